@@ -1,0 +1,14 @@
+// The yardstick of the start-up benchmark: the least a Qt Widgets program
+// does to show a window of the main window's size.
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(1020, 700);
+    window.show();
+    return app.exec();
+}
