@@ -17,10 +17,10 @@ namespace {
 constexpr int kMostKeys = 3;
 
 // The names in the field. "Num+" stays one name although it holds the join
-// character; an empty field has none.
+// character, also as pasted text in upper case; an empty field has none.
 QStringList namesIn(const QString &text)
 {
-    return text.isEmpty() ? QStringList() : keytable::splitCombination(text);
+    return text.isEmpty() ? QStringList() : keytable::splitCombination(text, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -58,23 +58,21 @@ void GroupKey::removeHook()
     hook.remove();
 }
 
-bool GroupKey::isCombinationKeyName(const QString &name)
-{
-    // The names the capture itself puts into the field: a key of the table
-    // named whole, no modifier (those are the check boxes).
-    const keytable::Key *key = keytable::keyByName(name);
-    return key && !name.isEmpty() && keytable::combinationCaptureName(key->vk) == name;
-}
-
-bool GroupKey::fieldIsAnswer(const QString &field) const
+std::optional<QStringList> GroupKey::fieldNames(const QString &field) const
 {
     if (field == capturedText)
-        return true;
-    // Changed by hand (pasted): every name must be a whole key name.
-    for (const QString &name : namesIn(field))
-        if (!isCombinationKeyName(name))
-            return false;
-    return true;
+        return namesIn(field);
+    // Changed by hand (pasted, and shown in upper case): every name must be
+    // a whole key name, in whatever case; the answer spells it as the
+    // capture does, which is what the key record is built from.
+    QStringList names;
+    for (const QString &typed : namesIn(field)) {
+        const std::optional<QString> name = keytable::combinationKeyName(typed);
+        if (!name)
+            return std::nullopt;
+        names << *name;
+    }
+    return names;
 }
 
 void GroupKey::UpdateCapslockTip(int keyCode, bool downOrUp, bool aotu)
@@ -151,7 +149,8 @@ void GroupKey::on_NewHong_clicked()
     }
     // No key at all, or text that names no key, is no answer: the dialog
     // stays open and says what it needs.
-    if (keys == 0 || !fieldIsAnswer(field)) {
+    const std::optional<QStringList> names = fieldNames(field);
+    if (keys == 0 || !names) {
         UpDateWarning notice;
         notice.setText(catalogueText(QStringLiteral("macro"), QStringLiteral("DialogPressKey")));
         look::centreOn(&notice, this);
@@ -161,11 +160,7 @@ void GroupKey::on_NewHong_clicked()
     }
 
     removeHook();
-    keyText = modifiers.join(QLatin1Char('+'));
-    if (keyText.isEmpty())
-        keyText = field;
-    else if (!field.isEmpty())
-        keyText += QLatin1Char('+') + field;
+    keyText = keytable::joinCombination(modifiers + *names);
     accepted = true;
     close();
 }

@@ -13,16 +13,18 @@
 //
 // OK takes a combination only: at least one key (a ticked modifier counts),
 // with the field as the capture left it or, when it was changed by hand
-// (pasted), naming whole keys of the key table. Anything else keeps the
-// dialog open with a notice.
+// (pasted), naming whole keys of the key table in any case. Anything else
+// keeps the dialog open with a notice.
 
 #include "platform/keyhook/keyboardhook.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class GroupKey;
@@ -38,9 +40,6 @@ public:
 
     bool accepted = false;
     QString keyText;
-
-    // Whether `name` is one key's name as the combination capture gives it.
-    static bool isCombinationKeyName(const QString &name);
 
 public slots:
     void on_CloseButton_clicked();
@@ -59,7 +58,9 @@ protected:
 private:
     void removeHook();
     void captureKey(int keyCode, bool downOrUp, bool aotu);
-    bool fieldIsAnswer(const QString &field) const;
+    // The field's key names as the key table spells them; none when the
+    // field names something else.
+    std::optional<QStringList> fieldNames(const QString &field) const;
 
     KeyboardHook hook{KeyboardHook::User::KeyCombination};
     int plusCount = 0;

@@ -432,7 +432,24 @@ std::optional<QString> combinationCaptureName(quint32 vk)
     return k->text();
 }
 
-QStringList splitCombination(const QString &text)
+std::optional<QString> combinationKeyName(const QString &typed)
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    const Key *k = findKey([&](const Key &key) {
+        return key.name && !(key.flags & KeyReadOnlyName)
+               && QString::fromUtf8(key.name).compare(typed, Qt::CaseInsensitive) == 0;
+    });
+    if (!k)
+        return std::nullopt;
+    // Only a key whose own press the capture names that way.
+    const std::optional<QString> captured = combinationCaptureName(k->vk);
+    if (!captured || *captured != k->text())
+        return std::nullopt;
+    return captured;
+}
+
+QStringList splitCombination(const QString &text, Qt::CaseSensitivity cs)
 {
     static const QStringList namesWithJoin = [] {
         QStringList names;
@@ -448,7 +465,7 @@ QStringList splitCombination(const QString &text)
         int end = -1;
         for (const QString &name : namesWithJoin) {
             const int after = pos + name.size();
-            if (text.midRef(pos).startsWith(name) && (after == n || text.at(after) == QLatin1Char('+'))) {
+            if (text.midRef(pos).startsWith(name, cs) && (after == n || text.at(after) == QLatin1Char('+'))) {
                 end = after;
                 break;
             }

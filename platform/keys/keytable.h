@@ -191,12 +191,17 @@ std::optional<QString> captureName(quint32 vk);
 // The combination capture: as captureName without the eight modifier keys
 // (those are ticked as check boxes there).
 std::optional<QString> combinationCaptureName(quint32 vk);
+// A name of the combination capture typed by hand in any case, spelt as the
+// capture spells it ("pgup" is "PgUp"); none for any other text, the empty
+// name and the modifiers included.
+std::optional<QString> combinationKeyName(const QString &typed);
 
 // --- combination text ------------------------------------------------------
 // The names of a combination text joined by "+". A name that itself holds
 // the join character ("Num+") is kept whole where it stands before a "+" or
 // the end; empty names between two "+" are kept ("A++B" has three names).
-QStringList splitCombination(const QString &text);
+// Text typed by hand may spell such a name in any case ("NUM+").
+QStringList splitCombination(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 QString joinCombination(const QStringList &names);
 
 } // namespace keytable

@@ -487,6 +487,18 @@ void ButtonDialogsTest::okNeedsACombination_data()
     QTest::newRow("pasted empty name") << QStringList{} << "a++b" << false << "";
     QTest::newRow("pasted whole key names") << QStringList{"Alt"} << "f4" << true << "Alt+F4";
     QTest::newRow("pasted two keys") << QStringList{} << "a+b" << true << "A+B";
+    // A whole key name is one whatever its case; the answer spells it as
+    // the key table does, which the key record is built from.
+    QTest::newRow("pasted space") << QStringList{} << "space" << true << "Space";
+    QTest::newRow("pasted Esc") << QStringList{} << "Esc" << true << "Esc";
+    QTest::newRow("pasted Enter") << QStringList{"Ctrl"} << "Enter" << true << "Ctrl+Enter";
+    QTest::newRow("pasted Home") << QStringList{} << "Home" << true << "Home";
+    QTest::newRow("pasted Del") << QStringList{"Ctrl", "Alt"} << "Del" << true << "Ctrl+Alt+Del";
+    QTest::newRow("pasted PgUp") << QStringList{} << "pgUP" << true << "PgUp";
+    QTest::newRow("pasted Num+") << QStringList{} << "num+" << true << "Num+";
+    QTest::newRow("pasted Num+ among others") << QStringList{} << "num++f12+a" << true << "Num++F12+A";
+    QTest::newRow("pasted part of a name") << QStringList{} << "spac" << false << "";
+    QTest::newRow("pasted side modifier") << QStringList{} << "lctrl" << false << "";
 }
 
 // OK takes a captured combination or whole key names only; anything else
