@@ -120,6 +120,33 @@ private slots:
         QCOMPARE(sends(), 0);
     }
 
+    // Restore defaults after the open model changed shows the new model's
+    // buttons only: the selectors (and their row labels) the previous model
+    // had beyond them are hidden and can no longer be chosen.
+    void restoreDefaultsAfterAChangeOfModel()
+    {
+        Fixture f;
+        DeviceAllInfo device = currentDevice.get();
+        device.modelIndex = 1; // eight buttons
+        currentDevice = device;
+        f.page->SlotUpDataButtonUIB(f.start);
+        QCOMPARE(f.page->buttonCount(), 8);
+        QVERIFY(!f.w("Button8")->isHidden());
+
+        device.modelIndex = 0; // six buttons
+        currentDevice = device;
+        f.page->SlotFormResetButton();
+        QCOMPARE(f.page->buttonCount(), 6);
+        QVERIFY(!f.w("BackMusic")->isHidden());
+        for (const char *gone : {"Button7", "Button8"})
+            QVERIFY2(f.w(gone)->isHidden(), gone);
+        for (const char *row : {"ButtonLabel7", "ButtonLabel8"})
+            QVERIFY2(f.w<QWidget>(row)->isHidden(), row);
+        f.w("Number8")->click();
+        QCOMPARE(f.page->selectedButton(), -1);
+        QCOMPARE(sends(), 0);
+    }
+
     // Every selector the mouse has lies inside the list's content, below the
     // one before it, and the list scrolls far enough to show the last one.
     void everyShownSelectorCanBeReached()
