@@ -102,7 +102,30 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(std::mak
 
     readSensorTable();
     applyStyleSheets();
-    macroBinding = std::make_unique<MacroBinding>(*this);
+    MacroBinding::PageHooks macroHooks;
+    macroHooks.selectedButton = [this] { return selectedButton(); };
+    macroHooks.buttonState = [this](int b) { return mirrorOf(b); };
+    macroHooks.label = [this](int b) { return selector(b) ? selector(b)->text() : QString(); };
+    macroHooks.macroPrefix = [this] { return macroPrefix; };
+    macroHooks.wouldLoseLeftClick = [this](int b, int type, int p1) { return wouldLoseLeftClick(b, type, p1); };
+    macroHooks.showWritten = [this](int b, const ButtonFunction &f, const QString &label) {
+        if (QToolButton *target = selector(b))
+            target->setText(label);
+        setButtonState(b, f.type, f.p1, f.p2);
+    };
+    macroHooks.showStored = [this](int b, const ButtonFunction &f) {
+        setButtonState(b, f.type, f.p1, f.p2);
+        showButtonFunction(b, f.type, f.p1, f.p2, currentFlashData);
+    };
+    macroHooks.builtInDefault = [this](int b) { return functionOptions->builtInDefault(b); };
+    macroHooks.modelGroup = [this] { return modelGroup(); };
+    macroHooks.listButtonAdded = [this](QToolButton *button) {
+        optionGroup->addButton(button);
+        connect(button, &QToolButton::clicked, this, &Buttoninterface::slotButtonClicked);
+    };
+    macroHooks.clearSelection = [this] { clearGroup(selectorGroup); };
+    macroHooks.closePanels = [this] { closePanels(); };
+    macroBinding = std::make_unique<MacroBinding>(this, ui->scrollArea_7, pictureDir, std::move(macroHooks));
     buildMacroList();
 
     connectBlockingHub(this);
@@ -133,10 +156,7 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(std::mak
     ButtonFunctionOptions::PageHooks hooks;
     hooks.uncheckOptions = [this] { uncheckAllOptions(); };
     hooks.setButtonState = [this](int b, int type, int p1, int p2) { setButtonState(b, type, p1, p2); };
-    hooks.buttonState = [this](int b) {
-        return ButtonFunction{quint8(buttonTypes.value(b)), quint8(buttonValues.value(b)),
-                              quint8(buttonExtras.value(b))};
-    };
+    hooks.buttonState = [this](int b) { return mirrorOf(b); };
     hooks.keyComboRecord = [](const QString &text) { return buttonfn::parseKeyCombination(text); };
     hooks.wouldLoseLeftClick = [this](int b, int type, int p1) { return wouldLoseLeftClick(b, type, p1); };
     hooks.sensorModel = [this] { return sensorName; };
@@ -262,6 +282,11 @@ void Buttoninterface::setButtonState(int b, int type, int p1, int p2)
     buttonTypes[b] = type;
     buttonValues[b] = p1;
     buttonExtras[b] = p2;
+}
+
+ButtonFunction Buttoninterface::mirrorOf(int b) const
+{
+    return ButtonFunction{quint8(buttonTypes.value(b)), quint8(buttonValues.value(b)), quint8(buttonExtras.value(b))};
 }
 
 bool Buttoninterface::wouldLoseLeftClick(int b, int type, int p1) const
@@ -751,6 +776,121 @@ void Buttoninterface::on_stackedWidget_currentChanged(int index)
         ui->stackedWidget->raise();
 }
 
+// The option slots the form connects by name. Each hands its option's object
+// name to the one handler all options share.
+// clang-format off
+#define BUTTONINTERFACE_OPTION_SLOT(Option) \
+    void Buttoninterface::on_##Option##_clicked(bool checked) { functionOptions->optionClicked(#Option, checked); }
+
+BUTTONINTERFACE_OPTION_SLOT(LeftKey_3)
+BUTTONINTERFACE_OPTION_SLOT(RightKey_3)
+BUTTONINTERFACE_OPTION_SLOT(MidKey)
+BUTTONINTERFACE_OPTION_SLOT(BackKey_2)
+BUTTONINTERFACE_OPTION_SLOT(ForWardKey)
+BUTTONINTERFACE_OPTION_SLOT(DPI_2)
+BUTTONINTERFACE_OPTION_SLOT(DPI_3)
+BUTTONINTERFACE_OPTION_SLOT(DPI_5)
+BUTTONINTERFACE_OPTION_SLOT(Player)
+BUTTONINTERFACE_OPTION_SLOT(StartPause_2)
+BUTTONINTERFACE_OPTION_SLOT(BackMusic_2)
+BUTTONINTERFACE_OPTION_SLOT(TopMusic_2)
+BUTTONINTERFACE_OPTION_SLOT(Mute)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_4)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_5)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_6)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_3)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_8)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_9)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_7)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_10)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_12)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_13)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_11)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_4)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_5)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_6)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_7)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_11)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_12)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_13)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_16)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_15)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_19)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_20)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_22)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_18)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_24)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_23)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_21)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_2)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_2)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_8)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_9)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_10)
+BUTTONINTERFACE_OPTION_SLOT(VolumeUp_14)
+BUTTONINTERFACE_OPTION_SLOT(VolumeDown_14)
+
+#undef BUTTONINTERFACE_OPTION_SLOT
+// clang-format on
+
+void Buttoninterface::on_DPI_4_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_8);
+}
+
+void Buttoninterface::on_DPI_4_clicked(bool)
+{
+    // The entry only opens its page (the slot without argument).
+}
+
+void Buttoninterface::on_DPI_7_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_7);
+}
+
+void Buttoninterface::on_DPI_9_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_6);
+}
+
+void Buttoninterface::on_DPI_11_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_4);
+}
+
+void Buttoninterface::on_DPI_12_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_3);
+}
+
+void Buttoninterface::on_DPI_13_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_10);
+}
+
+void Buttoninterface::on_DPI_6_clicked()
+{
+    functionOptions->chooseFireKey();
+}
+
+void Buttoninterface::on_DPI_6_clicked(bool checked)
+{
+    // The entry's own clicked(true) is a double click, which only opens the
+    // dialog (the slot without argument): nothing is written before the
+    // dialog was confirmed. Called with true by anything else, it writes the
+    // values last confirmed.
+    if (sender() == ui->DPI_6)
+        return;
+    functionOptions->writeFireKey(checked);
+}
+
+void Buttoninterface::on_DPI_8_clicked()
+{
+    functionOptions->chooseKeyCombination();
+}
+
 void Buttoninterface::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || event->type() != QEvent::MouseButtonPress)
@@ -1054,6 +1194,8 @@ void Buttoninterface::on_WheelDebunce_currentIndexChanged(int index)
 void Buttoninterface::buildMacroList()
 {
     macroBinding->build();
+    // The form's own contents widget is gone with the list's.
+    ui->scrollAreaWidgetContents_7 = nullptr;
 }
 
 void Buttoninterface::SlotAddMacroButton()

@@ -149,6 +149,77 @@ public slots:
     void on_Number15_clicked();
     void on_Number16_clicked();
     void on_stackedWidget_currentChanged(int index);
+
+    // The function list's writing entries and the options of the right-hand
+    // pages: each hands its option to the one handler all options share.
+    void on_LeftKey_3_clicked(bool checked);
+    void on_RightKey_3_clicked(bool checked);
+    void on_MidKey_clicked(bool checked);
+    void on_BackKey_2_clicked(bool checked);
+    void on_ForWardKey_clicked(bool checked);
+    void on_DPI_2_clicked(bool checked);
+    void on_DPI_3_clicked(bool checked);
+    void on_DPI_5_clicked(bool checked);
+    // multimedia keys
+    void on_Player_clicked(bool checked);
+    void on_StartPause_2_clicked(bool checked);
+    void on_BackMusic_2_clicked(bool checked);
+    void on_TopMusic_2_clicked(bool checked);
+    void on_Mute_clicked(bool checked);
+    void on_VolumeUp_clicked(bool checked);
+    void on_VolumeDown_clicked(bool checked);
+    void on_VolumeDown_4_clicked(bool checked);
+    void on_VolumeDown_5_clicked(bool checked);
+    void on_VolumeDown_6_clicked(bool checked);
+    void on_VolumeDown_3_clicked(bool checked);
+    void on_VolumeDown_8_clicked(bool checked);
+    void on_VolumeDown_9_clicked(bool checked);
+    void on_VolumeDown_7_clicked(bool checked);
+    void on_VolumeDown_10_clicked(bool checked);
+    void on_VolumeDown_12_clicked(bool checked);
+    void on_VolumeDown_13_clicked(bool checked);
+    void on_VolumeDown_11_clicked(bool checked);
+    // light toggles
+    void on_VolumeUp_4_clicked(bool checked);
+    void on_VolumeUp_5_clicked(bool checked);
+    void on_VolumeUp_6_clicked(bool checked);
+    void on_VolumeUp_7_clicked(bool checked);
+    // DPI lock, 100 to 1200 DPI
+    void on_VolumeUp_11_clicked(bool checked);
+    void on_VolumeUp_12_clicked(bool checked);
+    void on_VolumeUp_13_clicked(bool checked);
+    void on_VolumeUp_16_clicked(bool checked);
+    void on_VolumeUp_15_clicked(bool checked);
+    void on_VolumeUp_19_clicked(bool checked);
+    void on_VolumeUp_20_clicked(bool checked);
+    void on_VolumeUp_22_clicked(bool checked);
+    void on_VolumeUp_18_clicked(bool checked);
+    void on_VolumeUp_24_clicked(bool checked);
+    void on_VolumeUp_23_clicked(bool checked);
+    void on_VolumeUp_21_clicked(bool checked);
+    // tilt, DPI switch, wheel
+    void on_VolumeUp_2_clicked(bool checked);
+    void on_VolumeDown_2_clicked(bool checked);
+    void on_VolumeUp_8_clicked(bool checked);
+    void on_VolumeUp_9_clicked(bool checked);
+    void on_VolumeUp_10_clicked(bool checked);
+    void on_VolumeUp_14_clicked(bool checked);
+    void on_VolumeDown_14_clicked(bool checked);
+
+    // The entries that open a page of options; they write nothing.
+    void on_DPI_4_clicked();
+    void on_DPI_4_clicked(bool checked);
+    void on_DPI_7_clicked();
+    void on_DPI_9_clicked();
+    void on_DPI_11_clicked();
+    void on_DPI_12_clicked();
+    void on_DPI_13_clicked();
+    // The fire key: the entry opens its dialog; with true the other slot
+    // writes the interval and count last confirmed.
+    void on_DPI_6_clicked();
+    void on_DPI_6_clicked(bool checked);
+    // The key combination: the entry opens its dialog.
+    void on_DPI_8_clicked();
     void on_DPI_10_clicked();
     void on_OutputData_clicked();
     void on_ImportData_clicked();
@@ -158,11 +229,12 @@ public slots:
     void on_WheelDebunce_currentIndexChanged(int index);
 
 protected:
-    friend class MacroBinding;
     void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // The mirrors' triple of button b (zero outside 0..15).
+    ButtonFunction mirrorOf(int b) const;
     void selectPhysicalButton(int b);
     void showExportFailed();
     void selectByNumber(int row);

@@ -100,6 +100,14 @@ const char *panelOption(int type, int p1)
     return nullptr;
 }
 
+const char *builtInDefaultOption(int b)
+{
+    static const char *const options[buttonfn::kButtonCount] = {
+        "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey", "VolumeUp_8", "VolumeUp_9", "VolumeUp_10",
+        "DPI_2",     "DPI_2",      "DPI_6",  "DPI_5",     "DPI_5",      "DPI_5",      "DPI_5",      "DPI_5"};
+    return b >= 0 && b < buttonfn::kButtonCount ? options[b] : "DPI_5";
+}
+
 QStringList rightPanelOptions()
 {
     QStringList names;
@@ -120,53 +128,13 @@ using namespace buttonoptions;
 ButtonFunctionOptions::ButtonFunctionOptions(QWidget *page, PageHooks hooks, QObject *parent)
     : QObject(parent), page(page), hooks(std::move(hooks))
 {
-    for (const PlainOption &option : plainOptions())
-        if (auto *button = child<QAbstractButton>(option.object))
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, &option, button](bool checked) { choosePlain(option, button, checked); });
-
-    for (const DpiLockOption &option : dpiLockOptions())
-        if (auto *button = child<QAbstractButton>(option.object))
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, &option, button](bool checked) { chooseDpiLock(option, button, checked); });
-
-    for (int i = 0; i < keytable::consumerKeyCount(); ++i) {
-        const keytable::ConsumerKey &key = keytable::consumerKeyAt(i);
-        if (auto *button = child<QAbstractButton>(key.option))
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, &key, button](bool checked) { chooseConsumerKey(key.usage, button, checked); });
-    }
-
-    // The right panel's pages that a function-list entry opens; nothing is
-    // written and no check mark changes.
-    const struct
-    {
-        const char *entry;
-        const char *page;
-    } switches[] = {{"DPI_11", "page_4"}, {"DPI_13", "page_10"}, {"DPI_4", "page_8"},
-                    {"DPI_7", "page_7"},  {"DPI_9", "page_6"},   {"DPI_12", "page_3"}};
-    auto *right = child<QStackedWidget>("stackedWidget_2");
-    for (const auto &s : switches) {
-        auto *entry = child<QAbstractButton>(s.entry);
-        QWidget *target = child(s.page);
-        if (entry && target && right)
-            connect(entry, &QAbstractButton::clicked, this, [right, target] { right->setCurrentWidget(target); });
-    }
     // However the DPI lock page opens (its entry, or the display of a button
     // that holds a lock), it offers only the values of the open sensor.
-    if (right)
+    if (auto *right = child<QStackedWidget>("stackedWidget_2"))
         connect(right, &QStackedWidget::currentChanged, this, [this, right] {
             if (right->currentWidget() == child("page_8"))
                 showDpiLockValues();
         });
-
-    // The fire key and the key combination are MyToolButtons: a press emits
-    // clicked(false), a double click clicked(true). Either opens the dialog
-    // once; nothing is written before the dialog was confirmed.
-    if (auto *fire = child<QAbstractButton>("DPI_6"))
-        connect(fire, &QAbstractButton::clicked, this, [this] { chooseFireKey(); });
-    if (auto *combination = child<QAbstractButton>("DPI_8"); combination && this->hooks.keyComboRecord)
-        connect(combination, &QAbstractButton::clicked, this, [this] { chooseKeyCombination(); });
 }
 
 template <class T>
@@ -192,6 +160,29 @@ std::optional<int> ButtonFunctionOptions::dpiLockCode(int dpi) const
     if (!buttonfn::dpiLockAvailable(sensorTable, sensor, dpi))
         return std::nullopt;
     return buttonfn::dpiToCode(sensorTable, sensor, dpi);
+}
+
+void ButtonFunctionOptions::optionClicked(const char *object, bool checked)
+{
+    for (const PlainOption &option : plainOptions())
+        if (qstrcmp(option.object, object) == 0)
+            return choosePlain(option, checked);
+    for (const DpiLockOption &option : dpiLockOptions())
+        if (qstrcmp(option.object, object) == 0)
+            return chooseDpiLock(option, checked);
+    if (const keytable::ConsumerKey *key = keytable::consumerKeyByOption(QLatin1String(object)))
+        chooseConsumerKey(*key, checked);
+}
+
+ButtonFunction ButtonFunctionOptions::builtInDefault(int b) const
+{
+    const char *option = builtInDefaultOption(b);
+    if (qstrcmp(option, "DPI_6") == 0)
+        return {buttonfn::FireKey, quint8(fireInterval), quint8(fireCount)};
+    for (const PlainOption &plain : plainOptions())
+        if (qstrcmp(plain.object, option) == 0)
+            return {plain.type, plain.p1, plain.p2};
+    return {buttonfn::Undefined, 0, 0};
 }
 
 QString ButtonFunctionOptions::captionOf(const char *object) const
@@ -250,7 +241,7 @@ void ButtonFunctionOptions::closePanels(bool keepFunctionList)
             right->setCurrentWidget(home);
 }
 
-void ButtonFunctionOptions::choosePlain(const PlainOption &option, QAbstractButton *button, bool checked)
+void ButtonFunctionOptions::choosePlain(const PlainOption &option, bool checked)
 {
     if (qstrcmp(option.object, "LeftKey_3") == 0)
         if (auto *right = child<QStackedWidget>("stackedWidget_2"))
@@ -262,11 +253,11 @@ void ButtonFunctionOptions::choosePlain(const PlainOption &option, QAbstractButt
         hooks.uncheckOptions();
     const int b = selectedButton();
     if (!refuseLeftClickLoss(b, option.type, option.p1))
-        write(b, ButtonFunction{option.type, option.p1, option.p2}, nullptr, button->text());
+        write(b, ButtonFunction{option.type, option.p1, option.p2}, nullptr, captionOf(option.object));
     closePanels();
 }
 
-void ButtonFunctionOptions::chooseDpiLock(const DpiLockOption &option, QAbstractButton *button, bool checked)
+void ButtonFunctionOptions::chooseDpiLock(const DpiLockOption &option, bool checked)
 {
     if (!checked)
         return;
@@ -276,7 +267,7 @@ void ButtonFunctionOptions::chooseDpiLock(const DpiLockOption &option, QAbstract
     // clicked all the same, nothing is written.
     if (code && !refuseLeftClickLoss(b, buttonfn::DpiLock, *code))
         write(b, ButtonFunction{buttonfn::DpiLock, quint8(*code), 0}, nullptr,
-              captionOf("DPI_4") + QLatin1Char('-') + button->text());
+              captionOf("DPI_4") + QLatin1Char('-') + captionOf(option.object));
     closePanels();
 }
 
@@ -287,13 +278,13 @@ void ButtonFunctionOptions::showDpiLockValues()
             button->setVisible(dpiLockCode(option.dpi).has_value());
 }
 
-void ButtonFunctionOptions::chooseConsumerKey(quint16 usage, QAbstractButton *button, bool checked)
+void ButtonFunctionOptions::chooseConsumerKey(const keytable::ConsumerKey &key, bool checked)
 {
     if (!checked)
         return;
     const int b = selectedButton();
     if (!refuseLeftClickLoss(b, buttonfn::KeyCombination, 0))
-        writeKeySequence(b, buttonfn::makeConsumerKeyRecord(usage), button->text());
+        writeKeySequence(b, buttonfn::makeConsumerKeyRecord(key.usage), captionOf(key.option));
     closePanels();
 }
 
@@ -329,20 +320,26 @@ void ButtonFunctionOptions::chooseFireKey()
         return;
     fireInterval = dialog.interval;
     fireCount = dialog.count;
-    writeFireKey();
+    writeFireKey(true);
 }
 
-void ButtonFunctionOptions::writeFireKey()
+void ButtonFunctionOptions::writeFireKey(bool checked)
 {
+    if (!checked)
+        return;
     if (hooks.uncheckOptions)
         hooks.uncheckOptions();
-    write(selectedButton(), ButtonFunction{buttonfn::FireKey, quint8(fireInterval), quint8(fireCount)}, nullptr,
-          captionOf("DPI_6"));
+    const int b = selectedButton();
+    if (!refuseLeftClickLoss(b, buttonfn::FireKey, fireInterval))
+        write(b, ButtonFunction{buttonfn::FireKey, quint8(fireInterval), quint8(fireCount)}, nullptr,
+              captionOf("DPI_6"));
     closePanels();
 }
 
 void ButtonFunctionOptions::chooseKeyCombination()
 {
+    if (!hooks.keyComboRecord)
+        return;
     if (refuseLeftClickLoss(selectedButton(), buttonfn::KeyCombination, 0)) {
         closePanels(true);
         return;

@@ -8,13 +8,15 @@
 // records' (buttonfn::selectorName, buttonfn::selectorListOrder), the
 // multimedia options the key table's (keytable::consumerKeyAt).
 //
-// ButtonFunctionOptions connects the option buttons of the page's form (found
-// by object name) to their handlers. Every handler follows the same road:
-// find the selected button, write through the device-record setter, and only
-// when the mouse took it relabel the selector and update the page's mirror;
-// then close the panels. What the page owns (its mirror, how it clears the
-// right panel's check marks, how it turns combination text into a record,
-// its left-click rule, its model's sensor) is handed in as PageHooks.
+// ButtonFunctionOptions is the one handler behind the page's option slots:
+// each slot hands it its option's object name (or, for the fire key and the
+// key combination, calls the road of its dialog). Every option follows the
+// same road: find the selected button, write through the device-record
+// setter, and only when the mouse took it relabel the selector and update
+// the page's mirror; then close the panels. What the page owns (its mirror,
+// how it clears the right panel's check marks, how it turns combination text
+// into a record, its left-click rule, its model's sensor) is handed in as
+// PageHooks. The option buttons of the form are found by object name.
 
 #include "pages/buttons/buttonfunction.h"
 #include "platform/hidusb/records.h"
@@ -27,9 +29,11 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QStackedWidget;
 class QWidget;
+namespace keytable {
+struct ConsumerKey;
+}
 
 namespace buttonoptions {
 
@@ -81,6 +85,11 @@ QStringList rightPanelOptions();
 // The look of every option of the right-hand pages, the macro list's too.
 QString optionSheet(const QString &pictureDir);
 
+// The option whose handler gives device button b its built-in function
+// back (0..4 the five mouse buttons, 5..7 the DPI switches, 8 and 9 the
+// report-rate switch, 10 the fire key, the rest undefined).
+const char *builtInDefaultOption(int b);
+
 // The fire key's values before its dialog was ever confirmed.
 constexpr int kDefaultFireInterval = 10;
 constexpr int kDefaultFireCount = 3;
@@ -122,6 +131,22 @@ public:
     // The device button of the first checked selector; -1 when none is.
     int selectedButton() const;
 
+    // A click on option `object`, a writing entry of the function list or an
+    // option of a right-hand page: with `checked` it writes the option's
+    // function into the selected button. An unknown name does nothing.
+    void optionClicked(const char *object, bool checked);
+    // The fire-key entry: asks for interval and count and, once the dialog
+    // was confirmed, writes them.
+    void chooseFireKey();
+    // With `checked`, writes the fire key with the interval and count last
+    // confirmed (the defaults before any confirmation); without it, nothing.
+    void writeFireKey(bool checked);
+    // The key-combination entry: asks for the combination and writes it.
+    void chooseKeyCombination();
+
+    // The function that builtInDefaultOption(b)'s handler writes.
+    ButtonFunction builtInDefault(int b) const;
+
     // The device code of a DPI lock value for the open model's sensor, when
     // the record's one byte holds it and it reads back as the same value;
     // none otherwise (such a value is not offered).
@@ -146,12 +171,9 @@ private:
     // True, after showing the left-button notice, when writing (type, p1)
     // into button b would cost the mouse its only left click.
     bool refuseLeftClickLoss(int b, int type, int p1);
-    void choosePlain(const buttonoptions::PlainOption &option, QAbstractButton *button, bool checked);
-    void chooseDpiLock(const buttonoptions::DpiLockOption &option, QAbstractButton *button, bool checked);
-    void chooseConsumerKey(quint16 usage, QAbstractButton *button, bool checked);
-    void chooseFireKey();
-    void writeFireKey();
-    void chooseKeyCombination();
+    void choosePlain(const buttonoptions::PlainOption &option, bool checked);
+    void chooseDpiLock(const buttonoptions::DpiLockOption &option, bool checked);
+    void chooseConsumerKey(const keytable::ConsumerKey &key, bool checked);
     void showDpiLockValues();
     // Function list closed (or kept open), selector scroll bar back, right
     // panel on its home page.

@@ -7,13 +7,11 @@
 #include "device/devicestate.h"
 #include "device/setters.h"
 #include "pages/buttons/buttonfunction.h"
-#include "pages/buttons/buttoninterface.h"
 #include "pages/buttons/buttonoptions.h"
 #include "pages/macro/macrostore.h"
 #include "platform/keys/keytable.h"
-#include "ui_buttoninterface.h"
 
-#include <QButtonGroup>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,21 +29,21 @@ const QString kListFamily = QStringLiteral("微软雅黑");
 
 } // namespace
 
-MacroBinding::MacroBinding(Buttoninterface &page) : page(page) {}
+MacroBinding::MacroBinding(QWidget *owner, QScrollArea *area, const QString &pictureDir, PageHooks hooks)
+    : owner(owner), area(area), pictureDir(pictureDir), hooks(std::move(hooks))
+{}
 
 void MacroBinding::build()
 {
     layout = new QVBoxLayout;
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    listWidget = new QWidget(&page);
+    listWidget = new QWidget(owner);
     listWidget->setObjectName(QStringLiteral("macroListWidget"));
     listWidget->setMinimumSize(205, 220);
     listWidget->setMaximumSize(205, 220);
     look::setSheet(listWidget, QStringLiteral("background-color:transparent;border:none;"));
     listWidget->setLayout(layout);
-    page.ui->scrollArea_7->setWidget(listWidget);
-    // The form's own contents widget is gone with setWidget().
-    page.ui->scrollAreaWidgetContents_7 = nullptr;
+    area->setWidget(listWidget);
     // The first list is scaled with the whole window once it is shown.
     fill(QFont(kListFamily, 9));
 }
@@ -62,7 +60,7 @@ void MacroBinding::fill(const QFont &font)
     // The same macros the macro editor lists: the macro files whose names
     // are safe, by name ignoring case.
     const QStringList names = MacroStore::listNames(MacroStore::defaultFolder());
-    const QString sheet = buttonoptions::optionSheet(page.pictureDir);
+    const QString sheet = buttonoptions::optionSheet(pictureDir);
     for (const QString &name : names) {
         auto *button = new QToolButton(listWidget);
         button->setText(name);
@@ -71,9 +69,8 @@ void MacroBinding::fill(const QFont &font)
         button->setMinimumSize(174, 22);
         button->setCheckable(true);
         layout->addWidget(button);
-        page.optionGroup->addButton(button);
         listButtons.append(button);
-        QObject::connect(button, &QToolButton::clicked, &page, &Buttoninterface::slotButtonClicked);
+        hooks.listButtonAdded(button);
     }
     if (names.isEmpty())
         return;
@@ -111,15 +108,15 @@ QVector<int> MacroBinding::boundTo(const QString &name) const
 {
     QString wanted = name;
     wanted.remove(QChar(0));
-    const QString prefix = page.macroPrefix;
+    const QString prefix = hooks.macroPrefix();
     QVector<int> bound;
     for (int i = 0; i < buttonfn::kButtonCount; ++i) {
         const int b = buttonfn::selectorListOrder()[i];
         // A key combination may read like a macro's label; only a button
         // holding a macro is bound to one.
-        if (page.buttonTypes.at(b) != buttonfn::Macro)
+        if (hooks.buttonState(b).type != buttonfn::Macro)
             continue;
-        const QString label = page.selector(b)->text().remove(QChar(0));
+        const QString label = hooks.label(b).remove(QChar(0));
         if (label.startsWith(prefix) && label.mid(prefix.size()) == wanted)
             bound.append(b);
     }
@@ -128,46 +125,15 @@ QVector<int> MacroBinding::boundTo(const QString &name) const
 
 void MacroBinding::bind(const QString &name)
 {
-    const int b = page.selectedButton();
+    const int b = hooks.selectedButton();
     MacroRecord record;
     int repeatMode = 1;
-    if (loadRecord(name, &record, &repeatMode) && b >= 0 && !page.wouldLoseLeftClick(b, buttonfn::Macro, b)) {
+    if (loadRecord(name, &record, &repeatMode) && b >= 0 && !hooks.wouldLoseLeftClick(b, buttonfn::Macro, b)) {
         const ButtonFunction function{buttonfn::Macro, quint8(b), quint8(repeatMode)};
-        if (setButtonMacro(b, &function, &record)) {
-            page.selector(b)->setText(page.macroPrefix + name);
-            page.setButtonState(b, buttonfn::Macro, b, repeatMode);
-        }
+        if (setButtonMacro(b, &function, &record))
+            hooks.showWritten(b, function, hooks.macroPrefix() + name);
     }
-    page.closePanels();
-}
-
-ButtonFunction MacroBinding::macroFreeDefault(int b) const
-{
-    switch (b) {
-    case 0:
-        return {buttonfn::MouseButton, buttonfn::LeftBit, 0};
-    case 1:
-        return {buttonfn::MouseButton, buttonfn::RightBit, 0};
-    case 2:
-        return {buttonfn::MouseButton, buttonfn::MiddleBit, 0};
-    case 3:
-        return {buttonfn::MouseButton, buttonfn::BackBit, 0};
-    case 4:
-        return {buttonfn::MouseButton, buttonfn::ForwardBit, 0};
-    case 5:
-    case 6:
-    case 7:
-        return {buttonfn::DpiSwitch, quint8(b - 4), 0};
-    case 8:
-    case 9:
-        return {buttonfn::ReportRateSwitch, 0, 0};
-    case 10:
-        // The fire key as the fire-key dialog last set it (its defaults
-        // before the dialog was ever confirmed).
-        return {buttonfn::FireKey, quint8(page.functionOptions->fireInterval), quint8(page.functionOptions->fireCount)};
-    default:
-        return {buttonfn::Undefined, 0, 0};
-    }
+    hooks.closePanels();
 }
 
 void MacroBinding::deleted(QString label)
@@ -176,14 +142,14 @@ void MacroBinding::deleted(QString label)
     QVector<int> bound;
     for (int i = 0; i < buttonfn::kButtonCount; ++i) {
         const int b = buttonfn::selectorListOrder()[i];
-        if (page.buttonTypes.at(b) == buttonfn::Macro && page.selector(b)->text().remove(QChar(0)) == label)
+        if (hooks.buttonState(b).type == buttonfn::Macro && hooks.label(b).remove(QChar(0)) == label)
             bound.append(b);
     }
     if (!bound.isEmpty()) {
         // Every bound button gets its default in one record, sent once: a
         // silent mouse changes nothing and is reported once. The key
         // sequences of other buttons stay as they are.
-        const QString group = page.modelGroup();
+        const QString group = hooks.modelGroup();
         const bool sent = changeRecord([&](FlashDataMap &record) {
             for (const int b : bound) {
                 const QStringList items =
@@ -208,21 +174,17 @@ void MacroBinding::deleted(QString label)
                     // A key default the page cannot build falls back to the
                     // built-in one: the button must not stay on a macro that
                     // is gone.
-                    record.buttonFunctions[b] = macroFreeDefault(b);
+                    record.buttonFunctions[b] = hooks.builtInDefault(b);
                     std::memset(&record.keyCombos[b], 0, sizeof record.keyCombos[b]);
                 }
             }
         });
-        if (sent) {
-            for (const int b : bound) {
-                const ButtonFunction f = buttonfn::buttonFunction(currentFlashData, b);
-                page.setButtonState(b, f.type, f.p1, f.p2);
-                page.showButtonFunction(b, f.type, f.p1, f.p2, currentFlashData);
-            }
-        }
+        if (sent)
+            for (const int b : bound)
+                hooks.showStored(b, buttonfn::buttonFunction(currentFlashData, b));
     }
-    page.clearGroup(page.selectorGroup);
-    page.closePanels();
+    hooks.clearSelection();
+    hooks.closePanels();
 }
 
 void MacroBinding::renamed(const QString &name, QString newName)
@@ -238,7 +200,7 @@ void MacroBinding::renamed(const QString &name, QString newName)
         // mouse took the new name. A silent mouse is reported once.
         if (!setButtonMacro(b, &function, &renamedRecord))
             return;
-        page.selector(b)->setText(page.macroPrefix + newName);
+        hooks.showWritten(b, function, hooks.macroPrefix() + newName);
     }
 }
 
@@ -252,7 +214,7 @@ void MacroBinding::saved(QString name, int what)
         // The macro page answers each request with the content it saved;
         // the pause gives the mouse time after the save's own traffic
         // without holding up the program.
-        QTimer::singleShot(delays::ms(delays::Delay::MacroResendDelay), &page, [name, bound] {
+        QTimer::singleShot(delays::ms(delays::Delay::MacroResendDelay), owner, [name, bound] {
             for (const int b : bound)
                 emit PostMsg::instance()->SigMacroDownLoadData(name, b);
         });
@@ -271,6 +233,6 @@ void MacroBinding::saved(QString name, int what)
         const MacroRecord record = currentFlashData.macros[b];
         if (!setButtonMacro(b, &function, &record))
             return;
-        page.setButtonState(b, function.type, function.p1, repeatMode);
+        hooks.showWritten(b, function, hooks.label(b));
     }
 }

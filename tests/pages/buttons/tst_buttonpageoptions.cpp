@@ -1,14 +1,18 @@
 // The function options on the real button page with the simulated mouse:
 // a selector chosen, an option chosen, and the selected button's bytes in the
 // mouse's flash (plain functions, DPI lock, multimedia keys, the fire key
-// after its dialog, a key combination captured by its dialog); the only left
-// click refused on every road; and the mouse's debounce value shown, never
-// written back.
+// after its dialog, a key combination captured by its dialog); every option
+// reaching its handler through its own slot, once; the page switches; the
+// handlers the built-in defaults name, called by name; the only left click
+// refused on every road; and the mouse's debounce value shown, never written
+// back.
 
 #include "app/postmsg.h"
 #include "pages/buttons/buttoninterface.h"
+#include "pages/buttons/buttonoptions.h"
 #include "pages/buttons/debouncetime.h"
 #include "platform/hidusb/simcontrol.h"
+#include "platform/keys/keytable.h"
 #include "support/buttonpagefixture.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
@@ -123,6 +127,15 @@ void addPaths()
                                      << "Ctrl+A";
 }
 
+// Shows the right-hand page that holds `option`, as its entry would.
+void showPageOf(const Fixture &f, QWidget *option)
+{
+    auto *right = f.w<QStackedWidget>("stackedWidget_2");
+    for (int i = 0; i < right->count(); ++i)
+        if (right->widget(i)->isAncestorOf(option))
+            right->setCurrentIndex(i);
+}
+
 } // namespace
 
 class TestButtonPageOptions : public QObject
@@ -169,6 +182,145 @@ private slots:
         // Closed again; after a combination the function list stays open.
         QCOMPARE(f.w<QStackedWidget>("stackedWidget")->currentIndex(), dialog == KeyCombinationDialog ? 1 : 0);
         QCOMPARE(f.w<QStackedWidget>("stackedWidget_2")->currentIndex(), 4);
+    }
+
+    // Every writing entry of the function list and every option of the
+    // right-hand pages has its own slot, which the form connects by name;
+    // one click writes the option's function once.
+    void everyOptionWritesOnceThroughItsSlot_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("type");
+        for (const buttonoptions::PlainOption &o : buttonoptions::plainOptions())
+            QTest::newRow(o.object) << o.object << int(o.type);
+        for (const buttonoptions::DpiLockOption &o : buttonoptions::dpiLockOptions())
+            QTest::newRow(o.object) << o.object << 10;
+        for (int i = 0; i < keytable::consumerKeyCount(); ++i)
+            QTest::newRow(keytable::consumerKeyAt(i).option) << keytable::consumerKeyAt(i).option << 5;
+    }
+    void everyOptionWritesOnceThroughItsSlot()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, type);
+        Fixture f;
+        const QByteArray slot = "on_" + option.toLatin1() + "_clicked(bool)";
+        QVERIFY2(f.page->metaObject()->indexOfSlot(slot) >= 0, slot.constData());
+        f.w("StartPause")->click();
+        QToolButton *button = f.w(qPrintable(option));
+        showPageOf(f, button);
+        button->click();
+        QCOMPARE(sends(), 1);
+        QCOMPARE(int(mouseFlash().buttonFunctions[4].type), type);
+        QCOMPARE(f.page->types().at(4), type);
+    }
+
+    // The entries that open a page of options only show it: no write, no
+    // change of a check mark.
+    void pageSwitchesOnlyShowPages()
+    {
+        Fixture f;
+        f.w("StartPause")->click();
+        clickPath(f, {"DPI_11", "VolumeUp_2"});
+        f.w("StartPause")->click();
+        hidusb::sim::clearJournal();
+        auto *right = f.w<QStackedWidget>("stackedWidget_2");
+        const QList<QPair<const char *, const char *>> switches = {{"DPI_11", "page_4"}, {"DPI_13", "page_10"},
+                                                                   {"DPI_4", "page_8"},  {"DPI_7", "page_7"},
+                                                                   {"DPI_9", "page_6"},  {"DPI_12", "page_3"}};
+        for (const auto &s : switches) {
+            f.w(s.first)->click();
+            QCOMPARE(right->currentWidget()->objectName(), QString(s.second));
+            QCOMPARE(f.w<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+        }
+        QCOMPARE(sends(), 0);
+        QVERIFY(f.w("VolumeUp_2")->isChecked());
+    }
+
+    // The fire key writes only what its dialog confirmed: a press and a
+    // double click each open the dialog once, with nothing written before
+    // it was answered and nothing at all when it was declined.
+    void fireKeyWritesOnlyAfterOk_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("press, OK") << false << true;
+        QTest::newRow("double click, OK") << true << true;
+        QTest::newRow("press, cancel") << false << false;
+        QTest::newRow("double click, cancel") << true << false;
+    }
+    void fireKeyWritesOnlyAfterOk()
+    {
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, confirm);
+        Fixture f;
+        f.w("StartPause")->click();
+        int sentAtDialog = -1;
+        ModalHandler handler;
+        handler.queue([&](QDialog *d) {
+            sentAtDialog = sends();
+            d->findChild<QSpinBox *>("Time")->setValue(50);
+            d->findChild<QSpinBox *>("Count")->setValue(2);
+            d->findChild<QToolButton *>(confirm ? "NewHong" : "NewHong_2")->click();
+        });
+        if (doubleClick)
+            QTest::mouseDClick(f.w("DPI_6"), Qt::LeftButton);
+        else
+            QTest::mouseClick(f.w("DPI_6"), Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(handler.seen, QStringList{"FireKey"});
+        QCOMPARE(sentAtDialog, 0);
+        QCOMPARE(sends(), confirm ? 1 : 0);
+        QCOMPARE(bytesOf(mouseFlash()).mid(kTripleOffset + 3 * 4, 3),
+                 confirm ? bytes({4, 50, 2}) : bytesOf(f.start).mid(kTripleOffset + 3 * 4, 3));
+    }
+
+    // The handlers that give a button whose macro is gone its built-in
+    // function back answer to their names: called with true, each writes
+    // that function into the selected button, once; the fire key writes the
+    // values its dialog last confirmed.
+    void builtInDefaultsByName_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QList<int>>("defaultOf");
+        QTest::addColumn<bool>("fireKeyConfirmed");
+        QTest::addColumn<QByteArray>("triple");
+        QTest::newRow("left") << "LeftKey_3" << QList<int>{0} << false << bytes({1, 1, 0});
+        QTest::newRow("right") << "RightKey_3" << QList<int>{1} << false << bytes({1, 2, 0});
+        QTest::newRow("middle") << "MidKey" << QList<int>{2} << false << bytes({1, 4, 0});
+        QTest::newRow("back") << "BackKey_2" << QList<int>{3} << false << bytes({1, 8, 0});
+        QTest::newRow("forward") << "ForWardKey" << QList<int>{4} << false << bytes({1, 16, 0});
+        QTest::newRow("DPI cycle") << "VolumeUp_8" << QList<int>{5} << false << bytes({2, 1, 0});
+        QTest::newRow("DPI up") << "VolumeUp_9" << QList<int>{6} << false << bytes({2, 2, 0});
+        QTest::newRow("DPI down") << "VolumeUp_10" << QList<int>{7} << false << bytes({2, 3, 0});
+        QTest::newRow("report rate") << "DPI_2" << QList<int>{8, 9} << false << bytes({7, 0, 0});
+        QTest::newRow("fire key, never confirmed") << "DPI_6" << QList<int>{10} << false << bytes({4, 10, 3});
+        QTest::newRow("fire key, confirmed") << "DPI_6" << QList<int>{10} << true << bytes({4, 50, 2});
+        QTest::newRow("undefined") << "DPI_5" << QList<int>{11, 12, 13, 14, 15} << false << bytes({0, 0, 0});
+    }
+    void builtInDefaultsByName()
+    {
+        QFETCH(QString, option);
+        QFETCH(QList<int>, defaultOf);
+        QFETCH(bool, fireKeyConfirmed);
+        QFETCH(QByteArray, triple);
+        for (const int b : defaultOf)
+            QCOMPARE(QString(buttonoptions::builtInDefaultOption(b)), option);
+        Fixture f;
+        if (fireKeyConfirmed) {
+            ModalHandler handler;
+            answer(handler, FireKeyDialog);
+            f.w("BackKey")->click();
+            clickPath(f, {"DPI_6"});
+            QCOMPARE(handler.seen, QStringList{"FireKey"});
+            hidusb::sim::clearJournal();
+        }
+        f.w("StartPause")->click();
+        QVERIFY(QMetaObject::invokeMethod(f.page.get(), qPrintable("on_" + option + "_clicked"), Qt::DirectConnection,
+                                          Q_ARG(bool, true)));
+        QCOMPARE(sends(), 1);
+        QCOMPARE(bytesOf(mouseFlash()).mid(kTripleOffset + 3 * 4, 3), triple);
+        QCOMPARE(f.text("StartPause"), f.text(qPrintable(option)));
+        QCOMPARE(f.page->types().at(4), int(triple[0]));
     }
 
     // A function-list entry clears every option of the right-hand pages: no

@@ -9,6 +9,7 @@
 #include "device/setters.h"
 #include "pages/buttons/buttoninterface.h"
 #include "pages/buttons/buttonnotices.h"
+#include "pages/buttons/macrobinding.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
 #include "platform/hidusb/simcontrol.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -513,6 +515,92 @@ private slots:
         QVERIFY(std::memcmp(&flash.keyCombos[1], &ctrlC, sizeof ctrlC) == 0);
         QCOMPARE(int(flash.buttonFunctions[1].type), 5);
         QCOMPARE(p.page->selectedButton(), -1);
+    }
+
+    // The binding reaches the page only through its hooks: over a stand-in
+    // for them it lists the folder's macros, binds the chosen macro into the
+    // selected button, refuses what would cost the only left click, and
+    // gives a deleted macro's button the default the page names.
+    void bindingThroughItsHooksAlone()
+    {
+        EmptyMacroFolder folderReady;
+        resetDeviceStateForTests();
+        pagetest::openSimulatedMouse();
+        hidusb::sim::factoryReset(kMouse);
+        FlashDataMap start{};
+        hidusb::sim::flashRecord(kMouse, &start);
+        for (int b = 0; b < buttonfn::kButtonCount; ++b)
+            start.buttonFunctions[b] = buttonfn::factoryFunction(b);
+        QVERIFY(pagetest::giveMouse(start));
+        uiReady = true;
+        writeMacro("m", "7\n0x04 1 0\n");
+
+        QVector<ButtonFunction> mirror(buttonfn::kButtonCount, ButtonFunction{1, 2, 0});
+        QStringList labels;
+        for (int b = 0; b < buttonfn::kButtonCount; ++b)
+            labels << QStringLiteral("label %1").arg(b);
+        int selected = -1;
+        bool keepsOnlyLeftClick = false;
+        QList<QToolButton *> added;
+        QStringList calls;
+        MacroBinding::PageHooks hooks;
+        hooks.selectedButton = [&] { return selected; };
+        hooks.buttonState = [&](int b) { return mirror.value(b); };
+        hooks.label = [&](int b) { return labels.value(b); };
+        hooks.macroPrefix = [] { return QStringLiteral("Macro: "); };
+        hooks.wouldLoseLeftClick = [&](int, int, int) { return keepsOnlyLeftClick; };
+        hooks.showWritten = [&](int b, const ButtonFunction &f, const QString &label) {
+            mirror[b] = f;
+            labels[b] = label;
+            calls << QStringLiteral("written %1").arg(b);
+        };
+        hooks.showStored = [&](int b, const ButtonFunction &f) {
+            mirror[b] = f;
+            calls << QStringLiteral("stored %1").arg(b);
+        };
+        hooks.builtInDefault = [](int) { return ButtonFunction{11, 2, 0}; };
+        hooks.modelGroup = [] { return QStringLiteral("Drive1"); };
+        hooks.listButtonAdded = [&](QToolButton *button) { added << button; };
+        hooks.clearSelection = [&] { calls << QStringLiteral("clear"); };
+        hooks.closePanels = [&] { calls << QStringLiteral("close"); };
+
+        QWidget owner;
+        auto *area = new QScrollArea(&owner);
+        MacroBinding binding(&owner, area, QString(), hooks);
+        binding.build();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first()->text(), QString("m"));
+        QVERIFY(area->widget()->isAncestorOf(added.first()));
+
+        selected = 3;
+        keepsOnlyLeftClick = true;
+        binding.bind("m");
+        QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 1);
+        QCOMPARE(calls, QStringList{"close"});
+
+        keepsOnlyLeftClick = false;
+        calls.clear();
+        hidusb::sim::clearJournal();
+        binding.bind("m");
+        FlashDataMap flash = mouseFlash();
+        QCOMPARE(int(flash.buttonFunctions[3].type), 6);
+        QCOMPARE(int(flash.buttonFunctions[3].p1), 3);
+        QCOMPARE(int(flash.buttonFunctions[3].p2), 7);
+        QCOMPARE(int(flash.macros[3].events[0].code), 0x04);
+        QCOMPARE(labels[3], QString("Macro: m"));
+        QCOMPARE(int(mirror[3].type), 6);
+        QCOMPARE(calls, (QStringList{"written 3", "close"}));
+        QCOMPARE(binding.boundTo("m"), QVector<int>{3});
+
+        calls.clear();
+        hidusb::sim::clearJournal();
+        binding.deleted("Macro: m");
+        QCOMPARE(buttonpagetest::sends(), 1);
+        flash = mouseFlash();
+        QCOMPARE(int(flash.buttonFunctions[3].type), 11);
+        QCOMPARE(int(flash.buttonFunctions[3].p1), 2);
+        QCOMPARE(int(mirror[3].type), 11);
+        QCOMPARE(calls, (QStringList{"stored 3", "clear", "close"}));
     }
 
     // The debounce box writes the user's choice (warning below 8 ms), goes
