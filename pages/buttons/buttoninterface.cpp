@@ -102,6 +102,8 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(std::mak
 
     readSensorTable();
     applyStyleSheets();
+    // The macro binding reads and changes the page only through these: the
+    // selection, the mirrors, the labels, the macro list's group, the panels.
     MacroBinding::PageHooks macroHooks;
     macroHooks.selectedButton = [this] { return selectedButton(); };
     macroHooks.buttonState = [this](int b) { return mirrorOf(b); };
