@@ -25,7 +25,7 @@
 //
 // GUI thread only, unless a control says otherwise. QtCore only.
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 
 #include <QByteArray>
 #include <QList>

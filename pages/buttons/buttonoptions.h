@@ -16,7 +16,7 @@
 // right panel's check marks, how it turns combination text into a record,
 // its left-click rule, its model's sensor) is handed in as PageHooks.
 
-#include "pages/buttons/buttonfunction.h"
+#include "device/buttonfunction.h"
 #include "platform/hidusb/records.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
-#include "device/dialogchange.h"
+#include "device/list/dialogchange.h"
 #include "device/worker.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
