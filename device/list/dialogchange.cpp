@@ -9,14 +9,13 @@
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
 #include "app/widgets/notices.h"
+#include "device/devicelist.h"
 #include "device/devicestate.h"
-#include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/linkcontrols.h"
 #include "device/list/match.h"
 #include "device/list/mytoolbuttonenter.h"
 #include "device/upgraderecord.h"
-#include "platform/hidusb/hidusb.h"
 
 #include <QDir>
 #include <QEvent>
@@ -111,8 +110,7 @@ struct ClickHandlerScope
 
 bool askOnline(const DeviceAllInfo &info)
 {
-    const QByteArray path = info.path.toLocal8Bit();
-    return UsbFinderC_GetDeviceOnLine(path.constData());
+    return deviceAnswers(info.path);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/deviceallinfo.h"
-#include "device/discovery.h"
+#include "device/devicelist.h"
 
 #include <QList>
 #include <QString>

@@ -6,11 +6,11 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "device/devicelist.h"
 #include "device/devicestate.h"
-#include "device/discovery.h"
 #include "device/linkcontrols.h"
 #include "platform/desktop/dialogflags.h"
-#include "platform/hidusb/hidusb.h"
+#include "platform/hidusb/records.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -180,15 +180,14 @@ void Match::on_MatchButton_clicked()
 void Match::startPairing()
 {
     if (pairingActive) {
-        UsbServer_EnterDonglePairOnlyCid(cid);
+        askReceiverToPair(cid);
         return;
     }
     qDebug() << "Enter";
     pairingActive = true;
     pairStatusTimer->start();
-    const QByteArray path = receiverPath.toLocal8Bit();
-    UsbServerC_Start(path.constData(), path.constData(), onPairReport);
-    UsbServer_EnterDonglePairOnlyCid(cid);
+    openPairingLink(receiverPath, onPairReport);
+    askReceiverToPair(cid);
 }
 
 void onPairReport(const unsigned char *head, int headLength, const unsigned char *payload, int payloadLength)
@@ -227,15 +226,8 @@ void Match::restoreDevicePage()
 
 void Match::onPairTimeupDestroy()
 {
-    UsbServer_ReadDonglePairStatus();
-    int count = 5;
-    const QByteArray vid = receiverVid.toLatin1();
-    const QByteArray pid = receiverPid.toLatin1();
-    const char *const *paths = UsbFinderC_FindHidDevicesByDefaultDeviceId(vid.constData(), pid.constData(), &count);
-    bool found = false;
-    for (int i = 0; paths && i < count; ++i)
-        if (paths[i] && QString::fromLocal8Bit(paths[i]) == receiverPath)
-            found = true;
+    askPairStatus();
+    const bool found = devicePathsWithId(receiverVid, receiverPid).contains(receiverPath);
     if (!found && pairingActive) {
         pairStatusTimer->stop();
         pairTextTimer->stop();

@@ -1,6 +1,6 @@
 #include "device/list/mytoolbuttonenter.h"
 
-#include "device/discovery.h"
+#include "device/devicelist.h"
 
 mytoolButtonEnter::mytoolButtonEnter(QWidget *parent) : QToolButton(parent) {}
 
