@@ -39,8 +39,8 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     // Crashes are reported from the start, whether or not a device is open.
     crashHandler.install();
 
-    listPageDialogs = &settingsListPageDialogs();
     deviceListPage = new DialogChange(this);
+    deviceListPage->setListPageDialogs(&settingsListPageDialogs());
     ui->stackedWidgetMain->addWidget(deviceListPage);
     ui->stackedWidgetMain->setCurrentIndex(0);
     connect(deviceListPage, &DialogChange::devicePageWanted, this, &DialogMain::ensureDevicePage);

@@ -31,7 +31,6 @@ QList<QLabel *> connectionIcons;
 QList<QLabel *> rateBadges;
 QString promptText;
 QString repairText;
-ListPageDialogs *listPageDialogs = nullptr;
 QString offlineTipText;
 QString pairTipText;
 QString newVersionText;
@@ -404,10 +403,18 @@ void DialogChange::on_LeftButton_clicked()
     ui->stackedWidget->setCurrentIndex(i - 1);
 }
 
+void DialogChange::setListPageDialogs(ListPageDialogs *dialogs)
+{
+    m_dialogs = dialogs;
+}
+
 void DialogChange::on_Repair_clicked()
 {
-    if (listPageDialogs)
-        listPageDialogs->showRepairDialog(this);
+    if (!m_dialogs) {
+        qWarning("DialogChange: no dialogs were handed in; the repair dialog cannot be shown");
+        return;
+    }
+    m_dialogs->showRepairDialog(this);
 }
 
 void DialogChange::SlotEnterKey()
@@ -538,7 +545,9 @@ DialogChange::CheckOutcome DialogChange::runFirmwareCheck(const DeviceAllInfo &c
     const bool mouseUpdate = check.mouseUpdate;
     const bool receiverUpdate = check.receiverUpdate;
     if (mouseUpdate == receiverUpdate) {
-        const bool accepted = listPageDialogs && listPageDialogs->askPairAgain(this);
+        if (!m_dialogs)
+            qWarning("DialogChange: no dialogs were handed in; the re-pair question cannot be asked");
+        const bool accepted = m_dialogs && m_dialogs->askPairAgain(this);
         if (accepted)
             openPairing(entry);
         return CheckOutcome::Finished;

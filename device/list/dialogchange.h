@@ -20,8 +20,8 @@ class DialogChange;
 // (UpDateRepair). They belong to the settings page, above the list page, so
 // the list page knows only this face of them; the settings page provides it
 // (settingsListPageDialogs(), pages/settings/updaterepair.h) and the shell,
-// which composes both, hands it in as listPageDialogs before it builds the
-// list page.
+// which composes both, hands it to the list page it builds
+// (DialogChange::setListPageDialogs).
 class ListPageDialogs
 {
 public:
@@ -36,7 +36,6 @@ public:
 protected:
     ~ListPageDialogs() = default;
 };
-extern ListPageDialogs *listPageDialogs;
 
 // The device list page: one picture button per listed device, three to a
 // view, arrows between views, a prompt when nothing is attached, a language
@@ -48,6 +47,11 @@ class DialogChange : public QWidget, public DeviceListView
 public:
     explicit DialogChange(QWidget *parent = nullptr);
     ~DialogChange() override;
+
+    // The dialogs the repair button and the re-pair question run; whoever
+    // builds the page hands them in. Without them the repair button opens
+    // nothing and a chosen device that needs the question is not opened.
+    void setListPageDialogs(ListPageDialogs *dialogs);
 
     // Rebuilds the views from listedDevices (end of every list callback).
     void buildDeviceButtons() override;
@@ -90,6 +94,7 @@ private:
     void openDevice(const DeviceAllInfo &entry);
 
     std::unique_ptr<Ui::DialogChange> ui;
+    ListPageDialogs *m_dialogs = nullptr;
 };
 
 // Application directory + "/Picture/DialogChange/".

@@ -81,8 +81,6 @@ void TestDialogChange::initTestCase()
     loadTextCatalogue();
     QVERIFY(imageDir.isValid());
     setFirmwareImageFolder(imageDir.path());
-    // The settings page's dialogs, as the shell hands them to the list page.
-    listPageDialogs = &settingsListPageDialogs();
 }
 
 void TestDialogChange::init()
@@ -113,6 +111,8 @@ void TestDialogChange::init()
     // itself, so every rebuild is one it asked for.
     LOAD_DEVICES(QJsonArray());
     page.reset(new DialogChange(nullptr));
+    // The settings page's dialogs, as the shell hands them to the list page.
+    page->setListPageDialogs(&settingsListPageDialogs());
     page->show();
     QTest::qWait(50);
     StopUsbChanged();
