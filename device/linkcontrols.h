@@ -3,9 +3,9 @@
 // Named link controls: the few things a page, a dialog or the shell asks of
 // the device link besides showing and changing records (the page-link kit,
 // device/pagelink.h). A page includes both headers; neither includes the
-// other. Outside device/, platform/ and the shell nothing calls the
-// device-access library or touches the worker directly: it names the control
-// here instead.
+// other. No widget code (the list page, the pages, their dialogs, the shell)
+// calls the device-access library or touches the worker directly: it names
+// the control here instead.
 //
 // At a glance
 // -----------
