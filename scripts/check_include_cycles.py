@@ -221,6 +221,11 @@ def shown(inc, written):
 
 
 def main():
+    if not WIDGET_FOLDERS:
+        # Without them every folder would count as core, and no widget code
+        # would be held to the door.
+        print('CMakeLists.txt names no widget folders (VELMORAX_WIDGET_FOLDERS): the layers are unknown')
+        return 1
     failed = False
     for path, written in unreadable():
         failed = True
