@@ -50,7 +50,8 @@ public:
 
     // The dialogs the repair button and the re-pair question run; whoever
     // builds the page hands them in. Without them the repair button opens
-    // nothing and a chosen device that needs the question is not opened.
+    // nothing and a chosen device that needs the question is not opened, each
+    // with a warning.
     void setListPageDialogs(ListPageDialogs *dialogs);
 
     // Rebuilds the views from listedDevices (end of every list callback).
