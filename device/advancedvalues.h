@@ -7,7 +7,7 @@
 // settings use the same functions, so a second layout steps, encodes and
 // refills exactly as the first.
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 #include "platform/hidusb/records.h"
 
 #include <QString>

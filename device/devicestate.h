@@ -16,7 +16,7 @@
 //    and hands it over with runOnGuiThread(), which replaces the record in one
 //    step. Pages, setters and dialogs (all on the GUI thread) use it freely.
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>

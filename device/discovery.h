@@ -1,6 +1,7 @@
 #pragma once
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
+#include "device/devicelist.h"
 #include "platform/hidusb/records.h"
 
 #include <QList>
@@ -14,39 +15,16 @@
 // enumerate through one loop, identify devices through one id request loop
 // and run on the GUI thread behind one re-entry guard each. Discovery knows
 // no widget: the list page registers itself as the DeviceListView, and the
-// device page hears of its changes through hub signals only.
+// device page hears of its changes through hub signals only. What the list
+// page itself uses of it is in device/devicelist.h.
 
-// What the list page does at the steps of a list change.
-class DeviceListView
-{
-public:
-    // Shows or hides the repair button and sets the prompt (start of every
-    // list change).
-    virtual void updateRepairPrompt() = 0;
-    // Rebuilds the device views from listedDevices (end of every list change).
-    virtual void buildDeviceButtons() = 0;
-    // Repaints the button, marker and icon of entry n of listedDevices.
-    virtual void repaintDeviceEntry(int n) = 0;
-
-protected:
-    ~DeviceListView() = default;
-};
-
-// The list page while it exists (it sets and clears this itself).
-extern DeviceListView *listPage;
-
-// Devices the list page shows (after the cable rule); entry N is button "btn"+N.
-extern QList<DeviceAllInfo> listedDevices;
-// The same entries before the cable rule removed any.
+// The list page's entries (listedDevices) before the cable rule removed any.
 extern QList<DeviceAllInfo> enumeratedDevices;
 // Catalogue product id lists as read by the last list change.
 extern QStringList wirelessPids;
 extern QStringList wireless2Pids;
 extern QStringList wireless4Pids;
 extern QStringList wireless8Pids;
-// "Option"/"DeviceTotal", read by the list page's constructor; the model
-// index of an unrecognised device.
-extern int deviceTotal;
 // Answer buffer of the USB-address query for the list entries.
 extern UsbAddressInfo listAddressInfo;
 
@@ -65,17 +43,6 @@ void enumerateListDevices(const QStringList &vids, const QStringList &pids);
 bool identifyListedDevice(DeviceAllInfo &info);
 // Re-reads the online state and receiver ID of entry n (no-op when out of range).
 void refreshEntryAddress(int n);
-// Re-identifies entry n, refreshes its online state and receiver ID, and has
-// the list page repaint its button (no-op when out of range).
-void refreshDeviceEntry(int n);
-
-// Duplicate rule: counts the entries per connection group and model index
-// (refreshing each entry's address on the way) and tells whether two
-// devices of the same model sit in the same group.
-bool applyDuplicateRule();
-// Cable rule: for every model with exactly one wired device, removes the
-// model's non-wired entries from listedDevices (enumeratedDevices keeps them).
-void applyCableRule();
 
 // Connection group of the duplicate rule: 0 wired, 1..4 behind a receiver
 // with connection code 0, 4, 1, 5; -1 for anything else.

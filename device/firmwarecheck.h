@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>

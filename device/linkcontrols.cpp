@@ -103,6 +103,43 @@ bool writeReceiverIdToMouse(const QString &path, const unsigned char record[5])
     return UsbFinderC_SetDongleIDToMouse(path.toUtf8().constData(), record);
 }
 
+bool deviceAnswers(const QString &path)
+{
+    const QByteArray path8 = path.toLocal8Bit();
+    return UsbFinderC_GetDeviceOnLine(path8.constData());
+}
+
+void openPairingLink(const QString &path, PairReportCallback callback)
+{
+    const QByteArray path8 = path.toLocal8Bit();
+    UsbServerC_Start(path8.constData(), path8.constData(), callback);
+}
+
+void askReceiverToPair(quint8 cid)
+{
+    UsbServer_EnterDonglePairOnlyCid(cid);
+}
+
+void askPairStatus()
+{
+    UsbServer_ReadDonglePairStatus();
+}
+
+QStringList devicePathsWithId(const QString &vid, const QString &pid)
+{
+    // The library writes how many paths it returns and does not read the
+    // count passed in; it starts at 5 as at every other finder call.
+    int count = 5;
+    const QByteArray vid1 = vid.toLatin1();
+    const QByteArray pid1 = pid.toLatin1();
+    const char *const *paths = UsbFinderC_FindHidDevicesByDefaultDeviceId(vid1.constData(), pid1.constData(), &count);
+    QStringList out;
+    for (int i = 0; paths && i < count; ++i)
+        if (paths[i])
+            out << QString::fromLocal8Bit(paths[i]);
+    return out;
+}
+
 void readDeviceAgain()
 {
     runRequested = true;

@@ -3,9 +3,9 @@
 // Named link controls: the few things a page, a dialog or the shell asks of
 // the device link besides showing and changing records (the page-link kit,
 // device/pagelink.h). A page includes both headers; neither includes the
-// other. Outside device/, platform/ and the shell nothing calls the
-// device-access library or touches the worker directly: it names the control
-// here instead.
+// other. No widget code (the list page, the pages, their dialogs, the shell)
+// calls the device-access library or touches the worker directly: it names
+// the control here instead.
 //
 // At a glance
 // -----------
@@ -20,16 +20,20 @@
 //   The list page's entries ............. listPageDevices()
 //   A receiver's ID ..................... readReceiverId(path, &id)
 //   Pair a cabled mouse with an ID ...... writeReceiverIdToMouse(path, record)
+//   Does a listed device answer? ........ deviceAnswers(path)
+//   Pair a mouse through a receiver ..... openPairingLink(path, callback), askReceiverToPair(cid),
+//                                         askPairStatus(), devicePathsWithId(vid, pid)
 //   An import or a reset in progress .... ModalOperation busy(ModalOperation::PauseOnlineCheck);
 //   Hold the one worker ................. std::unique_ptr<WorkerOwner> owner = std::make_unique<WorkerOwner>();
 //
 // GUI thread only, unless a control says otherwise. QtCore only.
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Worker;
 
@@ -75,6 +79,27 @@ bool readReceiverId(const QString &path, QByteArray *id);
 // Writes a pairing record (a receiver's ID, 0, the receiver kind's code) into
 // the cabled mouse at `path`; false when the mouse refused it.
 bool writeReceiverIdToMouse(const QString &path, const unsigned char record[5]);
+
+// Whether the device at `path` (a list entry, not necessarily the open
+// device) answers right now.
+bool deviceAnswers(const QString &path);
+
+// The pairing dialog's link to a receiver. `callback` becomes the report
+// callback of the receiver at `path` (its report link is opened; the open
+// device's reports stop until restartReportLink()). It runs on a library
+// thread: head[1] is the report kind, pair-status reports carry the status in
+// payload[0].
+typedef void (*PairReportCallback)(const unsigned char *head, int headLength, const unsigned char *payload,
+                                   int payloadLength);
+void openPairingLink(const QString &path, PairReportCallback callback);
+// Puts the receiver of the pairing link into pairing mode for mice of
+// customer id `cid`.
+void askReceiverToPair(quint8 cid);
+// Asks the receiver of the pairing link for its pairing status; the answer is
+// a pair-status report to the pairing callback.
+void askPairStatus();
+// The paths of the attached devices with this vendor and product id text.
+QStringList devicePathsWithId(const QString &vid, const QString &pid);
 
 // Asks for one worker pass: the open device is attached again and its whole
 // configuration read (for a silent mouse, its cache shown).

@@ -6,7 +6,7 @@
 // the device's cache file. The Worker object itself lives on the GUI thread,
 // where its 1300 ms online check watches for a silent mouse coming back.
 
-#include "device/deviceallinfo.h"
+#include "app/deviceallinfo.h"
 #include "device/linkcontrols.h"
 
 #include <QString>

@@ -1,28 +1,36 @@
 #!/usr/bin/env python3
-"""Checks the includes between the program's modules: no cycle, and one door
-to the device.
+"""Checks the includes between the program's folders: one door to the device,
+no include that runs back up the layers, and no cycle.
 
-A module is a source folder (app, device, pages/device, platform/hidusb,
-shell, ...), taken per layer: the files the build compiles into the core
-(listed in the top-level CMakeLists.txt as VELMORAX_CORE_SOURCES, plus the
-platform's QtCore part) are one layer, the rest of the folder the UI layer
-above it. The main window and start-up (shell/) compose the pages and sit at
-the top.
+Each folder holds one layer. The top-level CMakeLists.txt names the widget
+folders (VELMORAX_WIDGET_FOLDERS, VELMORAX_PLATFORM_WIDGET_FOLDERS, each with
+the folders below it); every other folder under app/, device/ and platform/
+is core, built without widgets.
 
-Cycles: a header with no .cpp behind it that includes no file of ours (a
-plain shared type such as DeviceAllInfo, carried by the hub) depends on
-nothing, so including it cannot close a cycle; it is left out. Every other
-header counts, a class header because it ties its includer to the .cpp behind
-it. A cycle between modules means two parts of the program can only be
-understood, built and tested together; the check prints each cycle it finds
-and fails.
+Every #include is read, with quotes or angle brackets, and resolved as the
+compiler does: a quoted name first against the including file's folder, then
+against the source root; a name in angle brackets against the source root.
+`../` and `./` are followed. A name that resolves to no file of the program's
+folders (a Qt or system header, a generated form) is not ours and is skipped;
+an #include of a macro cannot be followed and fails the check.
 
-The door: outside device/, platform/ and shell/ no file includes the
-device-access library's call header, the worker, the report decoder or the
-discovery. Pages and dialogs reach the device through the page-link kit
-(device/pagelink.h), the named link controls (device/linkcontrols.h) and
-plain data headers such as the library's records (platform/hidusb/records.h).
-The check prints each such include and fails.
+The door: widget code reaches the device only through the headers in DOOR
+(the page-link kit, the named link controls, the setters, the device record
+and the firmware headers, ...). Any other header of a core folder of device/
+or of platform/hidusb/ (the library's call header, the simulator's controls,
+the worker, the report decoder, discovery) is behind the door.
+
+Layers, from the bottom up: the core of platform/, app/ and device/, then the
+widget folders of platform/, app/, device/, then pages/ and shell/ (for
+example platform < app < device < platform/desktop < app/widgets < device/list
+< pages < shell). An include from a folder to one of a higher layer runs back
+up and fails.
+
+Cycles: folders of one layer may include each other (the pages do), but not
+in a cycle. A header with no .cpp behind it that includes no file of ours (a
+plain shared type such as DeviceAllInfo) depends on nothing, so including it
+cannot close a cycle; it is left out. Every other header counts, a class
+header because it ties its includer to the .cpp behind it.
 
 Usage: check_include_cycles.py [source root]   (default: the script's parent)
 """
@@ -31,69 +39,145 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
-FOLDERS = ('app', 'device', 'pages', 'platform', 'shell')
-BEHIND_THE_DOOR = ('platform/hidusb/hidusb.h', 'device/worker.h', 'device/reportdecoder.h', 'device/discovery.h')
-DOOR_KEEPERS = ('device/', 'platform/', 'shell/')
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The program's top folders, in layer order from the bottom up.
+FOLDERS = ('platform', 'app', 'device', 'pages', 'shell')
+# What widget code may include from the device link's core and the library.
+DOOR = (
+    'device/advancedvalues.h',
+    'device/buttonfunction.h',
+    'device/configfile.h',
+    'device/devicecache.h',
+    'device/devicelist.h',
+    'device/devicestate.h',
+    'device/dpicodec.h',
+    'device/dpistage.h',
+    'device/firmwarecheck.h',
+    'device/firmwareflash.h',
+    'device/lightstate.h',
+    'device/linkcontrols.h',
+    'device/pagelink.h',
+    'device/screensync.h',
+    'device/setters.h',
+    'device/upgraderecord.h',
+    'platform/hidusb/firmwareimage.h',
+    'platform/hidusb/records.h',
+)
+BEHIND_THE_DOOR = ('device/', 'platform/hidusb/')
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(.*)$', re.M)
+NAME = re.compile(r'^(?:"([^"]+)"|<([^>]+)>)')
 
 
 def cmake_list(name):
     path = os.path.join(ROOT, 'CMakeLists.txt')
     if not os.path.exists(path):
-        return set()
+        return ()
     text = open(path, encoding='utf-8').read()
     m = re.search(r'set\(%s\s+([^)]*)\)' % name, text)
-    return set(m.group(1).split()) if m else set()
+    return tuple(m.group(1).split()) if m else ()
 
 
-CORE = cmake_list('VELMORAX_CORE_SOURCES')
-PLATFORM_UI = cmake_list('VELMORAX_PLATFORM_UI_SOURCES')
+WIDGET_FOLDERS = cmake_list('VELMORAX_WIDGET_FOLDERS') + cmake_list('VELMORAX_PLATFORM_WIDGET_FOLDERS')
 
 
-def module_of(path):
-    folder = os.path.dirname(path)
-    if path.startswith('platform/'):
-        return folder + (' (ui)' if path in PLATFORM_UI else '')
-    return folder + (' (core)' if path in CORE else '')
+def under(path, folder):
+    return path == folder or path.startswith(folder + '/')
+
+
+def is_widget(path):
+    return any(under(os.path.dirname(path), f) for f in WIDGET_FOLDERS)
+
+
+def rank(path):
+    top = FOLDERS.index(path.split('/', 1)[0])
+    return top + (len(FOLDERS) if is_widget(path) else 0)
+
+
+def layer_name(path):
+    return '%s (%s)' % (path.split('/', 1)[0], 'widgets' if is_widget(path) else 'core')
+
+
+def ours(rel):
+    return (not rel.startswith('..') and rel.split('/', 1)[0] in FOLDERS and rel.endswith(('.h', '.cpp'))
+            and os.path.isfile(os.path.join(ROOT, rel)))
 
 
 def sources():
     for top in FOLDERS:
         for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
-            for f in files:
+            for f in sorted(files):
                 if f.endswith(('.cpp', '.h')):
-                    yield os.path.relpath(os.path.join(dirpath, f), ROOT)
+                    yield os.path.relpath(os.path.join(dirpath, f), ROOT).replace(os.sep, '/')
+
+
+def read(path):
+    return open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
+
+
+INCLUDES = {}
+
+
+def includes(path):
+    """[(written, resolved or None, named)] for every #include of `path`:
+    written is the text between the quotes or brackets, resolved the file of
+    ours it names; named is False for an #include that names no file (a
+    macro), whose written is then the rest of the line."""
+    if path in INCLUDES:
+        return INCLUDES[path]
+    out = []
+    for rest in INCLUDE.findall(read(path)):
+        m = NAME.match(rest.strip())
+        if not m:
+            out.append((rest.strip(), None, False))
+            continue
+        quoted, angled = m.group(1), m.group(2)
+        written = quoted or angled
+        candidates = [os.path.join(os.path.dirname(path), written)] if quoted else []
+        candidates.append(written)
+        resolved = None
+        for c in candidates:
+            rel = os.path.normpath(c).replace(os.sep, '/')
+            if ours(rel):
+                resolved = rel
+                break
+        out.append((written, resolved, True))
+    INCLUDES[path] = out
+    return out
+
+
+def unreadable():
+    return [(p, w) for p in sources() for w, _, named in includes(p) if not named]
+
+
+def door_breaches():
+    out = []
+    for path in sources():
+        if not is_widget(path):
+            continue
+        for written, inc, _ in includes(path):
+            if inc and inc.startswith(BEHIND_THE_DOOR) and not is_widget(inc) and inc not in DOOR:
+                out.append((path, inc, written))
+    return out
+
+
+def back_up():
+    return [(p, inc, w) for p in sources() for w, inc, _ in includes(p) if inc and rank(inc) > rank(p)]
 
 
 def is_leaf(path):
     if not path.endswith('.h') or os.path.exists(os.path.join(ROOT, path[:-2] + '.cpp')):
         return False
-    text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
-    return not any(inc.startswith(tuple(f + '/' for f in FOLDERS)) for inc in INCLUDE.findall(text))
-
-
-def door_breaches():
-    out = []
-    for path in sorted(sources()):
-        if path.startswith(DOOR_KEEPERS):
-            continue
-        text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
-        out.extend((path, inc) for inc in INCLUDE.findall(text) if inc in BEHIND_THE_DOOR)
-    return out
+    return not any(inc for _, inc, _ in includes(path))
 
 
 def graph():
     edges = {}
     for path in sources():
-        src = module_of(path)
+        src = os.path.dirname(path)
         edges.setdefault(src, {})
-        text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
-        for inc in INCLUDE.findall(text):
-            if not inc.startswith(tuple(f + '/' for f in FOLDERS)) or not os.path.exists(os.path.join(ROOT, inc)):
+        for _, inc, _ in includes(path):
+            if not inc or is_leaf(inc):
                 continue
-            if is_leaf(inc):
-                continue
-            dst = module_of(inc)
+            dst = os.path.dirname(inc)
             if dst != src:
                 edges[src].setdefault(dst, []).append((path, inc))
     return edges
@@ -101,7 +185,7 @@ def graph():
 
 def cycles(edges):
     # Tarjan's strongly connected components; every component of more than
-    # one module holds a cycle.
+    # one folder holds a cycle.
     index, low, stack, on, out = {}, {}, [], set(), []
 
     def visit(v):
@@ -132,23 +216,41 @@ def cycles(edges):
     return out
 
 
+def shown(inc, written):
+    return inc if written == inc else '%s (written %s)' % (inc, written)
+
+
 def main():
-    breaches = door_breaches()
-    for path, inc in breaches:
-        print('past the door: %s includes %s (use device/pagelink.h or device/linkcontrols.h)' % (path, inc))
+    if not WIDGET_FOLDERS:
+        # Without them every folder would count as core, and no widget code
+        # would be held to the door.
+        print('CMakeLists.txt names no widget folders (VELMORAX_WIDGET_FOLDERS): the layers are unknown')
+        return 1
+    failed = False
+    for path, written in unreadable():
+        failed = True
+        print('include not followed: %s includes %s (name the file)' % (path, written))
+    for path, inc, written in door_breaches():
+        failed = True
+        print('past the door: %s includes %s (widget code uses device/pagelink.h, device/linkcontrols.h '
+              'and the other headers of the door)' % (path, shown(inc, written)))
+    for path, inc, written in back_up():
+        failed = True
+        print('runs back up: %s includes %s (%s below %s)' % (path, shown(inc, written), layer_name(path),
+                                                              layer_name(inc)))
     edges = graph()
     found = cycles(edges)
     for comp in found:
+        failed = True
         print('include cycle between: ' + ', '.join(comp))
         for a in comp:
             for b in comp:
                 for path, inc in edges.get(a, {}).get(b, [])[:3]:
                     print('  %s -> %s   (%s includes %s)' % (a, b, path, inc))
-    if not found:
-        print('no include cycle between %d modules' % len(edges))
-    if not breaches:
-        print('no file outside device/, platform/ and shell/ includes %s' % ', '.join(BEHIND_THE_DOOR))
-    return 1 if found or breaches else 0
+    if not failed:
+        print('%d folders: no include cycle, none runs back up, and widget code passes the door only through its '
+              '%d headers' % (len(edges), len(DOOR)))
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

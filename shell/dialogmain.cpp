@@ -2,12 +2,12 @@
 
 #include "app/appglobals.h"
 #include "app/delays.h"
-#include "app/look.h"
 #include "app/macroini.h"
-#include "app/notices.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
-#include "device/dialogchange.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
+#include "device/list/dialogchange.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
 #include "pages/settings/updaterepair.h"
@@ -39,8 +39,8 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     // Crashes are reported from the start, whether or not a device is open.
     crashHandler.install();
 
-    listPageDialogs = &settingsListPageDialogs();
     deviceListPage = new DialogChange(this);
+    deviceListPage->setListPageDialogs(&settingsListPageDialogs());
     ui->stackedWidgetMain->addWidget(deviceListPage);
     ui->stackedWidgetMain->setCurrentIndex(0);
     connect(deviceListPage, &DialogChange::devicePageWanted, this, &DialogMain::ensureDevicePage);

@@ -1,9 +1,9 @@
 #include "shell/startup.h"
 
-#include "app/exeisrun.h"
 #include "app/singleinstance.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
+#include "app/widgets/exeisrun.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/screen.h"
 #include "platform/userpaths.h"
 #include "shell/dialogmain.h"
 

@@ -14,7 +14,7 @@
 // updated after each successful write (setButtonState). The selection is the
 // checked selector of selectorGroup; the option handlers write to it.
 
-#include "pages/buttons/buttonfunction.h"
+#include "device/buttonfunction.h"
 #include "platform/hidusb/records.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "pages/buttons/buttonnotices.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 #include "ui_groupmaxthree.h"
 #include "ui_leftbuttononly.h"

@@ -1,6 +1,6 @@
 #include "pages/buttons/buttonoptions.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/dpicodec.h"
 #include "device/setters.h"

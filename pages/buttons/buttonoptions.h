@@ -18,7 +18,7 @@
 // into a record, its left-click rule, its model's sensor) is handed in as
 // PageHooks. The option buttons of the form are found by object name.
 
-#include "pages/buttons/buttonfunction.h"
+#include "device/buttonfunction.h"
 #include "platform/hidusb/records.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "pages/buttons/debouncetime.h"
 
-#include "app/look.h"
-#include "app/notices.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "app/widgets/myconmbobox.h"
+#include "app/widgets/notices.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "ui_debouncetime.h"

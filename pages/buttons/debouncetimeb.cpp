@@ -2,7 +2,7 @@
 #include "ui_debouncetimeb.h"
 #include "ui_debouncetimec.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/setters.h"
 

@@ -1,7 +1,7 @@
 #include "pages/buttons/firekey.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 #include "ui_firekey.h"
 

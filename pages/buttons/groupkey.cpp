@@ -1,9 +1,9 @@
 #include "pages/buttons/groupkey.h"
 
 #include "app/delays.h"
-#include "app/look.h"
-#include "app/notices.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "pages/buttons/buttonnotices.h"
 #include "platform/keys/keytable.h"
 

@@ -2,13 +2,13 @@
 
 #include "app/configini.h"
 #include "app/delays.h"
-#include "app/look.h"
+#include "app/macrostore.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
+#include "device/buttonfunction.h"
 #include "device/devicestate.h"
 #include "device/setters.h"
-#include "pages/buttons/buttonfunction.h"
 #include "pages/buttons/buttonoptions.h"
-#include "pages/macro/macrostore.h"
 #include "platform/keys/keytable.h"
 
 #include <QScrollArea>

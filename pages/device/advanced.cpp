@@ -1,9 +1,9 @@
 #include "pages/device/advanced.h"
 #include "ui_advanced.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/advancedvalues.h"
 #include "device/devicestate.h"
 #include "pages/hubconnections.h"

@@ -1,7 +1,7 @@
 #include "pages/device/fastclick.h"
 #include "ui_fastclick.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "device/advancedvalues.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"

@@ -1,9 +1,9 @@
 #include "pages/device/kfps20.h"
 #include "ui_kfps20.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/pagelink.h"
 
 KFPS20::KFPS20(QWidget *parent) : QFrame(parent), ui(new Ui::KFPS20)

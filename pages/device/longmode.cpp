@@ -1,9 +1,9 @@
 #include "pages/device/longmode.h"
 #include "ui_longmode.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 

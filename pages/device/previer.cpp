@@ -1,9 +1,9 @@
 #include "pages/device/previer.h"
 #include "ui_previer.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "pages/lighting/dpiledeffect.h"
 
-#include "app/look.h"
 #include "app/widgets/buttonchoice.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "pages/lighting/lighteditor.h"

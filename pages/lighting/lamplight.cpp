@@ -2,9 +2,9 @@
 #include "ui_lamplight.h"
 
 #include "app/configini.h"
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/lightstate.h"
 #include "device/pagelink.h"

@@ -2,11 +2,11 @@
 #include "ui_ledinfo.h"
 
 #include "app/configini.h"
-#include "app/look.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "pages/hubconnections.h"
-#include "platform/dialogflags.h"
+#include "platform/desktop/dialogflags.h"
 
 #include <QButtonGroup>
 

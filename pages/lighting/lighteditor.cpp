@@ -1,7 +1,7 @@
 #include "pages/lighting/lighteditor.h"
 
-#include "app/look.h"
-#include "platform/screen.h"
+#include "app/widgets/look.h"
+#include "platform/desktop/screen.h"
 
 #include <QComboBox>
 #include <QLabel>

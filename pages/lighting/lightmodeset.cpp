@@ -1,10 +1,10 @@
 #include "pages/lighting/lightmodeset.h"
 #include "ui_lightmodeset.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "pages/lighting/lighteditor.h"
-#include "platform/dialogflags.h"
+#include "platform/desktop/dialogflags.h"
 
 #include <QMouseEvent>
 

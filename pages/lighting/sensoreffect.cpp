@@ -1,7 +1,7 @@
 #include "pages/lighting/sensoreffect.h"
 #include "ui_sensoreffect.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "pages/lighting/lighteditor.h"
 
 SensorEffect::SensorEffect(QWidget *parent) : DpiLedEffect(parent), ui(new Ui::SensorEffect)

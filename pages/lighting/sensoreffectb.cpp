@@ -1,7 +1,7 @@
 #include "pages/lighting/sensoreffectb.h"
 #include "ui_sensoreffectb.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #include "pages/lighting/threeled.h"
 #include "ui_threeled.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/lightstate.h"
 #include "device/pagelink.h"

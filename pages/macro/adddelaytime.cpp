@@ -1,8 +1,8 @@
 #include "pages/macro/adddelaytime.h"
 #include "ui_adddelaytime.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 AddDelayTime::AddDelayTime(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::AddDelayTime>())
 {

@@ -1,9 +1,9 @@
 #include "pages/macro/addkey.h"
 #include "ui_addkey.h"
 
-#include "app/look.h"
-#include "app/notices.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "platform/keys/keytable.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/macro/macrostore.h"
+#include "app/macrostore.h"
 #include "platform/hidusb/records.h"
 #include "platform/keyhook/keyboardhook.h"
 

@@ -1,6 +1,6 @@
 #include "pages/macro/macroexport.h"
 
-#include "pages/macro/macrokeynames.h"
+#include "app/macrokeynames.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -9,7 +9,7 @@
 // Reading is strict: everything a file says is checked before a macro is
 // made from it, and a file that fails any check makes nothing.
 
-#include "pages/macro/macrostore.h"
+#include "app/macrostore.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "pages/macro/macrofileops.h"
 #include "ui_macro.h"
 
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroexport.h"
 #include "pages/macro/macroflags.h"
 #include "pages/macro/macronotices.h"
-#include "pages/macro/macrostore.h"
 #include "pages/macro/questiondialog.h"
 #include "platform/atomicfile.h"
 #include "platform/userpaths.h"

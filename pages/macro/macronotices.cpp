@@ -3,8 +3,8 @@
 #include "ui_keynumberlimit.h"
 #include "ui_samemacro.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 namespace {
 

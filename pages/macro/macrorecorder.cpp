@@ -1,12 +1,12 @@
 #include "pages/macro/macrorecorder.h"
 #include "ui_macro.h"
 
-#include "app/exeisrun.h"
+#include "app/macrostore.h"
 #include "app/postmsg.h"
+#include "app/widgets/exeisrun.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
 #include "pages/macro/macronotices.h"
-#include "pages/macro/macrostore.h"
 #include "platform/keys/keytable.h"
 
 #include <optional>

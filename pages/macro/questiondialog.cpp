@@ -1,10 +1,10 @@
 #include "pages/macro/questiondialog.h"
 #include "ui_questiondialog.h"
 
-#include "app/look.h"
-#include "app/notices.h"
+#include "app/macrostore.h"
 #include "app/textcatalogue.h"
-#include "pages/macro/macrostore.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

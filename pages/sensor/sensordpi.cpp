@@ -2,8 +2,8 @@
 #include "ui_sensordpi.h"
 
 #include "app/configini.h"
-#include "app/look.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/dpicodec.h"
 #include "device/dpistage.h"

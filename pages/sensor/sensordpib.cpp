@@ -1,7 +1,7 @@
 #include "pages/sensor/sensordpib.h"
 #include "ui_sensordpib.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/dpicodec.h"
 #include "device/dpistage.h"

@@ -1,8 +1,8 @@
 #include "pages/sensor/sensorlod.h"
 #include "ui_sensorlod.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 

@@ -1,8 +1,8 @@
 #include "pages/sensor/sensorlodb.h"
 #include "ui_sensorlodb.h"
 
-#include "app/look.h"
 #include "app/widgets/buttonchoice.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "pages/sensor/sensorlod.h"

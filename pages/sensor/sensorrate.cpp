@@ -1,7 +1,7 @@
 #include "pages/sensor/sensorrate.h"
 #include "ui_sensorrate.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "pages/sensor/sensorrateb.h"
 #include "ui_sensorrateb.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

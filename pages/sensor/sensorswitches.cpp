@@ -3,7 +3,7 @@
 #include "ui_rippecontrol.h"
 #include "ui_straightline.h"
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 

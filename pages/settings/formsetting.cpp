@@ -3,20 +3,20 @@
 
 #include "app/appglobals.h"
 #include "app/delays.h"
-#include "app/look.h"
 #include "app/macroini.h"
-#include "app/notices.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
-#include "device/match.h"
+#include "device/list/match.h"
 #include "device/pagelink.h"
 #include "pages/hubconnections.h"
 #include "pages/settings/updataparam.h"
 #include "pages/settings/updaterepair.h"
 #include "platform/autostart.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 
 #include <QCoreApplication>
 #include <QLabel>

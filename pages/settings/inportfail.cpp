@@ -1,8 +1,8 @@
 #include "pages/settings/inportfail.h"
 #include "ui_inportfail.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "pages/settings/updataparam.h"
 
 InportFail::InportFail(QWidget *parent) : QDialog(parent), ui(new Ui::InportFail)

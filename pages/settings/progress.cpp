@@ -1,9 +1,9 @@
 #include "pages/settings/progress.h"
 #include "ui_progress.h"
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/firmwarecheck.h"
 
 Progress::Progress(QWidget *parent) : QDialog(parent), ui(new Ui::Progress)

@@ -1,8 +1,8 @@
 #include "pages/settings/repair.h"
 #include "ui_repair.h"
 
-#include "app/look.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 
 RePair::RePair(QWidget *parent) : QDialog(parent), ui(new Ui::RePair)
 {

@@ -1,7 +1,7 @@
 #include "pages/settings/screeninfolook.h"
 
-#include "app/look.h"
-#include "platform/dialogflags.h"
+#include "app/widgets/look.h"
+#include "platform/desktop/dialogflags.h"
 
 #include <QColor>
 #include <QDialog>

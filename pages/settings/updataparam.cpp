@@ -4,13 +4,13 @@
 #include "app/appglobals.h"
 #include "app/configini.h"
 #include "app/delays.h"
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "device/configfile.h"
 #include "device/devicecache.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
-#include "pages/settings/configfile.h"
 #include "pages/settings/inportfail.h"
 
 #include <QCoreApplication>

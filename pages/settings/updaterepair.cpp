@@ -3,17 +3,17 @@
 
 #include "app/appglobals.h"
 #include "app/configini.h"
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/devicestate.h"
-#include "device/dialogchange.h"
 #include "device/firmwarecheck.h"
 #include "device/firmwareflash.h"
 #include "device/linkcontrols.h"
+#include "device/list/dialogchange.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/repair.h"
-#include "platform/dialogflags.h"
+#include "platform/desktop/dialogflags.h"
 #include "platform/hidusb/firmwareimage.h"
 
 #include <QKeySequence>

@@ -74,7 +74,7 @@ private:
 extern UpDateRepair *updateRepairDialog;
 
 // The re-pair question and this dialog as the device list page runs them
-// (ListPageDialogs, device/dialogchange.h). One for the process.
+// (ListPageDialogs, device/list/dialogchange.h). One for the process.
 class ListPageDialogs;
 ListPageDialogs &settingsListPageDialogs();
 

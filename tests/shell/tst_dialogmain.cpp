@@ -1,19 +1,28 @@
+#include "support/listfixture.h"
+#include "support/modalhandler.h"
+
 #include "app/appglobals.h"
 #include "app/macroini.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
-#include "device/dialogchange.h"
+#include "device/discovery.h"
+#include "device/firmwarecheck.h"
+#include "device/list/dialogchange.h"
+#include "device/upgraderecord.h"
 #include "device/worker.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
+#include "pages/settings/updaterepair.h"
 #include "platform/hidusb/simcontrol.h"
 #include "platform/registry.h"
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -391,6 +400,53 @@ private slots:
 
     // Last: quitting ends the application's event loops for good, so no
     // modal loop could run after it.
+    // The window hands the settings page's dialogs to its list page: after
+    // an upgrade that did not end, the repair button shows the update dialog.
+    void listPageRepairShowsTheUpdateDialog()
+    {
+        LOAD_DEVICES(QJsonArray());
+        QVERIFY(upgraderecord::writeFail(1, 8, listtest::kCid, 29));
+        DialogMain window;
+        window.show();
+        StopUsbChanged();
+        onListDeviceChanged(); // a list change shows the repair button
+        auto *repair = window.findChild<QPushButton *>(QStringLiteral("Repair"));
+        QVERIFY(repair && repair->isVisible());
+
+        QTest::mouseClick(repair, Qt::LeftButton);
+        const bool shown = updateRepairDialog && updateRepairDialog->isVisible();
+        delete updateRepairDialog;
+        upgraderecord::removeFail();
+        QVERIFY(shown);
+    }
+
+    // ... and a chosen device whose firmware the user may want to pair again
+    // asks the re-pair question.
+    void listPageChoiceAsksTheRePairQuestion()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        // A receiver whose mouse sleeps and a twin of it, with a mouse
+        // version on record and no newer image.
+        LOAD_DEVICES(listtest::concat({listtest::receiverWithMouse(QStringLiteral("a"), 1, 29, false),
+                                       listtest::receiverWithMouse(QStringLiteral("b"), 8, 29)}));
+        registry::setValue(QString::fromLatin1(registry::kDriveTestKey), QStringLiteral("MouseVer8629"),
+                           QStringLiteral("v1.05"));
+        DialogMain window;
+        window.show();
+        StopUsbChanged();
+        onListDeviceChanged();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *first = window.findChild<QToolButton *>(QStringLiteral("btn0"));
+        QVERIFY(first);
+
+        ModalHandler modals; // declines the question
+        QTest::mouseClick(first, Qt::LeftButton);
+        registry::remove(QString::fromLatin1(registry::kDriveTestKey), QStringLiteral("MouseVer8629"));
+        setFirmwareImageFolder(QString());
+        QCOMPARE(modals.seen, QStringList{QStringLiteral("RePair")});
+    }
+
     void quitPaths_data()
     {
         QTest::addColumn<int>("how");

@@ -11,7 +11,7 @@
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
-#include "device/match.h"
+#include "device/list/match.h"
 #include "platform/registry.h"
 #include "shell/dialogmain.h"
 

@@ -1,5 +1,5 @@
-#include "app/look.h"
 #include "app/singleinstance.h"
+#include "app/widgets/look.h"
 #include "shell/startup.h"
 #include "support/filetouch.h"
 #include "support/testmain.h"

@@ -7,9 +7,9 @@
 
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "device/buttonfunction.h"
 #include "device/devicestate.h"
 #include "device/setters.h"
-#include "pages/buttons/buttonfunction.h"
 #include "pages/buttons/buttoninterface.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/pagefixture.h"

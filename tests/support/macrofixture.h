@@ -6,10 +6,10 @@
 
 #include "support/modalhandler.h"
 
+#include "app/macrostore.h"
 #include "app/textcatalogue.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
-#include "pages/macro/macrostore.h"
 
 #include <QByteArray>
 #include <QDialog>

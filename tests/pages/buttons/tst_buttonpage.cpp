@@ -4,11 +4,11 @@
 // and debounce boxes, and the configuration export.
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "device/configfile.h"
 #include "device/devicestate.h"
 #include "device/setters.h"
 #include "pages/buttons/buttoninterface.h"
 #include "pages/buttons/buttonnotices.h"
-#include "pages/settings/configfile.h"
 #include "pages/settings/inportfail.h"
 #include "platform/keys/keytable.h"
 

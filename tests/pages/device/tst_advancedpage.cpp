@@ -4,9 +4,9 @@
 // import and the defaults show the record and send nothing; the long-range
 // frame follows the model and the connection.
 
-#include "app/look.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "device/advancedvalues.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"

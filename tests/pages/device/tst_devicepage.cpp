@@ -1,7 +1,7 @@
 // The device page: page buttons, battery and connection display, the
 // recording lock, keys, the wait notice it runs and the way out.
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "support/filesizelimit.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"

@@ -2,7 +2,7 @@
 // mouse: list, choose, wait notice, device page; unplug back to the list,
 // plug in again, and a cabled mouse taking over from its receiver.
 
-#include "app/look.h"
+#include "app/widgets/look.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 

@@ -6,7 +6,7 @@
 #include "app/postmsg.h"
 #include "pages/lighting/mouselight.h"
 #include "pages/lighting/sensoreffect.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include "support/lightfixture.h"
 #include "support/recordbytes.h"
 #include "support/testmain.h"

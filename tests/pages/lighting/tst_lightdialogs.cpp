@@ -6,8 +6,8 @@
 #include "device/devicestate.h"
 #include "pages/lighting/ledinfo.h"
 #include "pages/lighting/lightmodeset.h"
+#include "platform/desktop/screen.h"
 #include "platform/hidusb/simcontrol.h"
-#include "platform/screen.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 

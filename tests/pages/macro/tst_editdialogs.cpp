@@ -5,7 +5,7 @@
 #include "app/textcatalogue.h"
 #include "pages/macro/adddelaytime.h"
 #include "pages/macro/addkey.h"
-#include "platform/fonts.h"
+#include "platform/desktop/fonts.h"
 #include "platform/keyhook/keyboardhook.h"
 #include "platform/keyhook/keyhook.h"
 #include "support/testmain.h"

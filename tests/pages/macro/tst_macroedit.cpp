@@ -3,13 +3,13 @@
 // deleting an event with its partner, and a recorded and edited macro saved
 // and sent to a button of the simulated mouse.
 
+#include "app/macrokeynames.h"
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
-#include "pages/macro/macrokeynames.h"
-#include "pages/macro/macrostore.h"
 #include "platform/keyhook/keyhook.h"
 #include "support/macrofixture.h"
 #include "support/testmain.h"

@@ -2,10 +2,10 @@
 // a round trip into another computer's empty macro folder, and a table of
 // files the import must refuse without adding or writing anything.
 
+#include "app/macrostore.h"
 #include "app/textcatalogue.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
-#include "pages/macro/macrostore.h"
 #include "support/testmain.h"
 
 #include "support/filesizelimit.h"

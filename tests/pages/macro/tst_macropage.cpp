@@ -3,12 +3,12 @@
 // deleting with their notices, unsaved changes, the context menu and the
 // event list's insertion rules.
 
+#include "app/macrokeynames.h"
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
-#include "pages/macro/macrokeynames.h"
-#include "pages/macro/macrostore.h"
 #include "support/macrofixture.h"
 #include "support/testmain.h"
 

@@ -2,13 +2,13 @@
 // chain as the key source would send them, and the event list, the page's
 // controls, the event limit and the saved file are checked.
 
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
 #include "pages/macro/macrorecorder.h"
-#include "pages/macro/macrostore.h"
 #include "platform/keyhook/keyhook.h"
 #include "support/macrofixture.h"
 #include "support/testmain.h"

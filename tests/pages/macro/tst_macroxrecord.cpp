@@ -5,13 +5,13 @@
 // sent to a button of the simulated mouse. Without Xvfb or xdotool the test
 // skips.
 
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
 #include "device/setters.h"
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
-#include "pages/macro/macrostore.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/macrofixture.h"
 #include "support/pagefixture.h"

@@ -6,8 +6,8 @@
 // take puts the rows back to what it holds.
 
 #include "app/configini.h"
-#include "app/look.h"
 #include "app/postmsg.h"
+#include "app/widgets/look.h"
 #include "device/dpicodec.h"
 #include "pages/sensor/sensordpib.h"
 #include "support/recordbytes.h"

@@ -12,10 +12,10 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
-#include "device/dialogchange.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/firmwareflash.h"
+#include "device/list/dialogchange.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/updaterepair.h"
 #include "platform/registry.h"
@@ -60,8 +60,6 @@ private slots:
         // is no settings page to make it, and the list page's repair button
         // must make it itself.
         QVERIFY(!updateRepairDialog);
-        // The settings page's dialogs, as the shell hands them to the list page.
-        listPageDialogs = &settingsListPageDialogs();
     }
     void cleanupTestCase() { delete updateRepairDialog; }
     void init();
@@ -97,6 +95,8 @@ void TestFirmwareRepair::init()
     QVERIFY(firmwaretest::factoryDevices(QJsonDocument(QJsonObject{{"devices", receiverAndCabledMouse()}}).toJson(),
                                          {"rx", "mouse"}));
     page.reset(new DialogChange(nullptr));
+    // The settings page's dialogs, as the shell hands them to the list page.
+    page->setListPageDialogs(&settingsListPageDialogs());
     page->show();
     QTest::qWait(50);
     StopUsbChanged();

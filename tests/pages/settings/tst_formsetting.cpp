@@ -8,11 +8,11 @@
 #include "support/testmain.h"
 
 #include "app/appglobals.h"
-#include "app/look.h"
 #include "app/macroini.h"
-#include "app/notices.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "device/devicecache.h"
 #include "device/firmwarecheck.h"
 #include "device/reportdecoder.h"
@@ -21,8 +21,8 @@
 #include "pages/device/previer.h"
 #include "pages/settings/formsetting.h"
 #include "platform/autostart.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/shell.h"
 
 #include <QCheckBox>
 #include <QComboBox>

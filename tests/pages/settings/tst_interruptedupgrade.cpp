@@ -11,8 +11,8 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
-#include "device/dialogchange.h"
 #include "device/discovery.h"
+#include "device/list/dialogchange.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/formsetting.h"
 #include "pages/settings/updaterepair.h"
@@ -55,8 +55,6 @@ private slots:
         loadTextCatalogue();
         firmwaretest::setUpFirmwareTests();
         QVERIFY(imageDir.isValid());
-        // The settings page's dialogs, as the shell hands them to the list page.
-        listPageDialogs = &settingsListPageDialogs();
     }
     void init();
     void cleanup();
@@ -119,6 +117,8 @@ void TestInterruptedUpgrade::repairFromTheList(const QString &record)
     QCOMPARE(upgraderecord::failInfo(), record);
     devicePageActive = 0;
     list.reset(new DialogChange(nullptr));
+    // The settings page's dialogs, as the shell hands them to the list page.
+    list->setListPageDialogs(&settingsListPageDialogs());
     list->show();
     QTest::qWait(50);
     StopUsbChanged();

@@ -3,7 +3,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "pages/settings/repair.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include "support/testmain.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 
 #include "app/textcatalogue.h"
 #include "pages/settings/updaterepair.h"
-#include "platform/fonts.h"
+#include "platform/desktop/fonts.h"
 
 #include <QLabel>
 #include <QProgressBar>

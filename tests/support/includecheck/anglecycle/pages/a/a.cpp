@@ -1,0 +1,3 @@
+#include "pages/a/a.h"
+
+#include <pages/b/b.h>

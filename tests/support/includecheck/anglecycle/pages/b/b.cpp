@@ -1,0 +1,3 @@
+#include "pages/b/b.h"
+
+#include "pages/a/a.h"

@@ -1,0 +1,1 @@
+#include <device/worker.h>

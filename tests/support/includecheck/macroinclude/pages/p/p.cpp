@@ -1,0 +1,2 @@
+#define WORKER "device/worker.h"
+#include WORKER
