@@ -2,6 +2,7 @@
 // recording lock, keys, the wait notice it runs and the way out.
 
 #include "app/look.h"
+#include "support/delayscale.h"
 #include "support/filesizelimit.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
@@ -80,6 +81,24 @@ QImage drawnBackground(Dialog &page)
     return shot;
 }
 
+// The wait notice's delays, shrunk for the test (real: 2500 and 500 ms).
+int noticeStartMs()
+{
+    return testdelays::ms(delays::Delay::WaitDialogStart);
+}
+int noticePollMs()
+{
+    return testdelays::ms(delays::Delay::WaitDialogPoll);
+}
+
+// Sets the three page-refilled flags a poll into the notice's job, as the
+// pages do once the device's configuration has arrived.
+void refillDuringTheJob()
+{
+    QTimer::singleShot(noticeStartMs() + noticePollMs() / 2,
+                       [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+}
+
 bool sameColour(QRgb a, QRgb b, int tolerance)
 {
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
@@ -146,6 +165,9 @@ private:
 
 void DevicePageTest::initTestCase()
 {
+    // A quarter, as for the wait notice's own test: its cases are timed by
+    // the clock with a poll or two of margin.
+    testdelays::shrink(0.25);
     hidusb::sim::setJournalEnabled(true); // the page tests read the call journal
     loadTextCatalogue();
     page = new Dialog(nullptr);
@@ -539,15 +561,15 @@ void DevicePageTest::noticeFollowsEachAnnouncement()
     passOnline = true;
     deviceOnline = true;
     bool refreshSeen = false;
-    QTimer::singleShot(500, [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(1);
     QVERIFY(refreshSeen);
     QVERIFY(!notice->isVisible());
 
     bool reloadSeen = false;
-    QTimer::singleShot(500, [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
     QVERIFY(reloadSeen);
     // The reload job cleared the flags it waited for.
@@ -558,9 +580,11 @@ void DevicePageTest::leavingEndsTheWait_data()
 {
     QTest::addColumn<int>("refresh");
     QTest::addColumn<int>("leaveAtMs");
-    QTest::newRow("before the job, reload") << 0 << 1000;
-    QTest::newRow("during the wait, reload") << 0 << 3600;
-    QTest::newRow("during the wait, refresh") << 1 << 3600;
+    const int job = noticeStartMs();
+    const int intoTheWait = job + noticePollMs() * 11 / 5;
+    QTest::newRow("before the job, reload") << 0 << job * 2 / 5;
+    QTest::newRow("during the wait, reload") << 0 << intoTheWait;
+    QTest::newRow("during the wait, refresh") << 1 << intoTheWait;
 }
 
 void DevicePageTest::leavingEndsTheWait()
@@ -578,12 +602,13 @@ void DevicePageTest::leavingEndsTheWait()
     emit PostMsg::instance()->SigUpDataParam(refresh);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!page->waitNotice()->isVisible());
-    QVERIFY2(elapsed < leaveAtMs + 800, qPrintable(QString::number(elapsed)));
+    // The poll under way ends; the rest of the wait does not run.
+    QVERIFY2(elapsed < leaveAtMs + noticePollMs() + 300, qPrintable(QString::number(elapsed)));
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
     // The next announcement waits again as usual.
     bool shown = false;
-    QTimer::singleShot(300, [&] { shown = page->waitNotice()->isVisible(); });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { shown = page->waitNotice()->isVisible(); });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
     QVERIFY(shown);
     QCOMPARE(hub.count("SigMouseOffLineo(1)"), 0);
