@@ -3,7 +3,8 @@
 //   device is first chosen) to the last of the three pages refilled from the
 //   mouse's configuration dump;
 // - choosing the device again on the built page, to the last refill;
-// - page switches: a page button clicked until the new page is painted.
+// - page switches: a page button clicked until the new page is painted, in
+//   three rows: to the summary page, from it, and between the other pages.
 // The device page runs its wait notice after each choice; its fixed 2500 ms
 // job delay is not part of the refill figures, which stop at the moment the
 // last refill flag is set.
@@ -48,6 +49,7 @@ private slots:
     // First: it builds the page.
     void firstOpen();
     void chooseToLastRefill();
+    void pageSwitches_data();
     void pageSwitches();
     void cleanupTestCase();
 
@@ -58,6 +60,7 @@ private:
 
     std::unique_ptr<Dialog> page;
     DeviceAllInfo chosen;
+    qint64 firstRefilled = -1;
 };
 
 void DevicePageBench::initTestCase()
@@ -104,16 +107,23 @@ qint64 DevicePageBench::chooseAndWait(const QElapsedTimer &clock)
 
 void DevicePageBench::firstOpen()
 {
+    // QtTest runs a function that reports a result once more and reports the
+    // later run; only the first is a first open (a second build would find
+    // the images decoded and the fonts loaded), so the repeat reports it.
+    if (page) {
+        QTest::setBenchmarkResult(double(firstRefilled), QTest::WalltimeMilliseconds);
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     page = std::make_unique<Dialog>(nullptr);
     page->show();
     QCoreApplication::processEvents();
     const qint64 built = clock.elapsed();
-    const qint64 refilled = chooseAndWait(clock);
-    QVERIFY(refilled >= 0);
-    qInfo("first open: page built and shown %lld ms, last page refilled at %lld ms", built, refilled);
-    QTest::setBenchmarkResult(double(refilled), QTest::WalltimeMilliseconds);
+    firstRefilled = chooseAndWait(clock);
+    QVERIFY(firstRefilled >= 0);
+    qInfo("first open: page built and shown %lld ms, last page refilled at %lld ms", built, firstRefilled);
+    QTest::setBenchmarkResult(double(firstRefilled), QTest::WalltimeMilliseconds);
 }
 
 void DevicePageBench::chooseToLastRefill()
@@ -135,34 +145,55 @@ void DevicePageBench::chooseToLastRefill()
     QTest::setBenchmarkResult(f.median, QTest::WalltimeMilliseconds);
 }
 
+using Switches = QVector<QPair<QString, QString>>;
+
+void DevicePageBench::pageSwitches_data()
+{
+    // The summary page lies on a background of its own; a switch to or from
+    // it changes the background, the others do not.
+    const QStringList others = {"ButtonMain", "SensorButton", "MacroButton", "LightsButton", "Advanced", "FormSetting"};
+    Switches toSummary, fromSummary, between;
+    for (int i = 0; i < others.size(); ++i) {
+        toSummary << qMakePair(others.at(i), QStringLiteral("PreButton"));
+        fromSummary << qMakePair(QStringLiteral("PreButton"), others.at(i));
+        between << qMakePair(others.at(i), others.at((i + 1) % others.size()));
+    }
+    QTest::addColumn<Switches>("switches");
+    QTest::newRow("to summary") << toSummary;
+    QTest::newRow("from summary") << fromSummary;
+    QTest::newRow("between other pages") << between;
+}
+
 void DevicePageBench::pageSwitches()
 {
+    QFETCH(Switches, switches);
     QVERIFY(page);
-    const char *const buttons[] = {"PreButton",    "ButtonMain", "SensorButton", "MacroButton",
-                                   "LightsButton", "Advanced",   "FormSetting"};
-    // One warm-up pass: the first show of each page is the first open's cost.
-    for (const char *name : buttons) {
-        auto *button = page->findChild<QToolButton *>(QLatin1String(name));
-        QVERIFY(button);
+    const auto click = [this](const QString &name) {
+        auto *button = page->findChild<QToolButton *>(name);
+        if (!button)
+            qFatal("no page button %s", qPrintable(name));
         button->click();
+        QCoreApplication::processEvents();
         page->repaint();
-    }
+    };
+    // One warm-up pass: the first show of each page is the first open's cost.
+    for (const char *name :
+         {"PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton", "Advanced", "FormSetting"})
+        click(QLatin1String(name));
     QVector<double> samples;
     const int rounds = 10;
     for (int round = 0; round < rounds; ++round) {
-        for (const char *name : buttons) {
-            auto *button = page->findChild<QToolButton *>(QLatin1String(name));
+        for (const auto &one : switches) {
+            click(one.first);
             QElapsedTimer clock;
             clock.start();
-            button->click();
-            QCoreApplication::processEvents();
-            page->repaint();
+            click(one.second);
             samples << clock.nsecsElapsed() / 1e6;
         }
     }
     const Figures f = figuresOf(samples);
-    qInfo("page switch, click to painted: min %.1f ms, median %.1f ms, max %.1f ms over %d switches", f.min, f.median,
-          f.max, int(samples.size()));
+    qInfo("page switch %s, click to painted: min %.1f ms, median %.1f ms, max %.1f ms over %d switches",
+          QTest::currentDataTag(), f.min, f.median, f.max, int(samples.size()));
     QTest::setBenchmarkResult(f.median, QTest::WalltimeMilliseconds);
 }
 

@@ -134,8 +134,15 @@ void Dialog::applyHeaderImages()
     look::setSheet(ui->BatteryButtonC, look::imageSheet(QStringLiteral("QLabel"), d, {QStringLiteral("Battery.png")}));
     look::setSheet(ui->label,
                    look::imageSheet(QStringLiteral("QLabel"), d, {QStringLiteral("Charg.png")}, look::Fit::Stretch));
-    look::setSheet(ui->frame_2, look::imageSheet(QStringLiteral("#frame_2"), d, {QStringLiteral("BackGround2.png")},
-                                                 look::Fit::Stretch));
+    // The summary page and the other pages lie on two backgrounds, each with
+    // its sheet set once; a switch only shows one and hides the other. A
+    // sheet set on the page's frame instead would re-polish every widget of
+    // every page on each switch to or from the summary.
+    look::setSheet(ui->summaryBackground, look::imageSheet(QStringLiteral("#summaryBackground"), d,
+                                                           {QStringLiteral("BackGround2.png")}, look::Fit::Stretch));
+    look::setSheet(ui->pageBackground, look::imageSheet(QStringLiteral("#pageBackground"), d,
+                                                        {QStringLiteral("BackGround.png")}, look::Fit::Stretch));
+    ui->pageBackground->hide();
 }
 
 void Dialog::keyPressEvent(QKeyEvent *event)
@@ -208,10 +215,9 @@ void Dialog::SlotSecondDialog()
 
 void Dialog::on_stackedWidgetDialog_currentChanged(int index)
 {
-    const QString image = index == 0 ? QStringLiteral("BackGround2.png") : QStringLiteral("BackGround.png");
-    const QString sheet = look::imageSheet(QStringLiteral("#frame_2"), pictureDir, {image}, look::Fit::Stretch);
-    // Between two pages on the same background the sheet stays as it is.
-    look::setSheet(ui->frame_2, sheet);
+    // Both changes land in the same paint as the new page.
+    ui->summaryBackground->setVisible(index == 0);
+    ui->pageBackground->setVisible(index != 0);
     if (index != 0)
         ui->UpArrow->show();
 }

@@ -2,6 +2,7 @@
 // recording lock, keys, the wait notice it runs and the way out.
 
 #include "app/widgets/look.h"
+#include "support/delayscale.h"
 #include "support/filesizelimit.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
@@ -48,6 +49,62 @@ QStackedWidget *stack(Dialog &page)
     return page.findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
 }
 
+void showEveryPage(Dialog &page)
+{
+    for (const char *name :
+         {"PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton", "Advanced", "FormSetting"}) {
+        button(page, QString::fromLatin1(name))->click();
+        QApplication::processEvents();
+    }
+}
+
+// The sheet of the background the page shows (one of its two background
+// frames is visible at a time).
+QString shownBackground(Dialog &page)
+{
+    QStringList shown;
+    for (const char *name : {"summaryBackground", "pageBackground"}) {
+        QFrame *frame = page.findChild<QFrame *>(QString::fromLatin1(name));
+        if (frame && frame->isVisible())
+            shown << look::sheetOf(frame);
+    }
+    return shown.size() == 1 ? shown.first() : QString();
+}
+
+// The page as drawn without its pages: the background they lie on.
+QImage drawnBackground(Dialog &page)
+{
+    QWidget *pages = page.findChild<QWidget *>(QStringLiteral("frame_4"));
+    pages->hide();
+    const QImage shot = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    pages->show();
+    return shot;
+}
+
+// The wait notice's delays, shrunk for the test (real: 2500 and 500 ms).
+int noticeStartMs()
+{
+    return testdelays::ms(delays::Delay::WaitDialogStart);
+}
+int noticePollMs()
+{
+    return testdelays::ms(delays::Delay::WaitDialogPoll);
+}
+
+// Sets the three page-refilled flags a poll into the notice's job, as the
+// pages do once the device's configuration has arrived.
+void refillDuringTheJob()
+{
+    QTimer::singleShot(noticeStartMs() + noticePollMs() / 2,
+                       [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+}
+
+bool sameColour(QRgb a, QRgb b, int tolerance)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
 // The content panel drawn in a page background: from a point inside it, the
 // first pixel on each side that is clearly brighter than its inner neighbour
 // is the panel's border (its fill and the picture's texture change by a step
@@ -81,8 +138,8 @@ private slots:
     void pageButtons_data();
     void pageButtons();
     void summaryAfterLeaving();
-    void switchKeepsAnUnchangedBackground_data();
-    void switchKeepsAnUnchangedBackground();
+    void switchRestylesNothing_data();
+    void switchRestylesNothing();
     void panelLiesUnderThePages_data();
     void panelLiesUnderThePages();
     void battery_data();
@@ -108,6 +165,9 @@ private:
 
 void DevicePageTest::initTestCase()
 {
+    // A quarter, as for the wait notice's own test: its cases are timed by
+    // the clock with a poll or two of margin.
+    testdelays::shrink(0.25);
     hidusb::sim::setJournalEnabled(true); // the page tests read the call journal
     loadTextCatalogue();
     page = new Dialog(nullptr);
@@ -168,8 +228,8 @@ void DevicePageTest::pageButtons()
         // macro list; the advanced page is told before it is shown.
         QCOMPARE(indexAtSignal, signalAfterShow ? index : 0);
     }
-    const QString frameSheet = look::sheetOf(page->findChild<QFrame *>(QStringLiteral("frame_2")));
-    QVERIFY(frameSheet.contains(index == 0 ? QStringLiteral("BackGround2.png") : QStringLiteral("BackGround.png")));
+    QVERIFY(shownBackground(*page).contains(index == 0 ? QStringLiteral("BackGround2.png")
+                                                       : QStringLiteral("BackGround.png")));
     QVERIFY(button(*page, QStringLiteral("UpArrow"))->isVisible());
     // Exactly one page button is checked.
     int checked = 0;
@@ -185,54 +245,85 @@ void DevicePageTest::summaryAfterLeaving()
     emit PostMsg::instance()->SigSecondPageChange();
     QCOMPARE(stack(*page)->currentIndex(), 0);
     QVERIFY(button(*page, QStringLiteral("PreButton"))->isChecked());
-    QVERIFY(look::sheetOf(page->findChild<QFrame *>(QStringLiteral("frame_2")))
-                .contains(QStringLiteral("BackGround2.png")));
+    QVERIFY(shownBackground(*page).contains(QStringLiteral("BackGround2.png")));
 }
 
-void DevicePageTest::switchKeepsAnUnchangedBackground_data()
+void DevicePageTest::switchRestylesNothing_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::addColumn<bool>("restyled");
-    QTest::newRow("buttons to sensor") << "ButtonMain"
-                                       << "SensorButton" << false;
-    QTest::newRow("macro to settings") << "MacroButton"
-                                       << "FormSetting" << false;
-    QTest::newRow("summary to lighting") << "PreButton"
-                                         << "LightsButton" << true;
-    QTest::newRow("advanced to summary") << "Advanced"
-                                         << "PreButton" << true;
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("summary to buttons") << "PreButton"
+                                        << "ButtonMain"
+                                        << "BackGround.png";
+    QTest::newRow("buttons to summary") << "ButtonMain"
+                                        << "PreButton"
+                                        << "BackGround2.png";
+    QTest::newRow("summary to settings") << "PreButton"
+                                         << "FormSetting"
+                                         << "BackGround.png";
+    QTest::newRow("macro to summary") << "MacroButton"
+                                      << "PreButton"
+                                      << "BackGround2.png";
+    QTest::newRow("sensor to lighting") << "SensorButton"
+                                        << "LightsButton"
+                                        << "BackGround.png";
 }
 
-void DevicePageTest::switchKeepsAnUnchangedBackground()
+void DevicePageTest::switchRestylesNothing()
 {
-    // The background's sheet is set again only when the picture changes: a
-    // new sheet re-polishes every widget of every page.
+    // A switch shows the new page over its background and restyles nothing:
+    // a style sheet set on the page's frame would re-polish every widget of
+    // every page (thousands of events, most of the switch's time).
     QFETCH(QString, from);
     QFETCH(QString, to);
-    QFETCH(bool, restyled);
-    struct StyleChanges : QObject
+    QFETCH(QString, picture);
+    struct Restyles : QObject
     {
         QWidget *within = nullptr;
         int count = 0;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::StyleChange && watched->isWidgetType()
-                && within->isAncestorOf(static_cast<QWidget *>(watched)))
+            if ((event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) && watched->isWidgetType()
+                && (watched == within || within->isAncestorOf(static_cast<QWidget *>(watched))))
                 ++count;
             return false;
         }
-    } changes;
+    } restyles;
+    restyles.within = page;
+    // Each page's first show polishes it once; that is the first open's cost.
+    showEveryPage(*page);
     button(*page, from)->click();
     QApplication::processEvents();
-    // Counted on the page being left: the page coming to the front may set
-    // sheets of its own as it shows.
-    changes.within = stack(*page)->currentWidget();
-    qApp->installEventFilter(&changes);
+    qApp->installEventFilter(&restyles);
     button(*page, to)->click();
     QApplication::processEvents();
-    qApp->removeEventFilter(&changes);
-    QCOMPARE(changes.count > 0, restyled);
+    qApp->removeEventFilter(&restyles);
+    // None today; a few would be a page restyling a control of its own.
+    QVERIFY2(restyles.count <= 10, qPrintable(QString::number(restyles.count)));
+    QVERIFY(shownBackground(*page).contains(picture));
+
+    // Where the two pictures differ, the page shows this one.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/Dialog/");
+    const QImage expected = QImage(dir + picture).convertToFormat(QImage::Format_RGB32);
+    const QImage other =
+        QImage(dir + (picture == QLatin1String("BackGround.png") ? "BackGround2.png" : "BackGround.png"))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage shot = drawnBackground(*page);
+    QCOMPARE(shot.size(), expected.size());
+    int differing = 0;
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); y += 3) {
+        for (int x = 0; x < expected.width(); x += 3) {
+            if (!sameColour(expected.pixel(x, y), other.pixel(x, y), 12)) {
+                ++differing;
+                if (!sameColour(shot.pixel(x, y), expected.pixel(x, y), 3))
+                    ++wrong;
+            }
+        }
+    }
+    QVERIFY(differing > 1000);
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2").arg(wrong).arg(differing)));
 }
 
 void DevicePageTest::panelLiesUnderThePages_data()
@@ -470,15 +561,15 @@ void DevicePageTest::noticeFollowsEachAnnouncement()
     passOnline = true;
     deviceOnline = true;
     bool refreshSeen = false;
-    QTimer::singleShot(500, [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(1);
     QVERIFY(refreshSeen);
     QVERIFY(!notice->isVisible());
 
     bool reloadSeen = false;
-    QTimer::singleShot(500, [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
     QVERIFY(reloadSeen);
     // The reload job cleared the flags it waited for.
@@ -489,9 +580,11 @@ void DevicePageTest::leavingEndsTheWait_data()
 {
     QTest::addColumn<int>("refresh");
     QTest::addColumn<int>("leaveAtMs");
-    QTest::newRow("before the job, reload") << 0 << 1000;
-    QTest::newRow("during the wait, reload") << 0 << 3600;
-    QTest::newRow("during the wait, refresh") << 1 << 3600;
+    const int job = noticeStartMs();
+    const int intoTheWait = job + noticePollMs() * 11 / 5;
+    QTest::newRow("before the job, reload") << 0 << job * 2 / 5;
+    QTest::newRow("during the wait, reload") << 0 << intoTheWait;
+    QTest::newRow("during the wait, refresh") << 1 << intoTheWait;
 }
 
 void DevicePageTest::leavingEndsTheWait()
@@ -509,12 +602,13 @@ void DevicePageTest::leavingEndsTheWait()
     emit PostMsg::instance()->SigUpDataParam(refresh);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!page->waitNotice()->isVisible());
-    QVERIFY2(elapsed < leaveAtMs + 800, qPrintable(QString::number(elapsed)));
+    // The poll under way ends; the rest of the wait does not run.
+    QVERIFY2(elapsed < leaveAtMs + noticePollMs() + 300, qPrintable(QString::number(elapsed)));
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
     // The next announcement waits again as usual.
     bool shown = false;
-    QTimer::singleShot(300, [&] { shown = page->waitNotice()->isVisible(); });
-    QTimer::singleShot(2700, [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    QTimer::singleShot(noticeStartMs() / 5, [&] { shown = page->waitNotice()->isVisible(); });
+    refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
     QVERIFY(shown);
     QCOMPARE(hub.count("SigMouseOffLineo(1)"), 0);
