@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace textfit {
 
 // The lines `text` takes in `label`, as the label breaks it (only at line
@@ -94,8 +96,29 @@ inline QString loneLastWord(const QStringList &lines)
     QString last = lines.last().trimmed();
     last.remove(QRegularExpression(QStringLiteral("[\\p{P}\\s]+$")));
     const bool chinese = last.contains(QRegularExpression(QStringLiteral("\\p{Han}")));
-    const bool lone = chinese ? last.size() <= 2 : !last.contains(QLatin1Char(' '));
+    // A no-break space joins the last two words as a blank between them does.
+    const bool lone =
+        chinese ? last.size() <= 2 : std::none_of(last.begin(), last.end(), [](QChar c) { return c.isSpace(); });
     return lone ? lines.last() : QString();
+}
+
+// Empty when `text` is shown whole in `label` and reads well: no line break
+// inside a unit, and no lone last word in a text of several lines;
+// otherwise the first problem found.
+inline QString problem(const QLabel *label, const QString &text)
+{
+    const QString wrong = misfit(label, text);
+    if (!wrong.isEmpty())
+        return wrong;
+    const QStringList shown = lines(label, text);
+    for (const char *unit : {"分钟", "毫秒"}) {
+        const QString split = breakInside(shown, QString::fromUtf8(unit));
+        if (!split.isEmpty())
+            return QStringLiteral("a line ends inside a unit: ") + split;
+    }
+    if (!loneLastWord(shown).isEmpty())
+        return QStringLiteral("a lone last word: ") + shown.join(QStringLiteral(" | "));
+    return QString();
 }
 
 } // namespace textfit
