@@ -7,7 +7,6 @@
 #include "app/look.h"
 #include "app/notices.h"
 #include "app/postmsg.h"
-#include "app/textcatalogue.h"
 #include "device/devicecache.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
