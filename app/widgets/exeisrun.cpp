@@ -4,6 +4,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 
 #include "ui_exeisrun.h"
 
@@ -24,9 +25,19 @@ ExeIsRun::ExeIsRun(QWidget *parent) : QDialog(parent), ui(new Ui::ExeIsRun)
     // language file shows English.
     SlotChangeLanguage(storedLanguageIndex());
     look::scaleToScreen(this);
+    watchNoticeTexts(this, texts());
 }
 
 ExeIsRun::~ExeIsRun() = default;
+
+const NoticeTexts &ExeIsRun::texts()
+{
+    static const NoticeTexts list = {{"label", "home", "OnRun"},
+                                     {"label", "macro", "DialogSelectMacroFirst"},
+                                     {"label", "macro", "DialogStopRecordFirst"},
+                                     {"NewHong", "common", "OK"}};
+    return list;
+}
 
 namespace {
 QString languageFolderOverride;

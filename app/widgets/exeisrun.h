@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -20,6 +22,9 @@ class ExeIsRun : public QDialog
 public:
     explicit ExeIsRun(QWidget *parent = nullptr);
     ~ExeIsRun() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     void showSelectMacroFirst();
     void showStopRecordFirst();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -122,9 +123,28 @@ QString rgb(Ink ink)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+const char kPicturePrefix[] = "picture";
+
+} // namespace
+
+QString pictureFolder()
+{
+    const QStringList folders = QDir::searchPaths(QLatin1String(kPicturePrefix));
+    return folders.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/Picture") : folders.first();
+}
+
+void setPictureFolder(const QString &folder)
+{
+    QDir::setSearchPaths(QLatin1String(kPicturePrefix), {folder});
+}
+
 QString pictureDir(const QString &page)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/") + page + QLatin1Char('/');
+    if (QDir::searchPaths(QLatin1String(kPicturePrefix)).isEmpty())
+        setPictureFolder(pictureFolder());
+    return QLatin1String(kPicturePrefix) + QLatin1Char(':') + page + QLatin1Char('/');
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // Quick reference (all functions live in namespace look):
 //
 //   Theme colours     color(Role), rgb(Role) -> "rgb(r,g,b)", rgbNumbers(Role) -> "r,g,b"
-//   Pictures          pictureDir("Dialog") -> "<app dir>/Picture/Dialog/"
+//   Pictures          pictureDir("Dialog") -> "picture:Dialog/" (<app dir>/Picture/Dialog/)
 //   Style sheets      colorSheet, fieldSheet, imageSheet (+ Images, Fit), checkBoxSheet,
 //                     comboSheet, comboListSheet, menuSheet, sliderSheet, transparentTabSheet,
 //                     framedNumberSheet
@@ -99,9 +99,17 @@ QString rgb(Ink ink);
 // ---------------------------------------------------------------------------
 // Pictures
 
-// "<application dir>/Picture/<page>/", the folder of a page's images
-// (ending in a slash, so a file name can be appended).
+// "picture:<page>/", the folder of a page's images (ending in a slash, so a
+// file name can be appended). The prefix is Qt's search path "picture", the
+// picture folder below; QPixmap, QIcon, QFile and style sheets all resolve
+// it. A sheet never holds the program's own folder: a path with "%", a
+// backslash, a quote or a bracket cannot be written inside url() so that Qt
+// reads it, and a sheet Qt cannot read loses all its rules.
 QString pictureDir(const QString &page);
+// The folder the "picture:" prefix names: "<application dir>/Picture" unless
+// another was set (tests).
+QString pictureFolder();
+void setPictureFolder(const QString &folder);
 
 // ---------------------------------------------------------------------------
 // Style sheets

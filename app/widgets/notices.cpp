@@ -11,6 +11,11 @@
 #include "ui_questiondialogb.h"
 #include "ui_updatewarning.h"
 
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+
 // ---------------------------------------------------------------------------
 
 QuestiondialogB::QuestiondialogB(QWidget *parent) : QDialog(parent), ui(new Ui::QuestiondialogB)
@@ -18,13 +23,20 @@ QuestiondialogB::QuestiondialogB(QWidget *parent) : QDialog(parent), ui(new Ui::
     ui->setupUi(this);
     pictureDir = look::setUpNotice(this, {ui->QuestionB, ui->label, ui->CloseButton, {}});
     setFixedSize(width(), height());
+    watchNoticeTexts(this, texts());
 }
 
 QuestiondialogB::~QuestiondialogB() = default;
 
+const NoticeTexts &QuestiondialogB::texts()
+{
+    static const NoticeTexts list = {{"label", "home", "ErrorDevice"}};
+    return list;
+}
+
 void QuestiondialogB::SlotAllLanguage(int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("home"), QStringLiteral("ErrorDevice"), index));
+    ui->label->setText(listedText(texts(), "ErrorDevice", index));
 }
 
 void QuestiondialogB::on_CloseButton_clicked()
@@ -45,17 +57,25 @@ MouseOffLine::MouseOffLine(QWidget *parent) : QDialog(parent), ui(new Ui::MouseO
                                           QStringLiteral("ConFirmClick.png")});
     // The worker's online check closes the notice when the mouse answers.
     connect(PostMsg::instance(), &PostMsg::SigCloseOffOnline, this, &MouseOffLine::on_CloseButton_clicked);
+    watchNoticeTexts(this, texts());
 }
 
 MouseOffLine::~MouseOffLine() = default;
 
+const NoticeTexts &MouseOffLine::texts()
+{
+    static const NoticeTexts list = {
+        {"label", "infoTips", "DialogOffline"}, {"label", "infoTips", "TimeOut"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void MouseOffLine::SlotAllLanguage(int index)
 {
     if (offlineNoticeKind == 0)
-        ui->label->setText(catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogOffline"), index));
+        ui->label->setText(listedText(texts(), "DialogOffline", index));
     else if (offlineNoticeKind == 1)
-        ui->label->setText(catalogueText(QStringLiteral("infoTips"), QStringLiteral("TimeOut"), index));
-    ui->NewHong->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
+        ui->label->setText(listedText(texts(), "TimeOut", index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
 void MouseOffLine::on_NewHong_clicked()
@@ -80,9 +100,21 @@ ContainReset::ContainReset(QWidget *parent) : QDialog(parent), ui(new Ui::Contai
                                           QStringLiteral("ConFirm.png"),
                                           QStringLiteral("ConFirmClick.png"),
                                           ui->OK});
+    watchNoticeTexts(this, texts());
 }
 
 ContainReset::~ContainReset() = default;
+
+const NoticeTexts &ContainReset::texts()
+{
+    // The openers' questions: an unsaved macro, new receiver firmware.
+    static const NoticeTexts list = {{"label", "Settings", "DialogRestore"},
+                                     {"label", "macro", "DialogUnsavedMacro"},
+                                     {"label", "home", "NewVerTips"},
+                                     {"OK", "common", "OK"},
+                                     {"Cancel", "common", "Cancel"}};
+    return list;
+}
 
 void ContainReset::setText(const QString &text)
 {
@@ -91,9 +123,9 @@ void ContainReset::setText(const QString &text)
 
 void ContainReset::SlotAllLanguage(int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("Settings"), QStringLiteral("DialogRestore"), index));
-    ui->OK->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
-    ui->Cancel->setText(catalogueText(QStringLiteral("common"), QStringLiteral("Cancel"), index));
+    ui->label->setText(listedText(texts(), "DialogRestore", index));
+    ui->OK->setText(listedText(texts(), "OK", index));
+    ui->Cancel->setText(listedText(texts(), "Cancel", index));
 }
 
 void ContainReset::on_OK_clicked()
@@ -122,18 +154,49 @@ UpDateWarning::UpDateWarning(QWidget *parent) : QDialog(parent), ui(new Ui::UpDa
     look::NoticeParts parts{ui->WarningFrame, ui->label, ui->CloseButton, {ui->NewHong}};
     parts.returnButton = ui->NewHong;
     pictureDir = look::setUpNotice(this, parts);
+    watchNoticeTexts(this, texts());
 }
 
 UpDateWarning::~UpDateWarning() = default;
+
+const NoticeTexts &UpDateWarning::texts()
+{
+    static const NoticeTexts list = {
+        // Files of ours that could not be written.
+        {"label", "home", "NotSaved"},
+        // The settings page: auto start, the system's mouse settings, firmware.
+        {"label", "home", "AutoStartPath"},
+        {"label", "home", "NoMouseSettings"},
+        {"label", "home", "WiredMode"},
+        {"label", "home", "NoDevice"},
+        {"label", "home", "SameDevice"},
+        // The macro page and its dialogs.
+        {"label", "macro", "DialogInvalidMacroName"},
+        {"label", "macro", "DialogMacroFileFailed"},
+        {"label", "macro", "DialogRenameMacroFailed"},
+        {"label", "macro", "DialogDeleteMacroFailed"},
+        {"label", "macro", "DialogMacroExportFailed"},
+        {"label", "macro", "DialogMacroImportFailed"},
+        {"label", "macro", "DialogPauseShortened"},
+        {"label", "macro", "DialogPressKey"},
+        {"NewHong", "common", "OK"},
+    };
+    return list;
+}
 
 void UpDateWarning::setText(const QString &text)
 {
     ui->label->setText(text);
 }
 
+void UpDateWarning::setTextOf(const char *key)
+{
+    setText(listedText(texts(), key));
+}
+
 void UpDateWarning::SlotAllLanguage(int index)
 {
-    ui->NewHong->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
 void UpDateWarning::on_NewHong_clicked()
@@ -150,7 +213,7 @@ void showNotSavedNotice(QWidget *over, int dx, int dy)
 {
     UpDateWarning notice(nullptr);
     notice.SlotAllLanguage(languageIndex);
-    notice.setText(catalogueText(QStringLiteral("home"), QStringLiteral("NotSaved")));
+    notice.setTextOf("NotSaved");
     look::centreOn(&notice, over, dx, dy);
     notice.exec();
 }
@@ -161,14 +224,21 @@ LessThree::LessThree(QWidget *parent) : QDialog(parent), ui(new Ui::LessThree)
 {
     ui->setupUi(this);
     pictureDir = look::setUpNotice(this, {ui->LessThreeframe, ui->label, ui->CloseButton, {ui->NewHong}});
+    watchNoticeTexts(this, texts());
 }
 
 LessThree::~LessThree() = default;
 
+const NoticeTexts &LessThree::texts()
+{
+    static const NoticeTexts list = {{"label", "key", "DialogDebounceTips"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void LessThree::SlotAllLanguage(int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("key"), QStringLiteral("DialogDebounceTips"), index));
-    ui->NewHong->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
+    ui->label->setText(listedText(texts(), "DialogDebounceTips", index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
 void LessThree::on_NewHong_clicked()
@@ -179,4 +249,66 @@ void LessThree::on_NewHong_clicked()
 void LessThree::on_CloseButton_clicked()
 {
     close();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Looks at the texts of a notice's listed widgets when the notice is shown
+// and when one of them is painted (a text set while the notice is open).
+class NoticeTextWatch : public QObject
+{
+public:
+    NoticeTextWatch(QDialog *notice, const NoticeTexts &texts) : QObject(notice), m_notice(notice), m_texts(texts)
+    {
+        notice->installEventFilter(this);
+        for (const NoticeText &entry : texts) {
+            QWidget *widget = notice->findChild<QWidget *>(QLatin1String(entry.widget));
+            if (widget && !m_shown.contains(widget)) {
+                m_shown.insert(widget, QString());
+                widget->installEventFilter(this);
+            }
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_notice && event->type() == QEvent::Show) {
+            for (auto it = m_shown.begin(); it != m_shown.end(); ++it)
+                if (it.key()->isVisibleTo(m_notice))
+                    check(it.key());
+        } else if (watched != m_notice && event->type() == QEvent::Paint) {
+            check(static_cast<QWidget *>(watched));
+        }
+        return false;
+    }
+
+private:
+    void check(QWidget *widget)
+    {
+        QString shown;
+        if (const auto *label = qobject_cast<QLabel *>(widget))
+            shown = label->text();
+        else if (const auto *button = qobject_cast<QAbstractButton *>(widget))
+            shown = button->text();
+        QString &last = m_shown[widget];
+        if (shown == last)
+            return;
+        last = shown;
+        if (!isListedText(m_texts, widget->objectName(), shown))
+            qWarning("%s: %s shows \"%s\" in %s", kUnlistedNoticeText, m_notice->metaObject()->className(),
+                     qPrintable(shown), qPrintable(widget->objectName()));
+    }
+
+    QDialog *m_notice;
+    const NoticeTexts &m_texts;
+    QHash<QWidget *, QString> m_shown;
+};
+
+} // namespace
+
+void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts)
+{
+    new NoticeTextWatch(notice, texts);
 }

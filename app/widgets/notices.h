@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -21,6 +23,9 @@ public:
     explicit QuestiondialogB(QWidget *parent = nullptr);
     ~QuestiondialogB() override;
 
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
 public slots:
     void SlotAllLanguage(int index);
     void on_CloseButton_clicked();
@@ -40,6 +45,9 @@ public:
     explicit MouseOffLine(QWidget *parent = nullptr);
     ~MouseOffLine() override;
 
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
 public slots:
     void SlotAllLanguage(int index);
     void on_NewHong_clicked();
@@ -58,6 +66,9 @@ class ContainReset : public QDialog
 public:
     explicit ContainReset(QWidget *parent = nullptr);
     ~ContainReset() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     void setText(const QString &text);
 
@@ -83,7 +94,12 @@ public:
     explicit UpDateWarning(QWidget *parent = nullptr);
     ~UpDateWarning() override;
 
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
     void setText(const QString &text);
+    // The text of `key`, one of texts(), in the current language.
+    void setTextOf(const char *key);
 
 public slots:
     void SlotAllLanguage(int index);
@@ -100,6 +116,12 @@ private:
 // action, wherever the action's file is written.
 void showNotSavedNotice(QWidget *over, int dx = 0, int dy = 0);
 
+// Checks what `notice` shows against `texts` when it is shown and whenever
+// a widget the list names is painted: a text the list does not hold (in any
+// language) gives a warning starting with kUnlistedNoticeText, on which the
+// tests fail. Called once by each notice's constructor.
+void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts);
+
 // A short debounce time was set.
 class LessThree : public QDialog
 {
@@ -108,6 +130,9 @@ class LessThree : public QDialog
 public:
     explicit LessThree(QWidget *parent = nullptr);
     ~LessThree() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
 public slots:
     void SlotAllLanguage(int index);

@@ -3,6 +3,7 @@
 // picture drawn by a style sheet and a line of text in the program's
 // Chinese-capable font. The program's cost above this one is its own.
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
@@ -15,9 +16,11 @@ int main(int argc, char *argv[])
     window.setAttribute(Qt::WA_StyledBackground);
     window.setWindowTitle(QStringLiteral("floor"));
     window.resize(1020, 700);
-    const QString picture =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/DialogChange/MainBack.png");
-    window.setStyleSheet(QStringLiteral("#floor{border-image: url(%1);}").arg(picture));
+    // Named through a search path, as the program does: the folder itself may
+    // hold what a sheet's url() cannot.
+    QDir::setSearchPaths(QStringLiteral("picture"),
+                         {QCoreApplication::applicationDirPath() + QStringLiteral("/Picture")});
+    window.setStyleSheet(QStringLiteral("#floor{border-image: url(picture:DialogChange/MainBack.png);}"));
     QLabel line(QStringLiteral("Click a device to start"), &window);
     line.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 14));
     line.setStyleSheet(QStringLiteral("color: #d8dde3;"));

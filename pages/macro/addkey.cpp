@@ -65,7 +65,7 @@ void addKey::on_NewHong_clicked()
         // key, any other text (or no key at all) is no answer.
         if (text.isEmpty() || text == keyName || !isCaptureName(text)) {
             UpDateWarning notice;
-            notice.setText(catalogueText(QStringLiteral("macro"), QStringLiteral("DialogPressKey")));
+            notice.setTextOf("DialogPressKey");
             look::centreOn(&notice, this);
             notice.exec();
             ui->lineEdit->setFocus();

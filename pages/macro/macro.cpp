@@ -508,7 +508,7 @@ void Macro::placeNotice(QWidget *notice, const QSize &placementSize)
 void Macro::showMessage(const char *key)
 {
     UpDateWarning notice;
-    notice.setText(macroText(key));
+    notice.setTextOf(key);
     runNotice(notice, notice.size());
 }
 

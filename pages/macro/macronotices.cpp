@@ -3,16 +3,16 @@
 #include "ui_keynumberlimit.h"
 #include "ui_samemacro.h"
 
-#include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 
 namespace {
 
 template <typename Form>
-void setNoticeTexts(Form *ui, const char *key, int index)
+void setNoticeTexts(Form *ui, const NoticeTexts &texts, const char *key, int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("macro"), QLatin1String(key), index));
-    ui->NewHong->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
+    ui->label->setText(listedText(texts, key, index));
+    ui->NewHong->setText(listedText(texts, "OK", index));
 }
 
 } // namespace
@@ -27,13 +27,20 @@ SameMacro::SameMacro(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
                                            QStringLiteral("Confirm.png"),
                                            QStringLiteral("ConfirmClick.png"),
                                            ui->NewHong});
+    watchNoticeTexts(this, texts());
 }
 
 SameMacro::~SameMacro() = default;
 
+const NoticeTexts &SameMacro::texts()
+{
+    static const NoticeTexts list = {{"label", "macro", "DialogSameMacroName"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void SameMacro::SlotAllLanguage(int index)
 {
-    setNoticeTexts(ui.get(), "DialogSameMacroName", index);
+    setNoticeTexts(ui.get(), texts(), "DialogSameMacroName", index);
 }
 
 void SameMacro::on_NewHong_clicked()
@@ -56,13 +63,20 @@ KeyNumberLimit::KeyNumberLimit(QWidget *parent) : QDialog(parent), ui(std::make_
                                            QStringLiteral("Confirm.png"),
                                            QStringLiteral("ConfirmClick.png"),
                                            ui->NewHong});
+    watchNoticeTexts(this, texts());
 }
 
 KeyNumberLimit::~KeyNumberLimit() = default;
 
+const NoticeTexts &KeyNumberLimit::texts()
+{
+    static const NoticeTexts list = {{"label", "macro", "DialogMaxMacroKey"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void KeyNumberLimit::SlotAllLanguage(int index)
 {
-    setNoticeTexts(ui.get(), "DialogMaxMacroKey", index);
+    setNoticeTexts(ui.get(), texts(), "DialogMaxMacroKey", index);
 }
 
 void KeyNumberLimit::on_NewHong_clicked()
@@ -85,13 +99,20 @@ DeleteConfirm::DeleteConfirm(QWidget *parent) : QDialog(parent), ui(std::make_un
                                            QStringLiteral("Confirm.png"),
                                            QStringLiteral("ConfirmClick.png"),
                                            ui->NewHong});
+    watchNoticeTexts(this, texts());
 }
 
 DeleteConfirm::~DeleteConfirm() = default;
 
+const NoticeTexts &DeleteConfirm::texts()
+{
+    static const NoticeTexts list = {{"label", "macro", "DialogDeleteMacro"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void DeleteConfirm::SlotAllLanguage(int index)
 {
-    setNoticeTexts(ui.get(), "DialogDeleteMacro", index);
+    setNoticeTexts(ui.get(), texts(), "DialogDeleteMacro", index);
 }
 
 void DeleteConfirm::on_NewHong_clicked()

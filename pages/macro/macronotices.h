@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -18,6 +20,9 @@ class SameMacro : public QDialog
 public:
     explicit SameMacro(QWidget *parent = nullptr);
     ~SameMacro() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
 public slots:
     void SlotAllLanguage(int index);
@@ -38,6 +43,9 @@ public:
     explicit KeyNumberLimit(QWidget *parent = nullptr);
     ~KeyNumberLimit() override;
 
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
 public slots:
     void SlotAllLanguage(int index);
     void on_NewHong_clicked();
@@ -57,6 +65,9 @@ class DeleteConfirm : public QDialog
 public:
     explicit DeleteConfirm(QWidget *parent = nullptr);
     ~DeleteConfirm() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     bool confirmed = false;
 

@@ -109,7 +109,7 @@ void QuestionDialog::on_NewHong_clicked()
         // A pasted name can hold what typing cannot: say why and let the
         // user change it.
         UpDateWarning notice;
-        notice.setText(catalogueText(QStringLiteral("macro"), QStringLiteral("DialogInvalidMacroName")));
+        notice.setTextOf("DialogInvalidMacroName");
         look::centreOn(&notice, this);
         notice.exec();
         ui->lineEdit->setFocus();

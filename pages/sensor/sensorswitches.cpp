@@ -72,8 +72,10 @@ void SensorSwitch::setTipText(const QString &text)
 void SensorSwitch::moveTip(int language)
 {
     const int slot = tipSlot(language);
+    // A place past the frame's right edge would cut the icon off; it stops
+    // at the edge instead.
     if (m_tip && slot >= 0)
-        m_tip->move(m_tipX[slot], 3);
+        m_tip->move(qMin(m_tipX[slot], width() - m_tip->width()), 3);
 }
 
 void SensorSwitch::clicked(bool checked)

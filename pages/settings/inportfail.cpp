@@ -1,27 +1,39 @@
 #include "pages/settings/inportfail.h"
 #include "ui_inportfail.h"
 
-#include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "pages/settings/updataparam.h"
 
 InportFail::InportFail(QWidget *parent) : QDialog(parent), ui(new Ui::InportFail)
 {
     ui->setupUi(this);
     pictureDir = look::setUpNotice(this, {ui->InportFailA, ui->label, ui->CloseButton, {ui->NewHong}});
+    watchNoticeTexts(this, texts());
 }
 
 InportFail::~InportFail() = default;
 
+const NoticeTexts &InportFail::texts()
+{
+    // A configuration file not imported, or (the button page's export) not
+    // written.
+    static const NoticeTexts list = {{"label", "key", "DialogConfigError"},
+                                     {"label", "key", "DialogEConfigMismatch"},
+                                     {"label", "key", "DialogExportFail"},
+                                     {"NewHong", "common", "OK"}};
+    return list;
+}
+
 void InportFail::SlotAllLanguage(int index)
 {
     if (!textKey.isEmpty())
-        ui->label->setText(catalogueText(QStringLiteral("key"), textKey, index));
+        ui->label->setText(listedText(texts(), textKey.toLatin1().constData(), index));
     else if (importResult == 1)
-        ui->label->setText(catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigError"), index));
+        ui->label->setText(listedText(texts(), "DialogConfigError", index));
     else if (importResult == 2)
-        ui->label->setText(catalogueText(QStringLiteral("key"), QStringLiteral("DialogEConfigMismatch"), index));
-    ui->NewHong->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
+        ui->label->setText(listedText(texts(), "DialogEConfigMismatch", index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
 void InportFail::on_NewHong_clicked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -18,6 +20,9 @@ class InportFail : public QDialog
 public:
     explicit InportFail(QWidget *parent = nullptr);
     ~InportFail() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     // A catalogue key (section "key") whose text replaces the import texts:
     // the same notice tells of a configuration file that could not be

@@ -1,8 +1,8 @@
 #include "pages/settings/repair.h"
 #include "ui_repair.h"
 
-#include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 
 RePair::RePair(QWidget *parent) : QDialog(parent), ui(new Ui::RePair)
 {
@@ -10,9 +10,17 @@ RePair::RePair(QWidget *parent) : QDialog(parent), ui(new Ui::RePair)
     look::NoticeParts parts{ui->RePairA, ui->label, ui->CloseButton, {ui->OK, ui->Cancel}};
     parts.returnButton = ui->OK;
     pictureDir = look::setUpNotice(this, parts);
+    watchNoticeTexts(this, texts());
 }
 
 RePair::~RePair() = default;
+
+const NoticeTexts &RePair::texts()
+{
+    static const NoticeTexts list = {
+        {"label", "home", "Repair"}, {"OK", "common", "OK"}, {"Cancel", "common", "Cancel"}};
+    return list;
+}
 
 void RePair::on_OK_clicked()
 {
@@ -34,7 +42,7 @@ void RePair::on_CloseButton_clicked()
 
 void RePair::SlotAllLanguage(int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("home"), QStringLiteral("Repair"), index));
-    ui->OK->setText(catalogueText(QStringLiteral("common"), QStringLiteral("OK"), index));
-    ui->Cancel->setText(catalogueText(QStringLiteral("common"), QStringLiteral("Cancel"), index));
+    ui->label->setText(listedText(texts(), "Repair", index));
+    ui->OK->setText(listedText(texts(), "OK", index));
+    ui->Cancel->setText(listedText(texts(), "Cancel", index));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -18,6 +20,9 @@ class RePair : public QDialog
 public:
     explicit RePair(QWidget *parent = nullptr);
     ~RePair() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     // True only after OK; Cancel, the close button and Escape leave it false.
     bool accepted = false;

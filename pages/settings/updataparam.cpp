@@ -5,8 +5,8 @@
 #include "app/configini.h"
 #include "app/delays.h"
 #include "app/postmsg.h"
-#include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "device/configfile.h"
 #include "device/devicecache.h"
 #include "device/devicestate.h"
@@ -57,6 +57,7 @@ UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui::UpDataPa
     pictureDir = look::setUpNotice(this, {nullptr, ui->label, nullptr, {}});
     look::setSheet(ui->UpDataParamA,
                    look::imageSheet(QStringLiteral("#UpDataParamA"), pictureDir, {QStringLiteral("BackGround.png")}));
+    watchNoticeTexts(this, texts());
 }
 
 UpDataParam::~UpDataParam() = default;
@@ -85,9 +86,15 @@ void UpDataParam::waitMs(int ms)
     waitWithEvents(ms);
 }
 
+const NoticeTexts &UpDataParam::texts()
+{
+    static const NoticeTexts list = {{"label", "infoTips", "DialogUpdating"}};
+    return list;
+}
+
 void UpDataParam::SlotAllLanguage(int index)
 {
-    ui->label->setText(catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogUpdating"), index));
+    ui->label->setText(listedText(texts(), "DialogUpdating", index));
 }
 
 bool UpDataParam::pollPageRefills()

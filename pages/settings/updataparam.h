@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -29,6 +31,9 @@ class UpDataParam : public QDialog
 public:
     explicit UpDataParam(QWidget *parent = nullptr);
     ~UpDataParam() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     Q_INVOKABLE void startJobTimer();
     // Waits `ms` milliseconds while processing events.

@@ -6,6 +6,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
+#include "app/widgets/notices.h"
 #include "device/devicestate.h"
 #include "device/firmwarecheck.h"
 #include "device/firmwareflash.h"
@@ -234,6 +235,7 @@ UpDateRepair::UpDateRepair(QWidget *parent) : QDialog(parent), ui(new Ui::UpDate
     connectChain();
     SlotAllLanguage(languageIndex);
     look::scaleToScreen(this);
+    watchNoticeTexts(this, texts());
 }
 
 UpDateRepair::~UpDateRepair()
@@ -258,32 +260,52 @@ void UpDateRepair::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
+const NoticeTexts &UpDateRepair::texts()
+{
+    static const NoticeTexts list = {
+        {"ToolText", "home", "WarnUpdate"},
+        // The message line: the flash's warning and outcome, and why a flash
+        // cannot start (the settings page's check among them).
+        {"ToolText_2", "home", "WarnUpdate"},
+        {"ToolText_2", "home", "ReadyUpdate"},
+        {"ToolText_2", "home", "NotDevice"},
+        {"ToolText_2", "home", "NoDevice"},
+        {"ToolText_2", "home", "SameDevice"},
+        {"ToolText_2", "home", "NoRecieve"},
+        {"ToolText_2", "home", "NoUSB"},
+        {"ToolText_2", "home", "Error"},
+        {"ToolText_2", "home", "ErrorFile"},
+        {"ToolText_2", "home", "MultiDongle"},
+        {"ToolText_2", "home", "MultiMouse"},
+        {"ToolText_2", "update", "newTips", true},
+        {"ToolText_2", "update", "DialogUpgradeFail"},
+        {"ToolText_2", "update", "DialogUpgradeSuccess"},
+        {"ToolText_2", "update", "DialogUpgradeNotStored"},
+        {"NewHong", "common", "Cancel"},
+        {"NewHong_2", "update", "DialogUpgradeStart"},
+        {"NewHong_2", "common", "OK"},
+    };
+    return list;
+}
+
 void UpDateRepair::SlotAllLanguage(int index)
 {
-    const auto home = [index](const char *key) {
-        return catalogueText(QStringLiteral("home"), QLatin1String(key), index);
-    };
-    const auto update = [index](const char *key) {
-        return catalogueText(QStringLiteral("update"), QLatin1String(key), index);
-    };
-    const auto common = [index](const char *key) {
-        return catalogueText(QStringLiteral("common"), QLatin1String(key), index);
-    };
-    warnText = home("WarnUpdate");
-    startText = update("DialogUpgradeStart");
-    notDeviceText = home("NotDevice");
-    sameDeviceText = home("SameDevice");
-    failText = update("DialogUpgradeFail");
-    successText = update("DialogUpgradeSuccess");
-    notStoredText = update("DialogUpgradeNotStored");
-    cancelText = common("Cancel");
-    okText = common("OK");
-    noReceiveText = home("NoRecieve");
-    noUsbText = home("NoUSB");
-    errorFileText = home("ErrorFile");
-    multiDongleText = home("MultiDongle");
-    multiMouseText = home("MultiMouse");
-    readyText = home("ReadyUpdate");
+    const auto text = [index](const char *key) { return listedText(texts(), key, index); };
+    warnText = text("WarnUpdate");
+    startText = text("DialogUpgradeStart");
+    notDeviceText = text("NotDevice");
+    sameDeviceText = text("SameDevice");
+    failText = text("DialogUpgradeFail");
+    successText = text("DialogUpgradeSuccess");
+    notStoredText = text("DialogUpgradeNotStored");
+    cancelText = text("Cancel");
+    okText = text("OK");
+    noReceiveText = text("NoRecieve");
+    noUsbText = text("NoUSB");
+    errorFileText = text("ErrorFile");
+    multiDongleText = text("MultiDongle");
+    multiMouseText = text("MultiMouse");
+    readyText = text("ReadyUpdate");
     ui->ToolText->setText(warnText);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/noticetexts.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,6 +22,9 @@ class UpDateRepair : public QDialog
 public:
     explicit UpDateRepair(QWidget *parent = nullptr);
     ~UpDateRepair() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
 
     // Views (see the table in the source).
     Q_INVOKABLE void resetView();

@@ -1,5 +1,7 @@
 #include "support/testmain.h"
 
+#include "app/noticetexts.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -18,16 +20,23 @@ void checkingHandler(QtMsgType type, const QMessageLogContext &context, const QS
 {
     if (testLibHandler)
         testLibHandler(type, context, message);
-    if (type == QtDebugMsg || type == QtInfoMsg || !isConnectionWarning(message))
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    const char *failure = nullptr;
+    if (isConnectionWarning(message))
+        failure = "Qt could not make a connection or queued call: ";
+    else if (isUnlistedNoticeText(message))
+        failure = "A notice showed a text its class does not list: ";
+    if (!failure)
         return;
     const QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread() && QTest::currentTestFunction()) {
-        const QByteArray text = "Qt could not make a connection or queued call: " + message.toLocal8Bit();
+        const QByteArray text = failure + message.toLocal8Bit();
         QTest::qFail(text.constData(), context.file ? context.file : __FILE__, context.file ? context.line : __LINE__);
         return;
     }
     std::lock_guard<std::mutex> lock(lateMutex);
-    lateWarnings << message;
+    lateWarnings << QLatin1String(failure) + message;
 }
 
 } // namespace
@@ -44,6 +53,11 @@ bool isConnectionWarning(const QString &message)
     return false;
 }
 
+bool isUnlistedNoticeText(const QString &message)
+{
+    return message.startsWith(QLatin1String(kUnlistedNoticeText));
+}
+
 int exec(QObject *testObject, int argc, char **argv)
 {
     QTest::qInit(testObject, argc, argv);
@@ -55,7 +69,7 @@ int exec(QObject *testObject, int argc, char **argv)
     QTest::qCleanup();
     std::lock_guard<std::mutex> lock(lateMutex);
     for (const QString &warning : qAsConst(lateWarnings))
-        std::fprintf(stderr, "FAIL!  : Qt could not make a connection or queued call: %s\n", qPrintable(warning));
+        std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(warning));
     if (!lateWarnings.isEmpty())
         failures = qMax(failures, 1);
     return failures;

@@ -4,8 +4,11 @@
 // QTest::qExec and fails the test on Qt's warnings that a connection or a
 // queued call could not be made ("No such signal", "Cannot queue arguments",
 // "Dead lock detected", ...): such a warning means a refill or a slot call
-// was silently lost. A warning on the test's own thread fails the running
-// test function; one from another thread fails the program at its end.
+// was silently lost. It fails the test in the same way on a notice's warning
+// that it shows a text its class does not list (app/noticetexts.h): that
+// text was never measured against its window. A warning on the test's own
+// thread fails the running test function; one from another thread fails the
+// program at its end.
 
 #include <QtTest>
 
@@ -16,6 +19,9 @@ int exec(QObject *testObject, int argc, char **argv);
 
 // Whether Qt's message says a connection or queued call could not be made.
 bool isConnectionWarning(const QString &message);
+
+// Whether the message is a notice's warning of a text it does not list.
+bool isUnlistedNoticeText(const QString &message);
 
 } // namespace velmoraxtest
 

@@ -1,6 +1,7 @@
 // The test main's check for lost connections: it must recognise the
 // warnings Qt really prints when a connection or queued call fails, and
-// nothing else.
+// nothing else; and a notice's warning that it shows a text it does not
+// list.
 #include "support/testmain.h"
 
 #include <QObject>
@@ -35,6 +36,15 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, lost);
         QCOMPARE(velmoraxtest::isConnectionWarning(message), lost);
+        QVERIFY(!velmoraxtest::isUnlistedNoticeText(message));
+    }
+
+    void recognisesUnlistedNoticeTexts()
+    {
+        QVERIFY(velmoraxtest::isUnlistedNoticeText(
+            QStringLiteral("Notice text not listed: UpDateWarning shows \"Saved\" in label")));
+        QVERIFY(velmoraxtest::isUnlistedNoticeText(QStringLiteral("Notice text not listed: key \"NoSuchKey\"")));
+        QVERIFY(!velmoraxtest::isUnlistedNoticeText(QStringLiteral("QLabel: text not listed")));
     }
 };
 

@@ -6,12 +6,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -218,8 +223,57 @@ private slots:
     void pictureDirEndsInTheFolder()
     {
         const QString dir = look::pictureDir(QStringLiteral("Dialog"));
-        QCOMPARE(dir, QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/Dialog/"));
+        QVERIFY(dir.endsWith(QStringLiteral("Dialog/")));
+        QCOMPARE(look::pictureFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/Picture"));
+        const QFileInfo named(dir + QStringLiteral("BackGround.png"));
+        QVERIFY(named.exists());
+        QCOMPARE(named.canonicalFilePath(),
+                 QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/Dialog/BackGround.png"))
+                     .canonicalFilePath());
         QCOMPARE(look::noticePictureDir(), look::pictureDir(QStringLiteral("WarningDialog")));
+    }
+
+    // The program may be installed in any folder; a sheet must still find
+    // its pictures and parse.
+    void picturesLoadFromAnyFolder_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("percent") << "a%1b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("blank and bracket") << "Mouse tools) old";
+        QTest::newRow("quote and semicolon") << "it's; here";
+    }
+
+    void picturesLoadFromAnyFolder()
+    {
+        QFETCH(QString, folderName);
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString folder = temp.path() + QLatin1Char('/') + folderName + QStringLiteral("/Picture");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Test")));
+        const QColor green(10, 200, 30);
+        QImage solid(8, 8, QImage::Format_RGB32);
+        solid.fill(green);
+        QVERIFY(solid.save(folder + QStringLiteral("/Test/Solid.png")));
+        const QString before = look::pictureFolder();
+        look::setPictureFolder(folder);
+        const auto restore = qScopeGuard([&before] { look::setPictureFolder(before); });
+
+        const QString dir = look::pictureDir(QStringLiteral("Test"));
+        QVERIFY(!QPixmap(dir + QStringLiteral("Solid.png")).isNull());
+        QWidget top;
+        auto *frame = new QFrame(&top);
+        frame->setObjectName(QStringLiteral("frame"));
+        frame->resize(20, 20);
+        const QString sheet =
+            look::imageSheet(QStringLiteral("#frame"), dir, {QStringLiteral("Solid.png")}, look::Fit::Stretch);
+        parseWarnings.clear();
+        look::setSheet(frame, sheet);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        const QImage shot = frame->grab().toImage();
+        QVERIFY2(parseWarnings.isEmpty(), qPrintable(parseWarnings.join('\n')));
+        QCOMPARE(shot.pixelColor(10, 10), green);
     }
 
     // A value box of the summary: 71 pixels wide, 12 points.

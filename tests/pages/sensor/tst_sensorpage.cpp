@@ -9,6 +9,7 @@
 #include "pages/sensor/sensorlod.h"
 #include "pages/sensor/sensorrate.h"
 #include "pages/sensor/sensorswitches.h"
+#include "platform/desktop/fonts.h"
 #include "support/recordbytes.h"
 #include "support/sensorfixture.h"
 #include "support/testmain.h"
@@ -162,6 +163,8 @@ private slots:
     void unknownModelStaysUsable();
     void freshPageReturnsToDefinedValues();
     void languages();
+    void switchTipsStayWhole_data();
+    void switchTipsStayWhole();
 };
 
 // ---------------------------------------------------------------------------
@@ -714,6 +717,41 @@ void TestSensorPage::languages()
     const QPoint tip = f.find<QLabel>("label_2")->pos();
     f.page->SlotAllLanguage(6);
     QCOMPARE(f.find<QLabel>("label_2")->pos(), tip);
+    emit PostMsg::instance()->SigAllLanguage(0);
+}
+
+void TestSensorPage::switchTipsStayWhole_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("x");
+    // Where each language puts the tip icon behind its caption; a place that
+    // would run past the 204-pixel frame stops at its edge (188).
+    const QList<QPair<const char *, QList<int>>> places = {
+        {"frame", {175, 170, 187}}, {"frame_4", {170, 187, 187}}, {"frame_3", {160, 188, 188}}};
+    for (const auto &place : places)
+        for (int language : {0, 1, 2})
+            QTest::addRow("%s, language %d", place.first, language)
+                << QString::fromLatin1(place.first) << language << place.second.at(language);
+}
+
+void TestSensorPage::switchTipsStayWhole()
+{
+    QFETCH(QString, frame);
+    QFETCH(int, language);
+    QFETCH(int, x);
+    fonts::installSubstitutions(); // the stand-in fonts the program uses
+    Fixture f(1);
+    emit PostMsg::instance()->SigAllLanguage(language);
+    auto *box = f.find<SensorSwitch>(frame.toLatin1().constData());
+    const QLabel *tip = box->findChild<QLabel *>(QStringLiteral("label_2"));
+    const QLabel *caption = box->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(tip->geometry(), QRect(x, 3, 16, 16));
+    QVERIFY(box->rect().contains(tip->geometry()));
+    // The icon sits behind the caption's text, not over it.
+    const int textEnd =
+        caption->x() + caption->contentsMargins().left() + caption->fontMetrics().horizontalAdvance(caption->text());
+    QVERIFY2(textEnd <= tip->x(), qPrintable(QStringLiteral("%1 ends at %2").arg(caption->text()).arg(textEnd)));
     emit PostMsg::instance()->SigAllLanguage(0);
 }
 

@@ -1,14 +1,17 @@
 // The update and repair dialog's texts fit their labels in every language:
-// the message label, which during a flash shows the warning above the
-// progress bar, shows every message in full and never runs under the bar or
-// the buttons.
+// every text the dialog lists (the texts it can show) is shown whole in its
+// label or button and reads well, and the message label, which during a
+// flash shows the warning above the progress bar, never runs under the bar
+// or the buttons.
 
 #include "support/testmain.h"
 
 #include "app/textcatalogue.h"
 #include "pages/settings/updaterepair.h"
 #include "platform/desktop/fonts.h"
+#include "support/textfit.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -33,49 +36,31 @@ private slots:
 void TestUpdateRepairTexts::messagesFit_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    const QList<QPair<const char *, const char *>> messages = {{"home", "WarnUpdate"},
-                                                               {"home", "ReadyUpdate"},
-                                                               {"home", "NotDevice"},
-                                                               {"home", "SameDevice"},
-                                                               {"home", "NoRecieve"},
-                                                               {"home", "NoUSB"},
-                                                               {"home", "ErrorFile"},
-                                                               {"home", "MultiDongle"},
-                                                               {"home", "MultiMouse"},
-                                                               {"update", "DialogUpgradeFail"},
-                                                               {"update", "DialogUpgradeSuccess"}};
-    for (int language : {0, 1, 2}) {
-        QTest::addRow("notice, language %d", language) << language << "ToolText"
-                                                       << "home"
-                                                       << "WarnUpdate";
-        for (const auto &m : messages)
-            QTest::addRow("%s, language %d", m.second, language)
-                << language << "ToolText_2" << QString::fromLatin1(m.first) << QString::fromLatin1(m.second);
-    }
+    QTest::addColumn<int>("entry");
+    const NoticeTexts &texts = UpDateRepair::texts();
+    for (int language : {0, 1, 2})
+        for (int e = 0; e < texts.size(); ++e)
+            QTest::addRow("%s %s, language %d", texts.at(e).widget, texts.at(e).key, language) << language << e;
 }
 
 void TestUpdateRepairTexts::messagesFit()
 {
     QFETCH(int, language);
-    QFETCH(QString, label);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
+    QFETCH(int, entry);
 
     UpDateRepair dialog;
     dialog.SlotAllLanguage(language);
-    auto *shown = dialog.findChild<QLabel *>(label);
-    const QString text = catalogueText(section, key, language);
-    QVERIFY(!text.isEmpty());
-    shown->setText(text);
-    const QRect room = shown->contentsRect();
-    const QRect needed =
-        shown->fontMetrics().boundingRect(room, int(shown->alignment()) | Qt::TextWordWrap, shown->text());
-    QVERIFY2(needed.height() <= room.height(),
-             qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(text).arg(needed.height()).arg(room.height())));
-    QVERIFY2(needed.width() <= room.width(), qPrintable(text));
+    const NoticeText &listed = UpDateRepair::texts().at(entry);
+    const QString text = listed.text(language);
+    QVERIFY2(!text.isEmpty(), listed.key);
+    QWidget *shown = dialog.findChild<QWidget *>(QLatin1String(listed.widget));
+    QVERIFY2(shown, listed.widget);
+    QString problem;
+    if (auto *label = qobject_cast<QLabel *>(shown))
+        problem = textfit::problem(label, text);
+    else
+        problem = textfit::misfit(qobject_cast<QAbstractButton *>(shown), text);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // Nothing below or above the labels overlaps them.
     const QRect notice = dialog.findChild<QLabel *>(QStringLiteral("ToolText"))->geometry();
