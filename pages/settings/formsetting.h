@@ -13,6 +13,7 @@
 #include "pages/lighting/lightmodeset.h"
 #include "pages/settings/inputpica.h"
 #include "pages/settings/inputpicb.h"
+#include "pages/settings/receiverpairing.h"
 
 #include "platform/hidusb/records.h"
 
@@ -119,7 +120,6 @@ private:
     void setConfirmLook();
     void setWaitingLook();
     void refreshVersions(bool checkUpdates);
-    void sendStoredIdToCabledMice();
 
     void applyTheme();
     void placeVersions(int index);
@@ -157,10 +157,8 @@ private:
     QString driveGroup;
     QString receiverImageName;
     QString repairImageName;
-    // What the last pairing learnt: whether the receiver's mouse answered,
-    // and the receiver's ID in the order a mouse takes it.
-    bool storedReceiverOnline = false;
-    QByteArray storedReceiverId;
+    // What the last pairing learnt.
+    ReceiverPairing m_pairing;
     QString upgradeText, newTipsText, noUsbText, noReceiverText, errorText, noDeviceText, sameDeviceText,
         multiDongleText, multiMouseText;
 };

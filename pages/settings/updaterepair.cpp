@@ -12,6 +12,7 @@
 #include "device/firmwareflash.h"
 #include "device/linkcontrols.h"
 #include "device/upgraderecord.h"
+#include "pages/settings/receiverpairing.h"
 #include "pages/settings/repair.h"
 #include "platform/dialogflags.h"
 #include "platform/hidusb/firmwareimage.h"
@@ -75,6 +76,9 @@ struct RepairChain
 };
 
 RepairChain chain;
+
+// What the dialog's own pairing learnt, one for the whole process.
+ReceiverPairing repairPairing;
 
 int targetOfPhase(int phase)
 {
@@ -637,4 +641,14 @@ bool UpDateRepair::checkRepair()
         return false;
     }
     return true;
+}
+
+bool UpDateRepair::pairMiceToReceiver()
+{
+    return repairPairing.pairMiceToReceiver(enumeratedListDevices(), chain.kind);
+}
+
+void UpDateRepair::writeStoredIdToMice()
+{
+    repairPairing.writeStoredIdToMice(enumeratedListDevices(), chain.kind);
 }
