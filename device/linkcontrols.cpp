@@ -72,6 +72,11 @@ const QList<DeviceAllInfo> &listPageDevices()
     return listedDevices;
 }
 
+const QList<DeviceAllInfo> &enumeratedListDevices()
+{
+    return enumeratedDevices;
+}
+
 int enumeratedReceivers(const QString &kind)
 {
     const auto inList = [](const QStringList &list, const QString &pid) {

@@ -18,6 +18,7 @@
 //   Choose a configuration slot ......... chooseConfigSlot(index)
 //   Read the open device again .......... readDeviceAgain()
 //   The list page's entries ............. listPageDevices()
+//   All its last enumeration found ...... enumeratedListDevices()
 //   A receiver's ID ..................... readReceiverId(path, &id)
 //   Pair a cabled mouse with an ID ...... writeReceiverIdToMouse(path, record)
 //   Does a listed device answer? ........ deviceAnswers(path)
@@ -66,6 +67,9 @@ bool chooseConfigSlot(int index);
 // The entries the device list page shows, in button order (discovery's
 // listedDevices). GUI thread.
 const QList<DeviceAllInfo> &listPageDevices();
+// Every entry the list page's last enumeration found, also those the cable
+// rule keeps off its buttons (discovery's enumeratedDevices). GUI thread.
+const QList<DeviceAllInfo> &enumeratedListDevices();
 
 // How many receivers the last list change found attached (before the cable
 // rule), by the catalogue's product id lists: of any kind for an empty

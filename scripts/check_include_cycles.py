@@ -56,6 +56,7 @@ DOOR = (
     'device/lightstate.h',
     'device/linkcontrols.h',
     'device/pagelink.h',
+    'device/receiverpairing.h',
     'device/screensync.h',
     'device/setters.h',
     'device/upgraderecord.h',

@@ -216,3 +216,13 @@ void LampLight::wheelEvent(QWheelEvent *event)
     // The page does not scroll; a wheel turn over it goes nowhere.
     event->accept();
 }
+
+void LampLight::on_LightSpinBox_2_valueChanged(int) {}
+
+void LampLight::on_SpeedSpinBox_2_valueChanged(int) {}
+
+void LampLight::on_LightMod_editTextChanged(const QString &) {}
+
+void LampLight::on_LightMod_activated(int) {}
+
+void LampLight::on_verticalScrollBar_valueChanged(int) {}

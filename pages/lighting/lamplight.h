@@ -42,6 +42,16 @@ public:
 protected:
     void wheelEvent(QWheelEvent *event) override;
 
+private slots:
+    // Connected by name to the mouse light panel's number boxes and mode
+    // list and to the hidden scroll bar, and doing nothing: the panel
+    // handles its own controls, and the page never scrolls.
+    void on_LightSpinBox_2_valueChanged(int);
+    void on_SpeedSpinBox_2_valueChanged(int);
+    void on_LightMod_editTextChanged(const QString &);
+    void on_LightMod_activated(int);
+    void on_verticalScrollBar_valueChanged(int);
+
 private:
     enum class Source { Device, LoadedRecord };
     void refill(const FlashDataMap &record, Source source);

@@ -131,19 +131,9 @@ ColourEditor::ColourEditor(QWidget *panel, const Widgets &widgets, Send send, Gu
       m_held(std::move(held))
 {
     m_shown = colour();
-    for (int channel = 0; channel < 3; ++channel) {
-        // A typed number counts once it is committed, not per digit.
+    // A typed number counts once it is committed, not per digit.
+    for (int channel = 0; channel < 3; ++channel)
         box(channel)->setKeyboardTracking(false);
-        connect(box(channel), QOverload<int>::of(&QSpinBox::valueChanged), this, &ColourEditor::boxCommitted);
-    }
-    const QToolButton *adds[3] = {m_w.addRed, m_w.addGreen, m_w.addBlue};
-    const QToolButton *reduces[3] = {m_w.reduceRed, m_w.reduceGreen, m_w.reduceBlue};
-    for (int channel = 0; channel < 3; ++channel) {
-        connect(adds[channel], &QToolButton::clicked, this, [this, channel] { step(channel, +1); });
-        connect(reduces[channel], &QToolButton::clicked, this, [this, channel] { step(channel, -1); });
-    }
-    for (int preset = 0; preset < m_w.presets.size(); ++preset)
-        connect(m_w.presets[preset], &QToolButton::clicked, this, [this, preset] { choosePreset(preset); });
 }
 
 void ColourEditor::style(const QString &pictureDir)
@@ -216,7 +206,7 @@ void ColourEditor::send(const QColor &)
         showColour(m_held());
 }
 
-void ColourEditor::boxCommitted()
+void ColourEditor::boxChanged()
 {
     const QColor now = colour();
     if (now.rgb() == m_shown.rgb())

@@ -79,6 +79,10 @@ QString swatchSheet(const QColor &colour);
 //
 // `guard` runs before a step, a preset or a pick; false stops it (the device
 // is silent and the notice was raised).
+//
+// The editor connects none of the controls itself: each editor's own slots,
+// connected by name from its form, hand their one click or committed number
+// to boxChanged(), step() or choosePreset(), so a click acts exactly once.
 class ColourEditor : public QObject
 {
     Q_OBJECT
@@ -122,6 +126,9 @@ public:
 
     // A user's choice, after the guard: shown, then sent once.
     void choose(const QColor &colour);
+    // A box's value changed (a typed number committed, or a box set): the
+    // three boxes' colour is shown and sent.
+    void boxChanged();
     // Channel 0 red, 1 green, 2 blue; one step up (+1) or down (-1).
     void step(int channel, int delta);
     void choosePreset(int preset);
@@ -137,7 +144,6 @@ public:
     QList<QWidget *> controls() const;
 
 private:
-    void boxCommitted();
     void send(const QColor &previous);
     QSpinBox *box(int channel) const;
 

@@ -55,6 +55,121 @@ void LightModeSet::on_CloseButton_clicked()
     close();
 }
 
+void LightModeSet::on_RSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void LightModeSet::on_GSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void LightModeSet::on_BSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void LightModeSet::on_AddR_clicked()
+{
+    m_colour->step(0, +1);
+}
+
+void LightModeSet::on_AddG_clicked()
+{
+    m_colour->step(1, +1);
+}
+
+void LightModeSet::on_AddB_clicked()
+{
+    m_colour->step(2, +1);
+}
+
+void LightModeSet::on_ReduceR_clicked()
+{
+    m_colour->step(0, -1);
+}
+
+void LightModeSet::on_ReduceG_clicked()
+{
+    m_colour->step(1, -1);
+}
+
+void LightModeSet::on_ReduceB_clicked()
+{
+    m_colour->step(2, -1);
+}
+
+void LightModeSet::on_toolButtonColorA_clicked()
+{
+    m_colour->choosePreset(0);
+}
+
+void LightModeSet::on_toolButtonColorB_clicked()
+{
+    m_colour->choosePreset(1);
+}
+
+void LightModeSet::on_toolButtonColorC_clicked()
+{
+    m_colour->choosePreset(2);
+}
+
+void LightModeSet::on_toolButtonColorD_clicked()
+{
+    m_colour->choosePreset(3);
+}
+
+void LightModeSet::on_toolButtonColorE_clicked()
+{
+    m_colour->choosePreset(4);
+}
+
+void LightModeSet::on_toolButtonColorF_clicked()
+{
+    m_colour->choosePreset(5);
+}
+
+void LightModeSet::on_toolButtonColorG_clicked()
+{
+    m_colour->choosePreset(6);
+}
+
+void LightModeSet::on_toolButtonColorH_clicked()
+{
+    m_colour->choosePreset(7);
+}
+
+void LightModeSet::on_toolButtonColorI_clicked()
+{
+    m_colour->choosePreset(8);
+}
+
+void LightModeSet::on_toolButtonColorJ_clicked()
+{
+    m_colour->choosePreset(9);
+}
+
+void LightModeSet::on_toolButtonColorK_clicked()
+{
+    m_colour->choosePreset(10);
+}
+
+void LightModeSet::on_toolButtonColorL_clicked()
+{
+    m_colour->choosePreset(11);
+}
+
+void LightModeSet::on_toolButtonColorM_clicked()
+{
+    m_colour->choosePreset(12);
+}
+
+void LightModeSet::on_toolButtonColorN_clicked()
+{
+    m_colour->choosePreset(13);
+}
+
 void LightModeSet::mousePressEvent(QMouseEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress)

@@ -202,6 +202,121 @@ void MouseLight::on_RippeControl_clicked(bool checked)
     sendOrRestore(setLightOffWhenMoving(checked ? 1 : 0), ui->RippeControl, &QToolButton::setChecked, !checked);
 }
 
+void MouseLight::on_RSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void MouseLight::on_GSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void MouseLight::on_BSpinBox_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void MouseLight::on_AddR_clicked()
+{
+    m_colour->step(0, +1);
+}
+
+void MouseLight::on_AddG_clicked()
+{
+    m_colour->step(1, +1);
+}
+
+void MouseLight::on_AddB_clicked()
+{
+    m_colour->step(2, +1);
+}
+
+void MouseLight::on_ReduceR_clicked()
+{
+    m_colour->step(0, -1);
+}
+
+void MouseLight::on_ReduceG_clicked()
+{
+    m_colour->step(1, -1);
+}
+
+void MouseLight::on_ReduceB_clicked()
+{
+    m_colour->step(2, -1);
+}
+
+void MouseLight::on_toolButtonColorA_clicked()
+{
+    m_colour->choosePreset(0);
+}
+
+void MouseLight::on_toolButtonColorB_clicked()
+{
+    m_colour->choosePreset(1);
+}
+
+void MouseLight::on_toolButtonColorC_clicked()
+{
+    m_colour->choosePreset(2);
+}
+
+void MouseLight::on_toolButtonColorD_clicked()
+{
+    m_colour->choosePreset(3);
+}
+
+void MouseLight::on_toolButtonColorE_clicked()
+{
+    m_colour->choosePreset(4);
+}
+
+void MouseLight::on_toolButtonColorF_clicked()
+{
+    m_colour->choosePreset(5);
+}
+
+void MouseLight::on_toolButtonColorG_clicked()
+{
+    m_colour->choosePreset(6);
+}
+
+void MouseLight::on_toolButtonColorH_clicked()
+{
+    m_colour->choosePreset(7);
+}
+
+void MouseLight::on_toolButtonColorI_clicked()
+{
+    m_colour->choosePreset(8);
+}
+
+void MouseLight::on_toolButtonColorJ_clicked()
+{
+    m_colour->choosePreset(9);
+}
+
+void MouseLight::on_toolButtonColorK_clicked()
+{
+    m_colour->choosePreset(10);
+}
+
+void MouseLight::on_toolButtonColorL_clicked()
+{
+    m_colour->choosePreset(11);
+}
+
+void MouseLight::on_toolButtonColorM_clicked()
+{
+    m_colour->choosePreset(12);
+}
+
+void MouseLight::on_toolButtonColorN_clicked()
+{
+    m_colour->choosePreset(13);
+}
+
 void MouseLight::mousePressEvent(QMouseEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress)

@@ -51,6 +51,31 @@ private slots:
     void on_horizontalSpeed_sliderMoved(int position);
     void on_horizontalSpeed_valueChanged(int value);
     void on_RippeControl_clicked(bool checked);
+    // The colour editor's controls: each hands its one change to the shared
+    // editor.
+    void on_RSpinBox_valueChanged(int);
+    void on_GSpinBox_valueChanged(int);
+    void on_BSpinBox_valueChanged(int);
+    void on_AddR_clicked();
+    void on_AddG_clicked();
+    void on_AddB_clicked();
+    void on_ReduceR_clicked();
+    void on_ReduceG_clicked();
+    void on_ReduceB_clicked();
+    void on_toolButtonColorA_clicked();
+    void on_toolButtonColorB_clicked();
+    void on_toolButtonColorC_clicked();
+    void on_toolButtonColorD_clicked();
+    void on_toolButtonColorE_clicked();
+    void on_toolButtonColorF_clicked();
+    void on_toolButtonColorG_clicked();
+    void on_toolButtonColorH_clicked();
+    void on_toolButtonColorI_clicked();
+    void on_toolButtonColorJ_clicked();
+    void on_toolButtonColorK_clicked();
+    void on_toolButtonColorL_clicked();
+    void on_toolButtonColorM_clicked();
+    void on_toolButtonColorN_clicked();
 
 private:
     void applyLayout(int index);

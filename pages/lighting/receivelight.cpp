@@ -156,6 +156,121 @@ void ReceiveLight::on_horizontalSpeed_2_valueChanged(int value)
     released(ui->horizontalSpeed_2, ui->SpeedSpinBox_3, value, &setReceiverLightSpeed, lastReceiverSpeed);
 }
 
+void ReceiveLight::on_RSpinBox_2_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void ReceiveLight::on_GSpinBox_2_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void ReceiveLight::on_BSpinBox_2_valueChanged(int)
+{
+    m_colour->boxChanged();
+}
+
+void ReceiveLight::on_AddR_2_clicked()
+{
+    m_colour->step(0, +1);
+}
+
+void ReceiveLight::on_AddG_2_clicked()
+{
+    m_colour->step(1, +1);
+}
+
+void ReceiveLight::on_AddB_2_clicked()
+{
+    m_colour->step(2, +1);
+}
+
+void ReceiveLight::on_ReduceR_2_clicked()
+{
+    m_colour->step(0, -1);
+}
+
+void ReceiveLight::on_ReduceG_2_clicked()
+{
+    m_colour->step(1, -1);
+}
+
+void ReceiveLight::on_ReduceB_2_clicked()
+{
+    m_colour->step(2, -1);
+}
+
+void ReceiveLight::on_toolButtonColorA_2_clicked()
+{
+    m_colour->choosePreset(0);
+}
+
+void ReceiveLight::on_toolButtonColorB_2_clicked()
+{
+    m_colour->choosePreset(1);
+}
+
+void ReceiveLight::on_toolButtonColorC_2_clicked()
+{
+    m_colour->choosePreset(2);
+}
+
+void ReceiveLight::on_toolButtonColorD_2_clicked()
+{
+    m_colour->choosePreset(3);
+}
+
+void ReceiveLight::on_toolButtonColorE_2_clicked()
+{
+    m_colour->choosePreset(4);
+}
+
+void ReceiveLight::on_toolButtonColorF_2_clicked()
+{
+    m_colour->choosePreset(5);
+}
+
+void ReceiveLight::on_toolButtonColorG_2_clicked()
+{
+    m_colour->choosePreset(6);
+}
+
+void ReceiveLight::on_toolButtonColorH_2_clicked()
+{
+    m_colour->choosePreset(7);
+}
+
+void ReceiveLight::on_toolButtonColorI_2_clicked()
+{
+    m_colour->choosePreset(8);
+}
+
+void ReceiveLight::on_toolButtonColorJ_2_clicked()
+{
+    m_colour->choosePreset(9);
+}
+
+void ReceiveLight::on_toolButtonColorK_2_clicked()
+{
+    m_colour->choosePreset(10);
+}
+
+void ReceiveLight::on_toolButtonColorL_2_clicked()
+{
+    m_colour->choosePreset(11);
+}
+
+void ReceiveLight::on_toolButtonColorM_2_clicked()
+{
+    m_colour->choosePreset(12);
+}
+
+void ReceiveLight::on_toolButtonColorN_2_clicked()
+{
+    m_colour->choosePreset(13);
+}
+
 void ReceiveLight::mousePressEvent(QMouseEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress)

@@ -48,6 +48,31 @@ private slots:
     void on_horizontalLight_2_valueChanged(int value);
     void on_horizontalSpeed_2_sliderMoved(int position);
     void on_horizontalSpeed_2_valueChanged(int value);
+    // The colour editor's controls: each hands its one change to the shared
+    // editor.
+    void on_RSpinBox_2_valueChanged(int);
+    void on_GSpinBox_2_valueChanged(int);
+    void on_BSpinBox_2_valueChanged(int);
+    void on_AddR_2_clicked();
+    void on_AddG_2_clicked();
+    void on_AddB_2_clicked();
+    void on_ReduceR_2_clicked();
+    void on_ReduceG_2_clicked();
+    void on_ReduceB_2_clicked();
+    void on_toolButtonColorA_2_clicked();
+    void on_toolButtonColorB_2_clicked();
+    void on_toolButtonColorC_2_clicked();
+    void on_toolButtonColorD_2_clicked();
+    void on_toolButtonColorE_2_clicked();
+    void on_toolButtonColorF_2_clicked();
+    void on_toolButtonColorG_2_clicked();
+    void on_toolButtonColorH_2_clicked();
+    void on_toolButtonColorI_2_clicked();
+    void on_toolButtonColorJ_2_clicked();
+    void on_toolButtonColorK_2_clicked();
+    void on_toolButtonColorL_2_clicked();
+    void on_toolButtonColorM_2_clicked();
+    void on_toolButtonColorN_2_clicked();
 
 private:
     void applyLayout(int index);

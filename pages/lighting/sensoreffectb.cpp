@@ -1,6 +1,7 @@
 #include "pages/lighting/sensoreffectb.h"
 #include "ui_sensoreffectb.h"
 
+#include "app/widgets/buttonchoice.h"
 #include "app/widgets/look.h"
 
 #include <QAbstractButton>
@@ -10,13 +11,13 @@ SensorEffectB::SensorEffectB(QWidget *parent) : DpiLedEffect(parent), ui(new Ui:
 {
     ui->setupUi(this);
     pictureDir = look::pictureDir(QStringLiteral("Sensor"));
-    auto *modes = new QButtonGroup(this);
-    modes->setExclusive(true);
-    modes->addButton(ui->MM3, 0);
-    modes->addButton(ui->MM1, 1);
-    modes->addButton(ui->MM2, 2);
+    m_modes = new QButtonGroup(this);
+    m_modes->setExclusive(true);
+    m_modes->addButton(ui->MM3, 0);
+    m_modes->addButton(ui->MM1, 1);
+    m_modes->addButton(ui->MM2, 2);
     Controls controls;
-    controls.modeButtons = modes;
+    controls.modeButtons = m_modes;
     controls.speed = ui->SpeedH;
     controls.brightness = ui->LightH;
     controls.speedValue = ui->SpeedSpinBox;
@@ -30,7 +31,7 @@ SensorEffectB::SensorEffectB(QWidget *parent) : DpiLedEffect(parent), ui(new Ui:
     setUp(controls, pictureDir);
     const QString buttonSheet =
         look::checkBoxSheet(pictureDir, QStringLiteral("LODCheck.png"), QStringLiteral("LOD.png"));
-    for (QAbstractButton *button : modes->buttons())
+    for (QAbstractButton *button : m_modes->buttons())
         look::setSheet(button, buttonSheet);
     showMode(0);
 }
@@ -56,4 +57,14 @@ void SensorEffectB::on_MM2_clicked(bool checked)
 void SensorEffectB::on_MM3_clicked(bool checked)
 {
     buttonClicked(0, checked);
+}
+
+void SensorEffectB::on_Model_currentIndexChanged(int index)
+{
+    // Only the three effects of the buttons exist; another mode byte would
+    // be sent to the mouse as it is.
+    if (!m_modes->button(index))
+        return;
+    showGroupChoice(m_modes, index);
+    modeChosen(index);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QButtonGroup;
 namespace Ui {
 class SensorEffectB;
 }
@@ -29,6 +30,12 @@ public:
     void setSpeedValue(int value) { showSpeed(value); }
     void setBrightnessStepValue(int step) { showBrightnessStep(step); }
 
+    // Mode `index` chosen other than with the buttons (this layout has no
+    // list; no control calls it): the buttons and the layout show it and it
+    // is sent. A refused mode puts the buttons and the layout back; an index
+    // that is no effect changes and sends nothing.
+    void on_Model_currentIndexChanged(int index);
+
     QString pictureDir;
 
 private slots:
@@ -40,4 +47,5 @@ private:
     void buttonClicked(int mode, bool checked);
 
     std::unique_ptr<Ui::SensorEffectB> ui;
+    QButtonGroup *m_modes = nullptr;
 };

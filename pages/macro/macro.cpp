@@ -829,6 +829,16 @@ void Macro::on_DelayTime_valueChanged(int value)
         ui->DelayTime->setValue(65535);
 }
 
+void Macro::on_NumberEdit_editingFinished() {}
+
+void Macro::on_ReUntilLoose_released() {}
+
+void Macro::on_ReUntilClick_released() {}
+
+void Macro::on_ReNumber_released() {}
+
+void Macro::on_AutoInsertDelay_released() {}
+
 void Macro::SlotMacroDownLoadData(QString MacroName, int index)
 {
     MacroName.remove(QChar(0));

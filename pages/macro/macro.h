@@ -119,6 +119,14 @@ public slots:
     void on_listWidgetKey_itemChanged(QListWidgetItem *item);
     void on_NumberEdit_valueChanged(int value);
     void on_DelayTime_valueChanged(int value);
+    // Connected by name and doing nothing: the repeat mode follows the
+    // toggles of its boxes and the count its value, and the automatic delay
+    // is read when a recording runs.
+    void on_NumberEdit_editingFinished();
+    void on_ReUntilLoose_released();
+    void on_ReUntilClick_released();
+    void on_ReNumber_released();
+    void on_AutoInsertDelay_released();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

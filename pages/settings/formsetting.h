@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "device/receiverpairing.h"
 #include "pages/lighting/ledinfo.h"
 #include "pages/lighting/lightmodeset.h"
 #include "pages/settings/inputpica.h"
@@ -119,7 +120,6 @@ private:
     void setConfirmLook();
     void setWaitingLook();
     void refreshVersions(bool checkUpdates);
-    void sendStoredIdToCabledMice();
 
     void applyTheme();
     void placeVersions(int index);
@@ -157,10 +157,8 @@ private:
     QString driveGroup;
     QString receiverImageName;
     QString repairImageName;
-    // What the last pairing learnt: whether the receiver's mouse answered,
-    // and the receiver's ID in the order a mouse takes it.
-    bool storedReceiverOnline = false;
-    QByteArray storedReceiverId;
+    // What the last pairing learnt.
+    ReceiverPairing m_pairing;
     QString upgradeText, newTipsText, noUsbText, noReceiverText, errorText, noDeviceText, sameDeviceText,
         multiDongleText, multiMouseText;
 };

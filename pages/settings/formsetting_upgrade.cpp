@@ -746,56 +746,10 @@ void FormSetting::stopUpgrade()
 
 bool FormSetting::pairMiceToReceiver()
 {
-    storedReceiverOnline = false;
-    const QList<DeviceAllInfo> devices = pageDevices.get();
-    for (const DeviceAllInfo &entry : devices) {
-        if (entry.wired)
-            continue;
-        QByteArray id;
-        storedReceiverOnline = readReceiverId(entry.path, &id);
-        storedReceiverId.clear();
-        if (!storedReceiverOnline)
-            continue;
-        // A mouse takes the receiver's ID last byte first.
-        for (int i = 2; i >= 0; --i)
-            storedReceiverId.append(id.at(i));
-        sendStoredIdToCabledMice();
-    }
-    return storedReceiverOnline;
+    return m_pairing.pairMiceToReceiver(pageDevices.get(), receiverKind);
 }
 
 void FormSetting::writeStoredIdToMice()
 {
-    if (storedReceiverOnline)
-        sendStoredIdToCabledMice();
-}
-
-// The record is the receiver's ID, 0 and the code of the receiver's kind.
-// A kind no code is known for sends nothing: a wrong code would pair the
-// mouse as another kind of receiver.
-void FormSetting::sendStoredIdToCabledMice()
-{
-    int kindCode = -1;
-    switch (receiverKind) {
-    case 1:
-        kindCode = 0;
-        break;
-    case 2:
-    case 4:
-        kindCode = 1;
-        break;
-    case 8:
-        kindCode = 4;
-        break;
-    default:
-        break;
-    }
-    if (kindCode < 0 || storedReceiverId.size() != 3)
-        return;
-    const unsigned char record[5] = {quint8(storedReceiverId.at(0)), quint8(storedReceiverId.at(1)),
-                                     quint8(storedReceiverId.at(2)), 0, quint8(kindCode)};
-    const QList<DeviceAllInfo> devices = pageDevices.get();
-    for (const DeviceAllInfo &entry : devices)
-        if (entry.wired)
-            writeReceiverIdToMouse(entry.path, record);
+    m_pairing.writeStoredIdToMice(pageDevices.get(), receiverKind);
 }

@@ -12,6 +12,7 @@
 #include "device/firmwareflash.h"
 #include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
+#include "device/receiverpairing.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/repair.h"
 #include "platform/desktop/dialogflags.h"
@@ -76,6 +77,9 @@ struct RepairChain
 };
 
 RepairChain chain;
+
+// What the dialog's own pairing learnt, one for the whole process.
+ReceiverPairing repairPairing;
 
 int targetOfPhase(int phase)
 {
@@ -659,4 +663,14 @@ bool UpDateRepair::checkRepair()
         return false;
     }
     return true;
+}
+
+bool UpDateRepair::pairMiceToReceiver()
+{
+    return repairPairing.pairMiceToReceiver(enumeratedListDevices(), chain.kind);
+}
+
+void UpDateRepair::writeStoredIdToMice()
+{
+    repairPairing.writeStoredIdToMice(enumeratedListDevices(), chain.kind);
 }

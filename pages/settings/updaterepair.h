@@ -43,6 +43,15 @@ public:
     // repair can start.
     Q_INVOKABLE bool checkRepair();
 
+    // Pairing beside the repair, over every device the list page's last
+    // enumeration found, with the receiver kind of the last repair check.
+    // No control of the dialog uses them. Asks each receiver there for its
+    // ID and, when its mouse answers, writes that ID to every cabled mouse
+    // there; true when the last receiver asked answered.
+    bool pairMiceToReceiver();
+    // Writes the ID the last pairing found to those cabled mice again.
+    void writeStoredIdToMice();
+
 public slots:
     void on_CloseButton_clicked();
     void on_NewHong_clicked();

@@ -673,7 +673,9 @@ bool SimTransport::transact(const std::string &path, const proto::Packet &req, p
         if (role != AsCable || inLen < 3)
             return false;
         if (takeWrite()) {
-            std::memcpy(dev->receiverId.data(), in, 3);
+            // The pairing record carries the receiver's ID last byte first;
+            // the mouse keeps it in the order the receiver reports it.
+            dev->receiverId = {{in[2], in[1], in[0]}};
             dev->pairedTo.clear();
             for (const SimDevice &r : devices_)
                 if (r.type == SimDevice::Receiver && r.receiverId == dev->receiverId)

@@ -28,6 +28,12 @@ class AutostartTest : public QObject
     Q_OBJECT
 
 private slots:
+    // What a test that failed half way left behind.
+    void cleanup()
+    {
+        for (const char *name : {"velmorax-test", "velmorax-launch-test", "velmorax-link-test"})
+            autostart::disable(QLatin1String(name));
+    }
     void execQuoting_data();
     void execQuoting();
     void entryRecognised_data();
@@ -36,6 +42,8 @@ private slots:
     void startsWhereLaunchersStumble_data();
     void startsWhereLaunchersStumble();
     void noEntryWhenNothingCanStart();
+    void theLinkDecides_data();
+    void theLinkDecides();
 };
 
 void AutostartTest::execQuoting_data()
@@ -181,6 +189,51 @@ void AutostartTest::noEntryWhenNothingCanStart()
     qputenv("XDG_DATA_HOME", oldData);
     if (oldData.isEmpty())
         qunsetenv("XDG_DATA_HOME");
+}
+
+void AutostartTest::theLinkDecides_data()
+{
+    QTest::addColumn<QString>("link");
+
+    QTest::newRow("link gone") << "gone";
+    QTest::newRow("link to another program") << "elsewhere";
+    QTest::newRow("plain file in its place") << "file";
+}
+
+// An entry that runs the program through its launcher link starts the
+// program only while the link leads to it: with the link gone or pointing
+// elsewhere the entry counts as off, and switching it on again mends the
+// link.
+void AutostartTest::theLinkDecides()
+{
+    QFETCH(QString, link);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("100%")));
+    const QString executable = dir.filePath(QStringLiteral("100%/velmorax"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(writeFile(executable, "#!/bin/sh\n"));
+    QVERIFY(writeFile(other, "#!/bin/sh\n"));
+    const QString name = QStringLiteral("velmorax-link-test");
+    QVERIFY(autostart::enable(name, executable));
+    QVERIFY(autostart::isEnabled(name, executable));
+
+    const QString launcher = autostart::launcherPath(name);
+    QVERIFY(QFile::remove(launcher));
+    if (link == QLatin1String("elsewhere"))
+        QVERIFY(QFile::link(other, launcher));
+    else if (link == QLatin1String("file"))
+        QVERIFY(writeFile(launcher, "#!/bin/sh\n"));
+    // The entry itself is untouched.
+    QVERIFY(QFile::exists(autostart::entryPath(name)));
+    QVERIFY(!autostart::isEnabled(name, executable));
+
+    QVERIFY(autostart::enable(name, executable));
+    QVERIFY(autostart::isEnabled(name, executable));
+    QCOMPARE(QFileInfo(launcher).symLinkTarget(), QFileInfo(executable).absoluteFilePath());
+    QVERIFY(autostart::disable(name));
+    QVERIFY(!QFileInfo::exists(launcher));
 }
 
 VELMORAX_TEST_GUILESS_MAIN(AutostartTest)

@@ -46,6 +46,7 @@ bool isConnectionWarning(const QString &message)
     static const char *const markers[] = {
         "No such signal",     "No such slot",      "No such method", "Cannot queue arguments",
         "Dead lock detected", "QObject::connect:", "Cannot connect", "invalid nullptr parameter",
+        "No matching signal",
     };
     for (const char *marker : markers)
         if (message.contains(QLatin1String(marker)))

@@ -3,12 +3,13 @@
 // The main function of every test program. It runs the test object like
 // QTest::qExec and fails the test on Qt's warnings that a connection or a
 // queued call could not be made ("No such signal", "Cannot queue arguments",
-// "Dead lock detected", ...): such a warning means a refill or a slot call
-// was silently lost. It fails the test in the same way on a notice's warning
-// that it shows a text its class does not list (app/noticetexts.h): that
-// text was never measured against its window. A warning on the test's own
-// thread fails the running test function; one from another thread fails the
-// program at its end.
+// "Dead lock detected", ...) or that a slot named after a control found no
+// such control ("No matching signal"): such a warning means a refill or a
+// slot call was silently lost. It fails the test in the same way on a
+// notice's warning that it shows a text its class does not list
+// (app/noticetexts.h): that text was never measured against its window. A
+// warning on the test's own thread fails the running test function; one from
+// another thread fails the program at its end.
 
 #include <QtTest>
 

@@ -28,6 +28,8 @@ private slots:
             << true;
         QTest::newRow("invoke") << "QMetaObject::invokeMethod: No such method Dispatcher::drainAll()" << true;
         QTest::newRow("null sender") << "QObject::connect(QTimer, Unknown): invalid nullptr parameter" << true;
+        QTest::newRow("slot without its control")
+            << "QMetaObject::connectSlotsByName: No matching signal for on_pushButton_clicked()" << true;
         QTest::newRow("ordinary warning") << "QStandardPaths: XDG_RUNTIME_DIR not set" << false;
         QTest::newRow("font warning") << "QFont::setPointSizeF: Point size <= 0 (0.000000)" << false;
     }

@@ -4,7 +4,10 @@
 // dump, a loaded record, the mouse's reports and the defaults write nothing.
 
 #include "app/postmsg.h"
+#include "pages/lighting/lighteditor.h"
+#include "pages/lighting/lightmodeset.h"
 #include "pages/lighting/mouselight.h"
+#include "pages/lighting/receivelight.h"
 #include "pages/lighting/sensoreffect.h"
 #include "platform/desktop/screen.h"
 #include "support/lightfixture.h"
@@ -95,6 +98,8 @@ private slots:
     void modeLayouts_data();
     void modeLayouts();
     void colourBoardPicksUnderTheCursor();
+    void colourControlsActOnce_data();
+    void colourControlsActOnce();
     void refillShowsTheRecord();
     void dpiLedRecordsShown_data();
     void dpiLedRecordsShown();
@@ -336,6 +341,96 @@ void TestLampLight::colourBoardPicksUnderTheCursor()
     QCOMPARE(fake.asked, QPoint(-1, -1));
     QCOMPARE(recordSends(), 1);
     screen::setSource(nullptr);
+}
+
+void TestLampLight::colourControlsActOnce_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("mouse light") << "FrameMouseLight"
+                                 << "";
+    QTest::newRow("receiver light bar") << "FrameReceiveLight"
+                                        << "_2";
+    QTest::newRow("lighting-mode dialog") << "LightModeSet"
+                                          << "";
+}
+
+// Each of the 23 colour controls of the three light editors reaches the
+// shared colour editor through the editor's own slot, connected by name from
+// its form: one click is one step or one preset, one changed box one colour,
+// and each writes once (the dialog writes nothing).
+void TestLampLight::colourControlsActOnce()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, suffix);
+
+    Fixture f;
+    std::unique_ptr<LightModeSet> dialog;
+    QWidget *w = nullptr;
+    if (editor == QLatin1String("LightModeSet")) {
+        dialog.reset(new LightModeSet);
+        w = dialog.get();
+    } else {
+        w = f.find<QWidget>(qPrintable(editor));
+    }
+    const auto named = [&](const QString &name) { return w->findChild<QWidget *>(name + suffix); };
+    QSpinBox *boxes[3] = {qobject_cast<QSpinBox *>(named(QStringLiteral("RSpinBox"))),
+                          qobject_cast<QSpinBox *>(named(QStringLiteral("GSpinBox"))),
+                          qobject_cast<QSpinBox *>(named(QStringLiteral("BSpinBox")))};
+    const auto shown = [&] { return QColor(boxes[0]->value(), boxes[1]->value(), boxes[2]->value()); };
+    // The colour the editor starts each action from, shown as device data.
+    const auto start = [&](const QColor &c) {
+        if (auto *mouse = qobject_cast<MouseLight *>(w))
+            mouse->showColor(c.red(), c.green(), c.blue());
+        else if (auto *receiver = qobject_cast<ReceiveLight *>(w))
+            receiver->showColor(c.red(), c.green(), c.blue());
+        else
+            for (int channel = 0; channel < 3; ++channel)
+                boxes[channel]->setValue(channel == 0 ? c.red() : channel == 1 ? c.green() : c.blue());
+        hidusb::sim::clearJournal();
+    };
+    const auto sent = [&] {
+        if (dialog)
+            return writes();
+        return suffix.isEmpty() ? recordSends() : lighttest::calls("UsbFinderC_SetDongleRGBBarMode").size();
+    };
+    const int sendsPerChange = dialog ? 0 : 1;
+    const auto slotOf = [&](const QString &signature) {
+        return w->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(qPrintable(signature)));
+    };
+
+    const char channels[] = "RGB";
+    for (int channel = 0; channel < 3; ++channel) {
+        const QString c(QLatin1Char(channels[channel]));
+        QVERIFY(slotOf(QStringLiteral("on_%1SpinBox%2_valueChanged(int)").arg(c, suffix)) >= 0);
+        start(QColor(100, 100, 100));
+        QColor want(100, 100, 100);
+        boxes[channel]->setValue(170);
+        channel == 0 ? want.setRed(170) : channel == 1 ? want.setGreen(170) : want.setBlue(170);
+        QCOMPARE(shown(), want);
+        QCOMPARE(int(sent()), sendsPerChange);
+
+        for (int delta : {+1, -1}) {
+            const QString name = (delta > 0 ? QStringLiteral("Add") : QStringLiteral("Reduce")) + c;
+            QVERIFY2(slotOf(QStringLiteral("on_%1%2_clicked()").arg(name, suffix)) >= 0, qPrintable(name));
+            start(QColor(100, 100, 100));
+            qobject_cast<QToolButton *>(named(name))->click();
+            QColor want(100, 100, 100);
+            const int v = 100 + delta;
+            channel == 0 ? want.setRed(v) : channel == 1 ? want.setGreen(v) : want.setBlue(v);
+            QCOMPARE(shown(), want);
+            QCOMPARE(int(sent()), sendsPerChange);
+        }
+    }
+    for (int preset = 0; preset < 14; ++preset) {
+        const QString name = QStringLiteral("toolButtonColor") + QChar('A' + preset);
+        QVERIFY2(slotOf(QStringLiteral("on_%1%2_clicked()").arg(name, suffix)) >= 0, qPrintable(name));
+        start(QColor(1, 2, 3));
+        qobject_cast<QToolButton *>(named(name))->click();
+        QCOMPARE(shown(), lighting::presetColour(preset));
+        QCOMPARE(int(sent()), sendsPerChange);
+    }
 }
 
 // ---------------------------------------------------------------------------

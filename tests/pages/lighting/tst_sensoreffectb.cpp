@@ -46,7 +46,8 @@ void releaseSlider(QSlider *slider, int value)
     slider->setSliderDown(false);
 }
 
-// "mode N", "speed N", "brightness N" (released sliders), "drag N" (the
+// "mode N" (its button clicked), "model N" (the mode chosen without the
+// buttons), "speed N", "brightness N" (released sliders), "drag N" (the
 // speed handle held at N), "refill", "not ready".
 void act(Effect &effect, const QString &action, std::unique_ptr<PageRefill> &refill)
 {
@@ -54,6 +55,8 @@ void act(Effect &effect, const QString &action, std::unique_ptr<PageRefill> &ref
     const int arg = words.size() > 1 ? words.at(1).toInt() : 0;
     if (words.at(0) == QLatin1String("mode")) {
         QTest::mouseClick(effect.find<QCheckBox>(kModeButtons[arg]), Qt::LeftButton);
+    } else if (words.at(0) == QLatin1String("model")) {
+        effect.layout->on_Model_currentIndexChanged(arg);
     } else if (words.at(0) == QLatin1String("speed")) {
         effect.layout->showMode(2);
         releaseSlider(effect.find<QSlider>("SpeedH"), arg);
@@ -143,6 +146,19 @@ void TestSensorEffectB::changesWriteTheirBytes_data()
     QTest::newRow("not ready") << "not ready,mode 0"
                                << ""
                                << "MM3 3/3 5/5 001001";
+    // Chosen without a click, the buttons follow the mode.
+    QTest::newRow("steady chosen") << "model 1"
+                                   << "96=1"
+                                   << "MM1 3/3 5/5 001110";
+    QTest::newRow("off chosen") << "model 0"
+                                << "99=0"
+                                << "MM3 3/3 5/5 001001";
+    QTest::newRow("no such effect") << "model 5"
+                                    << ""
+                                    << "MM2 3/3 5/5 110001";
+    QTest::newRow("chosen during a sensor refill") << "refill,model 1"
+                                                   << ""
+                                                   << "MM1 3/3 5/5 001110";
 }
 
 void TestSensorEffectB::changesWriteTheirBytes()
@@ -170,6 +186,8 @@ void TestSensorEffectB::refusedChangesGoBack_data()
 
     QTest::newRow("mode") << "mode 1"
                           << "MM2 3/3 5/5 110001";
+    QTest::newRow("mode chosen without a click") << "model 0"
+                                                 << "MM2 3/3 5/5 110001";
     QTest::newRow("speed") << "speed 5"
                            << "MM2 3/3 5/5 110001";
     QTest::newRow("brightness") << "brightness 9"

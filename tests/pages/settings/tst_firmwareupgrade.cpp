@@ -13,10 +13,12 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
+#include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/formsetting.h"
 #include "pages/settings/updaterepair.h"
+#include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
 #include "platform/registry.h"
 
@@ -61,6 +63,7 @@ private slots:
     void noPromptForOlderOrEqualImages();
     void failingReceiverFlashStopsTheUpgrade();
     void unstorableFailureRecordStopsTheFlash();
+    void unstorableFailureRecordDropsTheQueuedMouseRepair();
     void unreadableReceiverVersion_data();
     void unreadableReceiverVersion();
     void pairingWritesTheReceiversIdToCabledMice_data();
@@ -93,6 +96,8 @@ void TestFirmwareUpgrade::init()
 
 void TestFirmwareUpgrade::cleanup()
 {
+    listedDevices.clear();
+    enumeratedDevices.clear();
     QTRY_VERIFY_WITH_TIMEOUT(!upgradeRunning, 20000);
     QVERIFY(sim::waitIdle(20000));
     delete updateRepairDialog;
@@ -241,6 +246,55 @@ void TestFirmwareUpgrade::unstorableFailureRecordStopsTheFlash()
     QVERIFY(dialogButton("CloseButton")->isEnabled());
 }
 
+// A mouse whose flash was cut off waits, in boot mode on its cable, for its
+// repair behind a newer receiver image. When the receiver's flash cannot
+// start because no failure record can be stored, the queued mouse repair is
+// dropped with it: it would meet the same full disk.
+void TestFirmwareUpgrade::unstorableFailureRecordDropsTheQueuedMouseRepair()
+{
+    QVERIFY(firmwaretest::factoryDevices("{\"devices\": ["
+                                         "{\"id\": \"rx\", \"type\": \"receiver\", \"kind\": 8, \"cid\": 86, "
+                                         "\"mid\": 29},"
+                                         "{\"id\": \"mouse\", \"type\": \"mouse\", \"pairedTo\": \"rx\", \"cable\": "
+                                         "true, \"bootMode\": true, \"cid\": 86, \"mid\": 29}]}",
+                                         {"rx", "mouse"}));
+    images({"rx8k-newer.bin", "mouse-newer.bin"});
+    DeviceAllInfo receiver = pageDevices.get().at(1);
+    receiver.path = sim::pathOf("rx");
+    currentDevice = receiver;
+    currentDevicePath = receiver.path.toLocal8Bit();
+    pageDevices = QList<DeviceAllInfo>{receiver};
+    page->SlotLabelText(0, receiver.receiverVersion);
+    QVERIFY(upgraderecord::writeFail(firmwareTargetMouse, 8, 86, 29));
+    const int mouseBefore = firmwareupgrade::mouseState();
+    QSignalSpy progress(PostMsg::instance(), &PostMsg::SigProgress);
+    sim::clearJournal();
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        page->on_Receive_2_clicked();
+        QCOMPARE(dialogText(), catalogueText("home", "ReadyUpdate"));
+        QCOMPARE(firmwareupgrade::partsCount(), 2);
+        dialogButton("NewHong_2")->click();
+        QVERIFY(upgradeRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(firmwareupgrade::receiverState(), 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!upgradeRunning, 5000);
+        // Still no mouse part a few steps later.
+        QTest::qWait(3 * testdelays::ms(delays::Delay::UpgradeStepTick));
+        QVERIFY(!upgradeRunning);
+    }
+    QCOMPARE(firmwareupgrade::mouseState(), mouseBefore);
+    int notStored = 0;
+    for (const QList<QVariant> &args : progress)
+        notStored += args.at(1).toInt() == 7;
+    QCOMPARE(notStored, 1);
+    QCOMPARE(firmwaretest::upgradeStarts(), 0);
+    QCOMPARE(dialogText(), catalogueText("update", "DialogUpgradeNotStored"));
+    // The record still names the mouse, for a repair once the disk has room.
+    QCOMPARE(upgraderecord::failInfo(), QStringLiteral("210,8,86,29"));
+    QVERIFY(sim::inBootMode("mouse"));
+}
+
 // The receiver does not answer the version query when its part starts: the
 // version listed for it decides, and without one nothing is written over it.
 void TestFirmwareUpgrade::unreadableReceiverVersion_data()
@@ -287,24 +341,33 @@ void TestFirmwareUpgrade::unreadableReceiverVersion()
 
 void TestFirmwareUpgrade::pairingWritesTheReceiversIdToCabledMice_data()
 {
+    QTest::addColumn<QString>("who");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("linkCode");
     QTest::addColumn<bool>("answers");
     QTest::addColumn<QString>("record");
 
-    // The receiver's ID is 11 22 33; a mouse takes it last byte first.
-    QTest::newRow("kind 1") << 1 << 0 << true << "33 22 11 00 00";
-    QTest::newRow("kind 2") << 2 << 4 << true << "33 22 11 00 01";
-    QTest::newRow("kind 4") << 4 << 1 << true << "33 22 11 00 01";
-    QTest::newRow("kind 8") << 8 << 5 << true << "33 22 11 00 04";
-    QTest::newRow("receiver's mouse silent") << 8 << 5 << false << "";
+    // The receiver's ID is 11 22 33; a mouse takes it last byte first. The
+    // settings page pairs over its own list and takes the kind from it; the
+    // update dialog pairs over the list page's enumeration and takes the
+    // kind from the failure record it last checked.
+    for (const char *who : {"page", "dialog"}) {
+        const QString w = QString::fromLatin1(who);
+        QTest::newRow(qPrintable(w + ", kind 1")) << w << 1 << 0 << true << "33 22 11 00 00";
+        QTest::newRow(qPrintable(w + ", kind 2")) << w << 2 << 4 << true << "33 22 11 00 01";
+        QTest::newRow(qPrintable(w + ", kind 4")) << w << 4 << 1 << true << "33 22 11 00 01";
+        QTest::newRow(qPrintable(w + ", kind 8")) << w << 8 << 5 << true << "33 22 11 00 04";
+        QTest::newRow(qPrintable(w + ", receiver's mouse silent")) << w << 8 << 5 << false << "";
+    }
 }
 
 // A receiver with its mouse, and a second mouse on its cable that belongs to
 // another receiver: the pairing gives the cabled mouse the first receiver's
-// ID with the code of its kind, and the stored ID can be written again.
+// ID with the code of its kind, the stored ID can be written again, and the
+// mouse, off its cable, is then reached through the first receiver.
 void TestFirmwareUpgrade::pairingWritesTheReceiversIdToCabledMice()
 {
+    QFETCH(QString, who);
     QFETCH(int, kind);
     QFETCH(int, linkCode);
     QFETCH(bool, answers);
@@ -320,15 +383,27 @@ void TestFirmwareUpgrade::pairingWritesTheReceiversIdToCabledMice()
           "102]},"
           "{\"id\": \"mouse\", \"type\": \"mouse\", \"pairedTo\": \"r2\", \"cable\": true, \"cid\": 86, \"mid\": "
           "29}]}";
-    QVERIFY(sim::loadScenarioJson(scenario));
+    QVERIFY(firmwaretest::factoryDevices(scenario, {"rx", "m1", "r2", "mouse"}));
     openCabledMouseBesideReceiver();
     QList<DeviceAllInfo> devices = pageDevices.get();
     devices[1].linkCode = quint8(linkCode);
     pageDevices = devices;
     if (!answers)
         QVERIFY(sim::sleep(QStringLiteral("m1")));
-    // The readiness check takes the receiver's kind from the list.
-    page->ChechIsUpDate();
+    const bool dialog = who == QLatin1String("dialog");
+    if (dialog) {
+        // The list page shows the cabled mouse and found the receiver too;
+        // the repair check of a receiver of this kind sets the kind.
+        listedDevices = {devices[0]};
+        enumeratedDevices = devices;
+        QVERIFY(upgraderecord::writeFail(firmwareTargetReceiver, kind, 86, 29));
+        updateRepairDialog->checkRepair();
+    } else {
+        // The readiness check takes the receiver's kind from the list.
+        page->ChechIsUpDate();
+    }
+    const auto pair = [&] { return dialog ? updateRepairDialog->pairMiceToReceiver() : page->pairMiceToReceiver(); };
+    const auto writeAgain = [&] { dialog ? updateRepairDialog->writeStoredIdToMice() : page->writeStoredIdToMice(); };
 
     const auto idWrites = [] {
         QStringList out;
@@ -341,12 +416,19 @@ void TestFirmwareUpgrade::pairingWritesTheReceiversIdToCabledMice()
         answers ? QStringList{sim::pathOf("mouse") + QLatin1Char(' ') + record + QStringLiteral(" true")}
                 : QStringList();
     sim::clearJournal();
-    QCOMPARE(page->pairMiceToReceiver(), answers);
+    QCOMPARE(pair(), answers);
     QCOMPARE(idWrites(), want);
 
     sim::clearJournal();
-    page->writeStoredIdToMice();
+    writeAgain();
     QCOMPARE(idWrites(), want);
+
+    // Off its cable, with the receiver's own mouse asleep, the mouse answers
+    // through the receiver it was paired with, and only through that one.
+    QVERIFY(sim::sleep(QStringLiteral("m1")));
+    QVERIFY(sim::unplug(QStringLiteral("mouse")));
+    QCOMPARE(UsbFinderC_GetDeviceOnLine(sim::pathOf("rx").toLocal8Bit().constData()), answers);
+    QCOMPARE(UsbFinderC_GetDeviceOnLine(sim::pathOf("r2").toLocal8Bit().constData()), !answers);
 }
 
 void TestFirmwareUpgrade::upgradeMarkStopperAndWait()

@@ -94,6 +94,17 @@ QString textOf(const QWidget &page, const char *name)
     return child<QLabel>(page, name)->text();
 }
 
+// Whatever a test left where the autostart entry goes: the entry, or a
+// plain file standing in for its folder.
+void clearAutoStart()
+{
+    const QString entry = autostart::entryPath(QCoreApplication::applicationName());
+    const QFileInfo folder(QFileInfo(entry).absolutePath());
+    if (folder.exists() && !folder.isDir())
+        QFile::remove(folder.filePath());
+    QFile::remove(entry);
+}
+
 QString autoStartSetting()
 {
     return MacroIni::instance()->value(QStringLiteral("AutoStart"), QStringLiteral("Enable"));
@@ -171,12 +182,13 @@ void FormSettingTest::init()
 {
     languageIndex = 0;
     launcher = RecordingLauncher();
-    QFile::remove(autostart::entryPath(QCoreApplication::applicationName()));
+    clearAutoStart();
     MacroIni::instance()->setValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"), QStringLiteral("0"));
 }
 
 void FormSettingTest::cleanup()
 {
+    clearAutoStart();
     screen::setSource(nullptr);
     languageIndex = 0;
 }
@@ -431,7 +443,6 @@ void FormSettingTest::autoStartEntryNotWritable()
     QTRY_COMPARE(modals.seen, QStringList({"UpDateWarning"}));
     QVERIFY(!box->isChecked());
     QCOMPARE(autoStartSetting(), QStringLiteral("0"));
-    QVERIFY(QFile::remove(folder));
 }
 
 void FormSettingTest::notSavedIsSaidOnce_data()
