@@ -119,8 +119,12 @@ Problem read(QIODevice *device, Contents *out)
     if (device->size() > maxFileBytes)
         return Problem::Unreadable;
     // Parsed from memory, so no length the file claims can make a read reach
-    // past what it really holds.
-    QByteArray bytes = device->read(maxFileBytes + 1);
+    // past what it really holds. A read reserves room for all it may take,
+    // so a file of known size is read up to that size (and a byte more), not
+    // up to the limit.
+    const qint64 want =
+        device->isSequential() ? maxFileBytes : qBound(qint64(0), device->size() - device->pos(), maxFileBytes);
+    QByteArray bytes = device->read(want + 1);
     if (bytes.size() > maxFileBytes)
         return Problem::Unreadable;
     QBuffer buffer(&bytes);
