@@ -55,12 +55,13 @@ QByteArray exportHead()
     return head;
 }
 
-// A copy the export was writing holds the start of an export file, or
-// nothing yet; a file of that name that holds anything else is not ours.
+// A copy the export was writing is a regular file that holds the start of
+// an export file, or nothing yet; a file of that name that holds anything
+// else (or a FIFO, which would block the read) is not ours.
 bool isExportCopy(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openChosenFile(&file))
         return false;
     const QByteArray head = exportHead();
     return file.size() == 0 || file.read(head.size()) == head;

@@ -602,21 +602,26 @@ void MacroExportTest::killedExportsCopyGoes()
     QVERIFY(QFile::remove(out.filePath("whole.ini")));
     // What the killed export left: its copy, just written, and the journal
     // of exports under way naming its file. A file of the same pattern that
-    // holds no export is not ours and stays.
+    // holds no export, or is no file, is not ours and stays.
     writeFile(out.filePath("killed.ini.Xy12ab"), exported);
     writeFile(out.filePath("killed.ini.Zz99zz"), "the user's own");
+    const QString fifo = out.filePath("killed.ini.Ff00ff");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     writeFile(userDataRoot() + "/usersetting/MacroExport.journal", out.filePath("killed.ini").toUtf8() + "\n");
 
+    FifoWatchdog watchdog(fifo);
     if (restart) {
         page.reset();
         makePage();
     } else {
         QVERIFY(page->exportMacroTo(out.filePath("other.ini")));
     }
-    QStringList expected{"killed.ini.Zz99zz"};
+    watchdog.stop();
+    QVERIFY2(!watchdog.fired(), "a FIFO was opened to be read");
+    QStringList expected{"killed.ini.Ff00ff", "killed.ini.Zz99zz"};
     if (!restart)
         expected.append("other.ini");
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
     QVERIFY(!QFile::exists(userDataRoot() + "/usersetting/MacroExport.journal"));
 }
 
