@@ -228,7 +228,7 @@ QByteArray format(int repeatMode, const QVector<MacroEvent> &events)
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || bytes.size() > maxFileBytes)
         return false;
     // The macro folder is made at start-up; a folder that has gone since is
     // a failure to report, not one to paper over by making it again.

@@ -127,8 +127,9 @@ QByteArray format(int repeatMode, const QVector<MacroEvent> &events);
 
 // Replaces `path` with `bytes` in one step: readers see the old file or the
 // new one, never a half-written one. False when it could not be written
-// (the old file is then unchanged) and when the folder is missing, which is
-// never made here.
+// (the old file is then unchanged), when the folder is missing, which is
+// never made here, and when `bytes` are more than maxFileBytes: a file that
+// load() would refuse is never written.
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 
 // Writes the macro's whole file (mode line and events).
@@ -150,6 +151,9 @@ FileOpResult remove(const QString &folder, const QString &name);
 
 // Key events a record holds at most.
 constexpr int recordEventMax = 70;
+// Items an event list that the mouse can play holds at most: each key event
+// with a pause before and after it. Pauses in a row only add up.
+constexpr int listItemMax = 2 * recordEventMax + 1;
 
 // The longest pause the mouse's record can hold (21 bits of milliseconds,
 // about 35 minutes). A record with a longer one is refused whole, so pauses

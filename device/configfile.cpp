@@ -3,6 +3,7 @@
 #include "app/configini.h"
 #include "device/devicestate.h"
 #include "platform/atomicfile.h"
+#include "platform/userpaths.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -85,7 +86,7 @@ bool writeConfigFile(const QString &fileName, const QString &sensorName, const F
 int readConfigFile(const QString &fileName, FlashDataMap *out)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openChosenFile(&file)) {
         qDebug() << "failed";
         return 1;
     }

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 const char kProductFolder[] = "VELMORAX";
 }
@@ -69,4 +75,26 @@ QString dialogStartFolder(const QString &folder)
 QString withDefaultSuffix(const QString &path, const QString &suffix)
 {
     return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
+}
+
+bool openChosenFile(QFile *file)
+{
+#ifdef Q_OS_UNIX
+    // Opened without waiting, then checked on what was opened: a check of the
+    // name first could be answered by another file than the one opened.
+    const QByteArray name = QFile::encodeName(file->fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(file->fileName()).isFile() && file->open(QIODevice::ReadOnly);
+#endif
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 // The per-user data root of the program. Every per-user file (settings,
 // caches, macro files, crash dumps) lives below it.
 //   Windows:   <home>/AppData/Local/VELMORAX
@@ -28,3 +30,9 @@ QString dialogStartFolder(const QString &folder);
 // `path` with ".<suffix>" added when its file name has no suffix: Qt's save
 // dialog adds none, and the matching open dialog lists only that suffix.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
+
+// Opens the file a user chose for reading (an import), named by `file`.
+// False, with nothing opened, when it is not a regular file: a FIFO would
+// block the open until some writer came, and a device or a folder is no
+// file to import. A link is followed to what it names.
+bool openChosenFile(QFile *file);

@@ -15,17 +15,22 @@
 #include "pages/macro/macroflags.h"
 #include "pages/macro/macronotices.h"
 #include "pages/macro/macrorecorder.h"
+#include "pages/macro/questiondialog.h"
+#include "platform/userpaths.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCursor>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QListView>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -84,8 +89,14 @@ Macro::Macro(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Macro>(
     repeatModeGroup->addButton(ui->ReUntil);
 
     keyboardHook = std::make_unique<KeyboardHook>(KeyboardHook::User::MacroRecording);
-    m_recorder = std::make_unique<MacroRecorder>(*this);
-    m_fileOps = std::make_unique<MacroFileOps>(*this);
+    m_recorder = std::make_unique<MacroRecorder>(
+        static_cast<MacroRecorder::View &>(*this),
+        MacroRecorder::State{*keyboardHook, lastKeyCode, eventTimer, firstEventPending, recordedCount},
+        [this](int keyCode, bool down, bool repeat) { UpdateCapslockTip(keyCode, down, repeat); });
+    m_fileOps = std::make_unique<MacroFileOps>(macroFolder);
+    // The page is built once at start: what an export killed in an earlier
+    // run left behind goes now.
+    MacroFileOps::removeExportLeftovers();
     ui->StartRecord->setFocusPolicy(Qt::NoFocus);
     ui->StopRecord->setFocusPolicy(Qt::NoFocus);
     ui->StopRecord->hide();
@@ -544,36 +555,183 @@ bool Macro::mayDropChanges()
 }
 
 // ---------------------------------------------------------------------------
-// List management, export and import (MacroFileOps does the work)
+// List management, export and import (MacroFileOps does the file work)
+
+QStringList Macro::listedNames() const
+{
+    QStringList names;
+    for (int row = 0; row < ui->listWidgetHong->count(); ++row)
+        names << ui->listWidgetHong->item(row)->text();
+    return names;
+}
+
+void Macro::createMacro()
+{
+    if (refusedWhileRecording())
+        return;
+    if (!mayDropChanges())
+        return;
+    QuestionDialog dialog;
+    dialog.setPrompt(false);
+    runNotice(dialog, dialog.size());
+    const QString name = dialog.macroName;
+    if (name.isEmpty())
+        return;
+    switch (m_fileOps->create(name, listedNames())) {
+    case MacroFileOps::Outcome::Done:
+        break;
+    case MacroFileOps::Outcome::BadName:
+        showMessage("DialogInvalidMacroName");
+        return;
+    case MacroFileOps::Outcome::Taken: {
+        // Never emptied: a file of that name is a macro all the same.
+        SameMacro notice;
+        runNotice(notice, dialog.size());
+        return;
+    }
+    default:
+        showMessage("DialogMacroFileFailed");
+        return;
+    }
+    ui->listWidgetHong->addItem(name);
+    ui->listWidgetHong->setCurrentRow(ui->listWidgetHong->count() - 1);
+    currentMacroFile = MacroStore::filePath(macroFolder, name);
+    shownMacro = name;
+    ui->listWidgetKey->clear();
+    {
+        const QSignalBlocker group(repeatModeGroup);
+        const QSignalBlocker count(ui->NumberEdit);
+        ui->ReNumber->setChecked(true);
+        ui->NumberEdit->setValue(1);
+    }
+    eventsModified = false;
+    repeatModeModified = false;
+    setSaveEnabled(false);
+}
+
+void Macro::renameMacro()
+{
+    if (!hasSelectedMacro())
+        return;
+    QuestionDialog dialog;
+    dialog.setPrompt(true);
+    runNotice(dialog, dialog.size());
+    const QString newName = dialog.macroName;
+    // The list may have changed while the dialog was open.
+    if (newName.isEmpty() || !hasSelectedMacro())
+        return;
+    const QString oldName = selectedMacroName();
+    switch (m_fileOps->rename(oldName, newName, listedNames())) {
+    case MacroFileOps::Outcome::Done:
+        break;
+    case MacroFileOps::Outcome::BadName:
+        showMessage("DialogInvalidMacroName");
+        return;
+    case MacroFileOps::Outcome::Taken: {
+        SameMacro notice;
+        runNotice(notice, dialog.size());
+        return;
+    }
+    default:
+        showMessage("DialogRenameMacroFailed");
+        return;
+    }
+    ui->listWidgetHong->currentItem()->setText(newName);
+    // A save's content may still be on its way to the bound buttons, asked
+    // for under the old name: it goes out with the new one.
+    if (savedRecords.contains(oldName)) {
+        const MacroRecord saved = savedRecords.take(oldName);
+        MacroRecord renamed = MacroStore::toRecord(newName, {});
+        renamed.eventCount = saved.eventCount;
+        std::memcpy(renamed.events, saved.events, sizeof renamed.events);
+        savedRecords.insert(oldName, renamed);
+        savedRecords.insert(newName, renamed);
+    }
+    if (shownMacro == oldName) {
+        shownMacro = newName;
+        currentMacroFile = MacroStore::filePath(macroFolder, newName);
+    }
+    emit PostMsg::instance()->SigMacroRename(oldName, newName);
+}
+
+void Macro::removeMacro()
+{
+    if (refusedWhileRecording())
+        return;
+    if (!hasSelectedMacro())
+        return;
+    DeleteConfirm confirm;
+    runNotice(confirm, confirm.size());
+    if (!confirm.confirmed || !hasSelectedMacro())
+        return;
+    const QString name = selectedMacroName();
+    if (m_fileOps->remove(name) != MacroFileOps::Outcome::Done) {
+        showMessage("DialogDeleteMacroFailed");
+        return;
+    }
+    savedRecords.remove(name);
+    emit PostMsg::instance()->SigDeleteMacroButton(macroPrefixText + name);
+    delete ui->listWidgetHong->takeItem(ui->listWidgetHong->currentRow());
+    // Another macro was deleted than the one shown: keep showing it, with
+    // whatever it has not saved yet.
+    if (name != shownMacro && selectShownMacro())
+        return;
+    ui->listWidgetKey->clear();
+    ui->listWidgetHong->setCurrentRow(-1);
+    shownMacro.clear();
+    currentMacroFile.clear();
+    eventsModified = false;
+    repeatModeModified = false;
+    setSaveEnabled(false);
+}
+
+void Macro::selectMacro()
+{
+    if (!hasSelectedMacro())
+        return;
+    if (!mayDropChanges()) {
+        // Keep the macro with its changes on screen.
+        selectShownMacro();
+        return;
+    }
+    setSaveEnabled(false);
+    ui->listWidgetKey->clear();
+    repeatModeGroup->blockSignals(true);
+    ui->NumberEdit->blockSignals(true);
+    loadMacroEvents();
+    // The list shows the file now: nothing is left to save.
+    eventsModified = false;
+    repeatModeModified = false;
+}
 
 void Macro::on_NewHong_clicked()
 {
-    m_fileOps->create();
+    createMacro();
 }
 
 void Macro::CreateMewMacro()
 {
-    m_fileOps->create();
+    createMacro();
 }
 
 void Macro::RenameMacro()
 {
-    m_fileOps->rename();
+    renameMacro();
 }
 
 void Macro::on_DeleteHong_clicked()
 {
-    m_fileOps->remove();
+    removeMacro();
 }
 
 void Macro::DeleteMacro()
 {
-    m_fileOps->remove();
+    removeMacro();
 }
 
 void Macro::on_listWidgetHong_clicked(const QModelIndex &)
 {
-    m_fileOps->select();
+    selectMacro();
 }
 
 void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint &pos)
@@ -596,26 +754,94 @@ void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint &pos)
 
 void Macro::ExPortMacro()
 {
-    m_fileOps->askExport();
+    if (!hasSelectedMacro())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("FileSave"), dialogStartFolder(QStringLiteral("G:")), QStringLiteral("File(*.ini)"));
+    if (!path.isEmpty())
+        exportMacroTo(path);
 }
 
 bool Macro::exportMacroTo(const QString &chosen)
 {
-    return m_fileOps->exportTo(chosen);
+    if (!hasSelectedMacro())
+        return false;
+    QVector<MacroExport::Item> items;
+    for (int row = 0; row < ui->listWidgetKey->count(); ++row) {
+        const QListWidgetItem *item = ui->listWidgetKey->item(row);
+        items.append({item->text(), item->icon(), item->type() != QListWidgetItem::Type});
+    }
+    // The list and the repeat boxes as shown, saved or not.
+    if (m_fileOps->exportTo(withDefaultSuffix(chosen, QStringLiteral("ini")), selectedMacroName(), repeatMode(), items)
+        != MacroFileOps::Outcome::Done) {
+        showMessage("DialogMacroExportFailed");
+        return false;
+    }
+    return true;
 }
 
 void Macro::InPortMacro()
 {
-    m_fileOps->askImport();
+    if (refusedWhileRecording())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("SelectFile"), dialogStartFolder(QStringLiteral("G:")), QStringLiteral("File(*.ini)"));
+    if (!path.isEmpty())
+        importMacroFrom(path);
 }
 
 bool Macro::importMacroFrom(const QString &path)
 {
-    return m_fileOps->importFrom(path);
+    const MacroFileOps::Import import = m_fileOps->readImport(path, listedNames());
+    switch (import.outcome) {
+    case MacroFileOps::Outcome::Done:
+        break;
+    case MacroFileOps::Outcome::Taken: {
+        SameMacro notice;
+        runNotice(notice, QSize(300, 110));
+        return false;
+    }
+    case MacroFileOps::Outcome::BadName:
+        showMessage("DialogInvalidMacroName");
+        return false;
+    case MacroFileOps::Outcome::TooManyEvents: {
+        KeyNumberLimit notice;
+        runNotice(notice, notice.size());
+        return false;
+    }
+    default:
+        showMessage("DialogMacroImportFailed");
+        return false;
+    }
+    if (!mayDropChanges())
+        return false;
+    const MacroExport::Contents &contents = import.contents;
+    // The file comes first: a macro the list shows always has one.
+    if (m_fileOps->saveImport(contents) != MacroFileOps::Outcome::Done) {
+        showMessage("DialogMacroFileFailed");
+        return false;
+    }
+    ui->listWidgetHong->addItem(contents.name);
+    {
+        const QSignalBlocker blocker(ui->listWidgetHong);
+        ui->listWidgetHong->setCurrentRow(ui->listWidgetHong->count() - 1);
+    }
+    currentMacroFile = MacroStore::filePath(macroFolder, contents.name);
+    shownMacro = contents.name;
+    ui->listWidgetKey->clear();
+    for (const MacroEvent &event : contents.events)
+        ui->listWidgetKey->addItem(makeEventItem(event));
+    // The repeat boxes keep their state; the imported mode is in the file.
+    eventsModified = false;
+    repeatModeModified = false;
+    setSaveEnabled(false);
+    if (contents.pausesShortened)
+        showMessage("DialogPauseShortened");
+    return true;
 }
 
 // ---------------------------------------------------------------------------
-// Recording (MacroRecorder does the work)
+// Recording (MacroRecorder does the work; the page shows it)
 
 void Macro::on_StartRecord_clicked()
 {
@@ -630,6 +856,74 @@ void Macro::on_StopRecord_clicked()
 void Macro::UpdateCapslockTip(int keyCode, bool downOrUp, bool)
 {
     m_recorder->takeKey(keyCode, downOrUp);
+}
+
+bool Macro::hasMacro() const
+{
+    return hasSelectedMacro();
+}
+
+bool Macro::measuresPauses() const
+{
+    return ui->AutoInsertDelay->isChecked();
+}
+
+int Macro::fixedPauseMs() const
+{
+    return ui->DelayTime->value();
+}
+
+void Macro::showRecording(bool running)
+{
+    // The separate labels of four boxes go with their boxes.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->AutoInsertDelay, ui->DefaultDelay, ui->ReUntilLoose, ui->ReUntilClick, ui->ReUntil, ui->ReNumber,
+             ui->AutoInsertDelayLabel, ui->ReUntilLooseLabel, ui->ReUntilClickLabel, ui->ReUntilLabel, ui->ChooseEvent,
+             ui->DelayTime, ui->NumberEdit, ui->listWidgetHong})
+        w->setEnabled(!running);
+    ui->StartRecord->setVisible(!running);
+    ui->StopRecord->setVisible(running);
+}
+
+void Macro::clearEvents()
+{
+    eventsModified = true;
+    ui->listWidgetKey->clear();
+}
+
+void Macro::recordedPause(double ms)
+{
+    appendDelayItem(ms);
+}
+
+void Macro::recordedKey(const QString &name, bool press)
+{
+    appendKeyItem(name, press);
+}
+
+void Macro::allowSave()
+{
+    setSaveEnabled(true);
+}
+
+void Macro::tell(MacroRecorder::View::Notice notice)
+{
+    switch (notice) {
+    case Notice::SelectMacroFirst: {
+        ExeIsRun dialog;
+        dialog.showSelectMacroFirst();
+        runNotice(dialog, dialog.size());
+        break;
+    }
+    case Notice::EventLimit: {
+        KeyNumberLimit dialog;
+        runNotice(dialog, dialog.size());
+        break;
+    }
+    case Notice::PauseShortened:
+        showMessage("DialogPauseShortened");
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------

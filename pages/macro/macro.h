@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/macrostore.h"
+#include "pages/macro/macrorecorder.h"
 #include "platform/hidusb/records.h"
 #include "platform/keyhook/keyboardhook.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class MacroFileOps;
-class MacroRecorder;
 class QButtonGroup;
 class QListWidgetItem;
 
@@ -29,7 +29,12 @@ class Macro;
 // Every event item carries its event (kind and code, or the pause) in its
 // item data; the text is only what the current language shows for it, so a
 // language change re-texts the items and saving writes the data.
-class Macro : public QWidget
+//
+// The recording (MacroRecorder) hands what it records to the page through
+// the page's MacroRecorder::View; the file operations of the list
+// (MacroFileOps) say what came of each store call, and the page asks the
+// user, updates its lists and tells why when nothing changed.
+class Macro : public QWidget, private MacroRecorder::View
 {
     Q_OBJECT
 
@@ -70,9 +75,7 @@ public:
 
     // The page's keyboard hook: installed while a recording runs.
     std::unique_ptr<KeyboardHook> keyboardHook;
-    // The recording and the file operations of the list (create, rename,
-    // delete, select, export, import) are done by these helpers; the slots
-    // below hand over to them.
+    // The recording; the recording slots below hand over to it.
     MacroRecorder &recorder() { return *m_recorder; }
 
     // An event item, and the event an item holds.
@@ -134,6 +137,27 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // MacroRecorder::View
+    bool hasMacro() const override;
+    bool measuresPauses() const override;
+    int fixedPauseMs() const override;
+    void showRecording(bool running) override;
+    void clearEvents() override;
+    void recordedPause(double ms) override;
+    void recordedKey(const QString &name, bool press) override;
+    void allowSave() override;
+    void tell(MacroRecorder::View::Notice notice) override;
+
+    // The list's file operations, with the asking and telling around them.
+    void createMacro();
+    void renameMacro();
+    void removeMacro();
+    // The user picked a macro in the list: its events are shown, after
+    // asking before unsaved changes of the shown one are dropped.
+    void selectMacro();
+    // The names the macro list shows.
+    QStringList listedNames() const;
+
     bool hasSelectedMacro() const;
     QString selectedMacroName() const;
     void setSaveEnabled(bool enabled);
@@ -151,8 +175,8 @@ private:
     void showMessage(const char *key);
     // Puts a notice or dialog where the page's notices go and runs it.
     void placeNotice(QWidget *notice, const QSize &placementSize);
-    template <typename Notice>
-    void runNotice(Notice &notice, const QSize &placementSize)
+    template <typename NoticeDialog>
+    void runNotice(NoticeDialog &notice, const QSize &placementSize)
     {
         placeNotice(&notice, placementSize);
         notice.exec();
@@ -191,8 +215,6 @@ private:
     // that content, whatever is selected or edited by the time they ask.
     QHash<QString, MacroRecord> savedRecords;
 
-    friend class MacroRecorder;
-    friend class MacroFileOps;
     std::unique_ptr<MacroRecorder> m_recorder;
     std::unique_ptr<MacroFileOps> m_fileOps;
 };

@@ -1,270 +1,202 @@
 #include "pages/macro/macrofileops.h"
-#include "ui_macro.h"
 
 #include "app/macrostore.h"
-#include "app/postmsg.h"
-#include "pages/macro/macro.h"
-#include "pages/macro/macroexport.h"
-#include "pages/macro/macroflags.h"
-#include "pages/macro/macronotices.h"
-#include "pages/macro/questiondialog.h"
 #include "platform/atomicfile.h"
 #include "platform/userpaths.h"
 
 #include <QBuffer>
-#include <QButtonGroup>
-#include <QFileDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QListWidgetItem>
-#include <QSignalBlocker>
 
-#include <cstring>
+namespace {
 
-MacroFileOps::MacroFileOps(Macro &page) : m_page(page), m_ui(page.ui.get()) {}
-
-void MacroFileOps::create()
+// Exports under way, one absolute path a line. An export that is killed
+// before its end leaves its path here, and beside that file the copy it
+// was writing, which no later write of another name would ever remove.
+QString exportJournalPath()
 {
-    if (m_page.refusedWhileRecording())
-        return;
-    if (!m_page.mayDropChanges())
-        return;
-    QuestionDialog dialog;
-    dialog.setPrompt(false);
-    m_page.runNotice(dialog, dialog.size());
-    const QString name = dialog.macroName;
-    if (name.isEmpty())
-        return;
-    if (!MacroStore::isSafeName(name)) {
-        m_page.showMessage("DialogInvalidMacroName");
+    return userDataRoot() + QStringLiteral("/usersetting/MacroExport.journal");
+}
+
+// A journal of a few paths; anything larger is not ours and is dropped.
+constexpr qint64 maxJournalBytes = 64 * 1024;
+
+QStringList readJournal()
+{
+    QFile file(exportJournalPath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxJournalBytes)
+        return {};
+    QStringList paths;
+    for (const QByteArray &line : file.read(maxJournalBytes).split('\n'))
+        if (!line.isEmpty())
+            paths << QString::fromUtf8(line);
+    return paths;
+}
+
+void writeJournal(const QStringList &paths)
+{
+    if (paths.isEmpty()) {
+        QFile::remove(exportJournalPath());
         return;
     }
+    // Failing to keep the journal costs only the tidying after a kill.
+    atomicfile::write(exportJournalPath(), paths.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+// What every export file begins with: its tag field.
+QByteArray exportHead()
+{
+    QByteArray head;
+    QDataStream stream(&head, QIODevice::WriteOnly);
+    QByteArray tag(MacroExport::tagText);
+    tag.append(QByteArray(MacroExport::tagBytes - tag.size(), '\0'));
+    stream.writeBytes(tag.constData(), uint(tag.size()));
+    return head;
+}
+
+// A copy the export was writing is a regular file that holds the start of
+// an export file, or nothing yet; a file of that name that holds anything
+// else (or a FIFO, which would block the read) is not ours.
+bool isExportCopy(const QString &path)
+{
+    QFile file(path);
+    if (!openChosenFile(&file))
+        return false;
+    const QByteArray head = exportHead();
+    return file.size() == 0 || file.read(head.size()) == head;
+}
+
+// Removes the copies a killed export to `path` left; false when one stays.
+bool removeCopiesOf(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString name = target.fileName();
+    QDir folder = target.absoluteDir();
+    bool removedAll = true;
+    const QStringList candidates =
+        folder.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &candidate : candidates) {
+        if (!atomicfile::isLeftoverOf(name, candidate) || !isExportCopy(folder.filePath(candidate)))
+            continue;
+        if (!folder.remove(candidate))
+            removedAll = false;
+    }
+    return removedAll;
+}
+
+} // namespace
+
+MacroFileOps::MacroFileOps(const QString &folder) : m_folder(folder) {}
+
+bool MacroFileOps::isTaken(const QString &name, const QStringList &listed) const
+{
     // A file of that name that the list does not show yet (added since the
-    // start) is a macro all the same: never empty it.
-    if (!m_ui->listWidgetHong->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()
-        || QFileInfo::exists(MacroStore::filePath(m_page.macroFolder, name))) {
-        SameMacro notice;
-        m_page.runNotice(notice, dialog.size());
-        return;
-    }
-    if (!MacroStore::createEmpty(m_page.macroFolder, name)) {
-        m_page.showMessage("DialogMacroFileFailed");
-        return;
-    }
-    m_ui->listWidgetHong->addItem(name);
-    m_ui->listWidgetHong->setCurrentRow(m_ui->listWidgetHong->count() - 1);
-    m_page.currentMacroFile = MacroStore::filePath(m_page.macroFolder, name);
-    m_page.shownMacro = name;
-    m_ui->listWidgetKey->clear();
-    {
-        const QSignalBlocker group(m_page.repeatModeGroup);
-        const QSignalBlocker count(m_ui->NumberEdit);
-        m_ui->ReNumber->setChecked(true);
-        m_ui->NumberEdit->setValue(1);
-    }
-    m_page.eventsModified = false;
-    m_page.repeatModeModified = false;
-    m_page.setSaveEnabled(false);
+    // start) is a macro all the same.
+    const QString path = MacroStore::filePath(m_folder, name);
+    return listed.contains(name) || (!path.isEmpty() && QFileInfo::exists(path));
 }
 
-void MacroFileOps::rename()
+MacroFileOps::Outcome MacroFileOps::create(const QString &name, const QStringList &listed) const
 {
-    if (!m_page.hasSelectedMacro())
-        return;
-    QuestionDialog dialog;
-    dialog.setPrompt(true);
-    m_page.runNotice(dialog, dialog.size());
-    const QString newName = dialog.macroName;
-    // The list may have changed while the dialog was open.
-    if (newName.isEmpty() || !m_page.hasSelectedMacro())
-        return;
-    const QString oldName = m_page.selectedMacroName();
-    if (!MacroStore::isSafeName(newName)) {
-        m_page.showMessage("DialogInvalidMacroName");
-        return;
-    }
-    if (!m_ui->listWidgetHong->findItems(newName, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
-        SameMacro notice;
-        m_page.runNotice(notice, dialog.size());
-        return;
-    }
-    switch (MacroStore::rename(m_page.macroFolder, oldName, newName)) {
+    if (!MacroStore::isSafeName(name))
+        return Outcome::BadName;
+    if (isTaken(name, listed))
+        return Outcome::Taken;
+    return MacroStore::createEmpty(m_folder, name) ? Outcome::Done : Outcome::Failed;
+}
+
+MacroFileOps::Outcome MacroFileOps::rename(const QString &oldName, const QString &newName,
+                                           const QStringList &listed) const
+{
+    if (!MacroStore::isSafeName(newName))
+        return Outcome::BadName;
+    if (listed.contains(newName))
+        return Outcome::Taken;
+    switch (MacroStore::rename(m_folder, oldName, newName)) {
     case MacroStore::FileOpResult::Done:
-        break;
-    case MacroStore::FileOpResult::TargetExists: {
-        SameMacro notice;
-        m_page.runNotice(notice, dialog.size());
-        return;
-    }
+        return Outcome::Done;
+    case MacroStore::FileOpResult::TargetExists:
+        return Outcome::Taken;
+    case MacroStore::FileOpResult::BadName:
+        return Outcome::BadName;
     default:
-        m_page.showMessage("DialogRenameMacroFailed");
-        return;
+        return Outcome::Failed;
     }
-    m_ui->listWidgetHong->currentItem()->setText(newName);
-    // A save's content may still be on its way to the bound buttons, asked
-    // for under the old name: it goes out with the new one.
-    if (m_page.savedRecords.contains(oldName)) {
-        const MacroRecord saved = m_page.savedRecords.take(oldName);
-        MacroRecord renamed = MacroStore::toRecord(newName, {});
-        renamed.eventCount = saved.eventCount;
-        std::memcpy(renamed.events, saved.events, sizeof renamed.events);
-        m_page.savedRecords.insert(oldName, renamed);
-        m_page.savedRecords.insert(newName, renamed);
-    }
-    if (m_page.shownMacro == oldName) {
-        m_page.shownMacro = newName;
-        m_page.currentMacroFile = MacroStore::filePath(m_page.macroFolder, newName);
-    }
-    emit PostMsg::instance()->SigMacroRename(oldName, newName);
 }
 
-void MacroFileOps::remove()
+MacroFileOps::Outcome MacroFileOps::remove(const QString &name) const
 {
-    if (m_page.refusedWhileRecording())
-        return;
-    if (!m_page.hasSelectedMacro())
-        return;
-    DeleteConfirm confirm;
-    m_page.runNotice(confirm, confirm.size());
-    if (!confirm.confirmed || !m_page.hasSelectedMacro())
-        return;
-    const QString name = m_page.selectedMacroName();
-    if (MacroStore::remove(m_page.macroFolder, name) != MacroStore::FileOpResult::Done) {
-        m_page.showMessage("DialogDeleteMacroFailed");
-        return;
-    }
-    m_page.savedRecords.remove(name);
-    emit PostMsg::instance()->SigDeleteMacroButton(m_page.macroPrefixText + name);
-    delete m_ui->listWidgetHong->takeItem(m_ui->listWidgetHong->currentRow());
-    // Another macro was deleted than the one shown: keep showing it, with
-    // whatever it has not saved yet.
-    if (name != m_page.shownMacro && m_page.selectShownMacro())
-        return;
-    m_ui->listWidgetKey->clear();
-    m_ui->listWidgetHong->setCurrentRow(-1);
-    m_page.shownMacro.clear();
-    m_page.currentMacroFile.clear();
-    m_page.eventsModified = false;
-    m_page.repeatModeModified = false;
-    m_page.setSaveEnabled(false);
+    return MacroStore::remove(m_folder, name) == MacroStore::FileOpResult::Done ? Outcome::Done : Outcome::Failed;
 }
 
-void MacroFileOps::select()
+void MacroFileOps::removeExportLeftovers()
 {
-    if (!m_page.hasSelectedMacro())
+    const QStringList journal = readJournal();
+    if (journal.isEmpty())
         return;
-    if (!m_page.mayDropChanges()) {
-        // Keep the macro with its changes on screen.
-        m_page.selectShownMacro();
-        return;
-    }
-    m_page.setSaveEnabled(false);
-    m_ui->listWidgetKey->clear();
-    m_page.repeatModeGroup->blockSignals(true);
-    m_ui->NumberEdit->blockSignals(true);
-    m_page.loadMacroEvents();
-    // The list shows the file now: nothing is left to save.
-    m_page.eventsModified = false;
-    m_page.repeatModeModified = false;
+    QStringList kept;
+    for (const QString &path : journal)
+        if (!removeCopiesOf(path))
+            kept << path;
+    writeJournal(kept);
 }
 
-void MacroFileOps::askExport()
+MacroFileOps::Outcome MacroFileOps::exportTo(const QString &path, const QString &name, int repeatMode,
+                                             const QVector<MacroExport::Item> &items) const
 {
-    if (!m_page.hasSelectedMacro())
-        return;
-    const QString path = QFileDialog::getSaveFileName(
-        &m_page, QStringLiteral("FileSave"), dialogStartFolder(QStringLiteral("G:")), QStringLiteral("File(*.ini)"));
-    if (!path.isEmpty())
-        exportTo(path);
-}
-
-bool MacroFileOps::exportTo(const QString &chosen)
-{
-    const QString path = withDefaultSuffix(chosen, QStringLiteral("ini"));
-    QVector<MacroExport::Item> items;
-    for (int row = 0; row < m_ui->listWidgetKey->count(); ++row) {
-        const QListWidgetItem *item = m_ui->listWidgetKey->item(row);
-        items.append({item->text(), item->icon(), item->type() != QListWidgetItem::Type});
-    }
-    // The list and the repeat boxes as shown, saved or not. Made in memory
-    // and written as a whole: a full disk leaves an earlier export of that
-    // name as it was, never an empty file in its place.
+    // Made in memory and written as a whole: a full disk leaves an earlier
+    // export of that name as it was, never an empty file in its place.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!MacroExport::write(&buffer, m_ui->listWidgetHong->currentItem()->text(), m_page.repeatMode(), items)
-        || !atomicfile::write(path, bytes)) {
-        m_page.showMessage("DialogMacroExportFailed");
-        return false;
-    }
-    return true;
+    if (!MacroExport::write(&buffer, name, repeatMode, items))
+        return Outcome::Failed;
+    removeExportLeftovers();
+    const QString target = QFileInfo(path).absoluteFilePath();
+    QStringList journal = readJournal();
+    journal << target;
+    writeJournal(journal);
+    const bool written = atomicfile::write(target, bytes);
+    journal.removeOne(target);
+    writeJournal(journal);
+    return written ? Outcome::Done : Outcome::Failed;
 }
 
-void MacroFileOps::askImport()
+MacroFileOps::Import MacroFileOps::readImport(const QString &path, const QStringList &listed) const
 {
-    if (m_page.refusedWhileRecording())
-        return;
-    const QString path = QFileDialog::getOpenFileName(
-        &m_page, QStringLiteral("SelectFile"), dialogStartFolder(QStringLiteral("G:")), QStringLiteral("File(*.ini)"));
-    if (!path.isEmpty())
-        importFrom(path);
-}
-
-bool MacroFileOps::importFrom(const QString &path)
-{
+    Import import;
     QFile file(path);
-    MacroExport::Contents contents;
-    const MacroExport::Problem problem =
-        file.open(QIODevice::ReadOnly) ? MacroExport::read(&file, &contents) : MacroExport::Problem::Unreadable;
-    if (problem == MacroExport::Problem::Unreadable) {
-        m_page.showMessage("DialogMacroImportFailed");
-        return false;
-    }
+    if (!openChosenFile(&file))
+        return import;
+    const MacroExport::Problem problem = MacroExport::read(&file, &import.contents);
+    if (problem == MacroExport::Problem::Unreadable)
+        return import;
     // A name the list already has is the first thing the user needs to hear
     // about, whatever else is wrong with the file.
-    if (!m_ui->listWidgetHong->findItems(contents.name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()
-        || (MacroStore::isSafeName(contents.name)
-            && QFileInfo::exists(MacroStore::filePath(m_page.macroFolder, contents.name)))) {
-        SameMacro notice;
-        m_page.runNotice(notice, QSize(300, 110));
-        return false;
+    if (isTaken(import.contents.name, listed)) {
+        import.outcome = Outcome::Taken;
+        return import;
     }
     switch (problem) {
     case MacroExport::Problem::None:
+        import.outcome = Outcome::Done;
         break;
     case MacroExport::Problem::BadName:
-        m_page.showMessage("DialogInvalidMacroName");
-        return false;
-    case MacroExport::Problem::TooManyEvents: {
-        KeyNumberLimit notice;
-        m_page.runNotice(notice, notice.size());
-        return false;
-    }
+        import.outcome = Outcome::BadName;
+        break;
+    case MacroExport::Problem::TooManyEvents:
+        import.outcome = Outcome::TooManyEvents;
+        break;
     default:
-        m_page.showMessage("DialogMacroImportFailed");
-        return false;
+        import.outcome = Outcome::Unreadable;
+        break;
     }
-    if (!m_page.mayDropChanges())
-        return false;
-    // The file comes first: a macro the list shows always has one.
-    if (!MacroStore::save(m_page.macroFolder, contents.name, contents.repeatMode, contents.events)) {
-        m_page.showMessage("DialogMacroFileFailed");
-        return false;
-    }
-    m_ui->listWidgetHong->addItem(contents.name);
-    {
-        const QSignalBlocker blocker(m_ui->listWidgetHong);
-        m_ui->listWidgetHong->setCurrentRow(m_ui->listWidgetHong->count() - 1);
-    }
-    m_page.currentMacroFile = MacroStore::filePath(m_page.macroFolder, contents.name);
-    m_page.shownMacro = contents.name;
-    m_ui->listWidgetKey->clear();
-    for (const MacroEvent &event : qAsConst(contents.events))
-        m_ui->listWidgetKey->addItem(m_page.makeEventItem(event));
-    // The repeat boxes keep their state; the imported mode is in the file.
-    m_page.eventsModified = false;
-    m_page.repeatModeModified = false;
-    m_page.setSaveEnabled(false);
-    if (contents.pausesShortened)
-        m_page.showMessage("DialogPauseShortened");
-    return true;
+    return import;
+}
+
+MacroFileOps::Outcome MacroFileOps::saveImport(const MacroExport::Contents &contents) const
+{
+    return MacroStore::save(m_folder, contents.name, contents.repeatMode, contents.events) ? Outcome::Done
+                                                                                           : Outcome::Failed;
 }

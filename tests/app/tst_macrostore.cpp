@@ -92,6 +92,8 @@ private slots:
     void roundTripIsByteForByte();
     void damagedFilesAreReadSafely();
     void oversizedFileIsRefused();
+    void neverWritesWhatLoadRefuses_data();
+    void neverWritesWhatLoadRefuses();
     void unsafeNamesMakeNoFile_data();
     void unsafeNamesMakeNoFile();
     void renameReportsWhatHappened();
@@ -426,6 +428,41 @@ void MacroStoreTest::removeReportsWhatHappened()
     // A folder in place of the file cannot be removed as a file.
     QVERIFY(QDir(dir.path()).mkdir("d.ini"));
     QCOMPARE(MacroStore::remove(dir.path(), "d"), R::Failed);
+}
+
+void MacroStoreTest::neverWritesWhatLoadRefuses_data()
+{
+    QTest::addColumn<int>("over");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("at the read limit") << 0 << true;
+    QTest::newRow("a byte past it") << 1 << false;
+}
+
+// A macro of many small pauses was saved whole, and from then on its file
+// was refused as too large: the macro was lost.
+void MacroStoreTest::neverWritesWhatLoadRefuses()
+{
+    QFETCH(int, over);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    // "1\n", then "1ms\n" lines and one longer pause that makes up the rest.
+    const int lines = int(MacroStore::maxFileBytes - 2 - 6) / 4;
+    QVector<MacroEvent> events(lines, pause(1));
+    events << pause(over ? 1000 : 100);
+    QCOMPARE(MacroStore::format(1, events).size(), MacroStore::maxFileBytes + over);
+
+    writeFile(dir.path() + "/m.ini", "1\n");
+    QCOMPARE(MacroStore::save(dir.path(), "m", 1, events), written);
+    MacroStore::Contents c;
+    QCOMPARE(MacroStore::load(dir.path(), "m", &c), MacroStore::LoadResult::Loaded);
+    QCOMPARE(c.events.size(), written ? events.size() : 0);
+
+    // Appending to a file near the limit is held to it too.
+    writeFile(dir.path() + "/a.ini", "1\n");
+    QCOMPARE(MacroStore::appendEvents(dir.path(), "a", events), written);
+    QCOMPARE(MacroStore::load(dir.path(), "a", &c), MacroStore::LoadResult::Loaded);
+    QCOMPARE(c.events.size(), written ? events.size() : 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.ini", "m.ini"}));
 }
 
 void MacroStoreTest::appendAddsToExistingFileOnly()

@@ -3,6 +3,7 @@
 
 #include "device/configfile.h"
 #include "device/devicestate.h"
+#include "support/fifowatchdog.h"
 #include "support/testmain.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <QtTest>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +69,7 @@ private slots:
     void parse();
     void readsFileOfOpenModel();
     void missingFileIsResultOne();
+    void fifoIsResultOne();
 };
 
 void ConfigFileTest::parse_data()
@@ -159,6 +163,22 @@ void ConfigFileTest::missingFileIsResultOne()
 {
     FlashDataMap out;
     QCOMPARE(readConfigFile(QStringLiteral("/nonexistent/folder/config.bin"), &out), 1);
+}
+
+// A FIFO chosen as the file to import is no configuration file; opening it
+// for reading would wait for a writer for good.
+void ConfigFileTest::fifoIsResultOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("config.bin"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FlashDataMap out;
+    FifoWatchdog watchdog(fifo);
+    const int result = readConfigFile(fifo, &out);
+    watchdog.stop();
+    QVERIFY2(!watchdog.fired(), "the open waited for a writer");
+    QCOMPARE(result, 1);
 }
 
 VELMORAX_TEST_GUILESS_MAIN(ConfigFileTest)

@@ -1,10 +1,14 @@
 #include "platform/userpaths.h"
+#include "support/fifowatchdog.h"
 #include "support/testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestUserPaths : public QObject
 {
@@ -70,6 +74,51 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, expected);
         QCOMPARE(withDefaultSuffix(path, QStringLiteral("ini")), expected);
+    }
+
+    void chosenFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("link to a regular file") << "link-to-file" << true;
+        QTest::newRow("empty file") << "empty" << true;
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to a FIFO") << "link-to-fifo" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("device") << "/dev/null" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+
+    // A FIFO chosen as an import once blocked the program for good: the open
+    // for reading waited for a writer that never came.
+    void chosenFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        QFile(dir.filePath("empty")).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(dir.filePath("file"), dir.filePath("link-to-file")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath("fifo"), dir.filePath("link-to-fifo")));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+
+        QFile chosen(name.startsWith('/') ? name : dir.filePath(name));
+        FifoWatchdog watchdog(dir.filePath("fifo"));
+        const bool result = openChosenFile(&chosen);
+        watchdog.stop();
+        QVERIFY2(!watchdog.fired(), "the open waited for a writer");
+        QCOMPARE(result, opened);
+        QCOMPARE(chosen.isOpen(), opened);
+        if (opened) {
+            QCOMPARE(chosen.openMode(), QIODevice::ReadOnly);
+            QCOMPARE(chosen.readAll(), name == "empty" ? QByteArray() : QByteArray("bytes"));
+        }
     }
 };
 

@@ -8,6 +8,8 @@
 #include "pages/macro/macroflags.h"
 #include "support/testmain.h"
 
+#include "platform/userpaths.h"
+#include "support/fifowatchdog.h"
 #include "support/filesizelimit.h"
 #include "support/filetouch.h"
 #include "support/macrofixture.h"
@@ -159,6 +161,9 @@ private slots:
     void importPassesOverIcons_data();
     void importPassesOverIcons();
     void importOpensNoFileAnIconNames();
+    void importRefusesAFifo();
+    void killedExportsCopyGoes_data();
+    void killedExportsCopyGoes();
 
 private:
     void makePage();
@@ -277,39 +282,55 @@ void MacroExportTest::importRefuses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("items"); // shown when accepted
 
     QVector<FileItem> tooMany;
     for (int i = 0; i < 71; ++i)
         tooMany << FileItem{"A", i % 2 ? "1" : "0"};
     QVector<FileItem> seventy = tooMany.mid(0, 70);
+    // Every key with a pause before and after it: the longest list the mouse
+    // can play.
+    QVector<FileItem> pausedAround{{"10ms", {}}};
+    for (const FileItem &key : seventy)
+        pausedAround << key << FileItem{"10ms", {}};
+    QVector<FileItem> pauseTooMany = pausedAround;
+    pauseTooMany << FileItem{"10ms", {}};
 
-    QTest::newRow("wrong tag") << exportFile("Derex", "n", "1", aClick) << "UpDateWarning";
-    QTest::newRow("wrong tag, taken name") << exportFile("Derex", "taken", "1", aClick) << "UpDateWarning";
-    QTest::newRow("taken name") << exportFile("Derez", "taken", "1", aClick) << "SameMacro";
-    QTest::newRow("taken by a file the list lacks") << exportFile("Derez", "unlisted", "1", aClick) << "SameMacro";
-    QTest::newRow("path in name") << exportFile("Derez", "../evil", "1", aClick) << "UpDateWarning";
-    QTest::newRow("empty name") << exportFile("Derez", "", "1", aClick) << "UpDateWarning";
-    QTest::newRow("hidden name") << exportFile("Derez", ".n", "1", aClick) << "UpDateWarning";
-    QTest::newRow("mode 0") << exportFile("Derez", "n", "0", aClick) << "UpDateWarning";
-    QTest::newRow("mode 251") << exportFile("Derez", "n", "251", aClick) << "UpDateWarning";
-    QTest::newRow("mode 511") << exportFile("Derez", "n", "511", aClick) << "UpDateWarning";
-    QTest::newRow("mode text") << exportFile("Derez", "n", "abc", aClick) << "UpDateWarning";
-    QTest::newRow("71 key events") << exportFile("Derez", "n", "1", tooMany) << "KeyNumberLimit";
-    QTest::newRow("pause not a number") << exportFile("Derez", "n", "1", {{"A", "0"}, {"1x0ms", {}}})
-                                        << "UpDateWarning";
-    QTest::newRow("unknown key") << exportFile("Derez", "n", "1", {{"NoSuchKey", "0"}}) << "UpDateWarning";
-    QTest::newRow("item cut short") << exportFile("Derez", "n", "1", aClick).chopped(3) << "UpDateWarning";
-    QTest::newRow("garbage") << QByteArray("\x00\x00\x00\x0cgarbage\xff\xff\xff\xff\xff", 16) << "UpDateWarning";
-    QTest::newRow("empty file") << QByteArray() << "UpDateWarning";
-    QTest::newRow("a text macro file") << QByteArray("1\n0x04 1 0\n0x04 1 1\n") << "UpDateWarning";
-    // The edge that must still pass, to show the limit is not one too low.
-    QTest::newRow("70 key events") << exportFile("Derez", "n", "1", seventy) << "";
+    QTest::newRow("wrong tag") << exportFile("Derex", "n", "1", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("wrong tag, taken name") << exportFile("Derex", "taken", "1", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("taken name") << exportFile("Derez", "taken", "1", aClick) << "SameMacro" << 0;
+    QTest::newRow("taken by a file the list lacks") << exportFile("Derez", "unlisted", "1", aClick) << "SameMacro" << 0;
+    QTest::newRow("path in name") << exportFile("Derez", "../evil", "1", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("empty name") << exportFile("Derez", "", "1", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("hidden name") << exportFile("Derez", ".n", "1", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("mode 0") << exportFile("Derez", "n", "0", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("mode 251") << exportFile("Derez", "n", "251", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("mode 511") << exportFile("Derez", "n", "511", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("mode text") << exportFile("Derez", "n", "abc", aClick) << "UpDateWarning" << 0;
+    QTest::newRow("71 key events") << exportFile("Derez", "n", "1", tooMany) << "KeyNumberLimit" << 0;
+    QTest::newRow("a pause more than the mouse holds")
+        << exportFile("Derez", "n", "1", pauseTooMany) << "KeyNumberLimit" << 0;
+    // 3.5 MB, under the file limit: it once froze the page for seconds and
+    // saved a macro file too large to be read again.
+    QTest::newRow("250,000 pauses") << exportFile("Derez", "n", "1", QVector<FileItem>(250000, {"1ms", {}}))
+                                    << "KeyNumberLimit" << 0;
+    QTest::newRow("pause not a number") << exportFile("Derez", "n", "1", {{"A", "0"}, {"1x0ms", {}}}) << "UpDateWarning"
+                                        << 0;
+    QTest::newRow("unknown key") << exportFile("Derez", "n", "1", {{"NoSuchKey", "0"}}) << "UpDateWarning" << 0;
+    QTest::newRow("item cut short") << exportFile("Derez", "n", "1", aClick).chopped(3) << "UpDateWarning" << 0;
+    QTest::newRow("garbage") << QByteArray("\x00\x00\x00\x0cgarbage\xff\xff\xff\xff\xff", 16) << "UpDateWarning" << 0;
+    QTest::newRow("empty file") << QByteArray() << "UpDateWarning" << 0;
+    QTest::newRow("a text macro file") << QByteArray("1\n0x04 1 0\n0x04 1 1\n") << "UpDateWarning" << 0;
+    // The edges that must still pass, to show the limits are not one too low.
+    QTest::newRow("70 key events") << exportFile("Derez", "n", "1", seventy) << "" << 70;
+    QTest::newRow("a pause around every key") << exportFile("Derez", "n", "1", pausedAround) << "" << 141;
 }
 
 void MacroExportTest::importRefuses()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, notice);
+    QFETCH(int, items);
     writeFile(folder() + "/taken.ini", "1\n");
     makePage();
     writeFile(folder() + "/unlisted.ini", "2\n");
@@ -322,7 +343,7 @@ void MacroExportTest::importRefuses()
     auto *list = page->findChild<QListWidget *>("listWidgetHong");
     if (notice.isEmpty()) {
         QVERIFY(imported);
-        QCOMPARE(page->findChild<QListWidget *>("listWidgetKey")->count(), 70);
+        QCOMPARE(page->findChild<QListWidget *>("listWidgetKey")->count(), items);
         return;
     }
     QVERIFY(!imported);
@@ -477,6 +498,10 @@ void MacroExportTest::importPassesOverIcons_data()
     QTest::newRow("PNG without its end") << pixmapIcon(header, {}) << false;
     QTest::newRow("chunk longer than the file")
         << pixmapIcon(header.left(8) + streamed(quint32(0x7fffffff)) + "IDAT", {}) << false;
+    // Taken as an int, the length wraps to a skip of nothing, and the chunk
+    // after it would pass for the next one.
+    QTest::newRow("chunk length that wraps")
+        << pixmapIcon(header.left(8) + streamed(quint32(0xfffffffc)) + "IDAT" + end, {}) << false;
     QTest::newRow("chunk type not letters") << pixmapIcon(png({{"ID?T", "x"}}) + end, {}) << false;
     QTest::newRow("mode out of range") << pixmapIcon(undecodable, {}, 4) << false;
 }
@@ -534,6 +559,70 @@ void MacroExportTest::importOpensNoFileAnIconNames()
     QFile::remove(fifo);
     QVERIFY(!opened);
     QVERIFY(imported);
+}
+
+// Chosen as the import file, a FIFO once blocked the page for good: the
+// open waited for a writer that never came.
+void MacroExportTest::importRefusesAFifo()
+{
+    makePage();
+    const QString fifo = files.filePath("chosen.ini");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ModalHandler modal;
+    QStringList notices;
+    modal.queue(macrotest::keepText(&notices));
+    FifoWatchdog watchdog(fifo);
+    const bool imported = page->importMacroFrom(fifo);
+    watchdog.stop();
+    QFile::remove(fifo);
+    QVERIFY2(!watchdog.fired(), "the import waited for a writer");
+    QVERIFY(!imported);
+    QCOMPARE(notices, QStringList{catalogueText("macro", "DialogMacroImportFailed")});
+    QCOMPARE(page->findChild<QListWidget *>("listWidgetHong")->count(), 0);
+}
+
+void MacroExportTest::killedExportsCopyGoes_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("at the next export, of another name") << false;
+    QTest::newRow("at the next start") << true;
+}
+
+// An export killed before its rename left its whole copy beside the file it
+// was writing; only an export of that same name, at least 10 s later, ever
+// removed it.
+void MacroExportTest::killedExportsCopyGoes()
+{
+    QFETCH(bool, restart);
+    openOnly("m", "1\n0x04 1 0\n10ms\n0x04 1 1\n");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QVERIFY(page->exportMacroTo(out.filePath("whole.ini")));
+    const QByteArray exported = readFile(out.filePath("whole.ini"));
+    QVERIFY(QFile::remove(out.filePath("whole.ini")));
+    // What the killed export left: its copy, just written, and the journal
+    // of exports under way naming its file. A file of the same pattern that
+    // holds no export, or is no file, is not ours and stays.
+    writeFile(out.filePath("killed.ini.Xy12ab"), exported);
+    writeFile(out.filePath("killed.ini.Zz99zz"), "the user's own");
+    const QString fifo = out.filePath("killed.ini.Ff00ff");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    writeFile(userDataRoot() + "/usersetting/MacroExport.journal", out.filePath("killed.ini").toUtf8() + "\n");
+
+    FifoWatchdog watchdog(fifo);
+    if (restart) {
+        page.reset();
+        makePage();
+    } else {
+        QVERIFY(page->exportMacroTo(out.filePath("other.ini")));
+    }
+    watchdog.stop();
+    QVERIFY2(!watchdog.fired(), "a FIFO was opened to be read");
+    QStringList expected{"killed.ini.Ff00ff", "killed.ini.Zz99zz"};
+    if (!restart)
+        expected.append("other.ini");
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    QVERIFY(!QFile::exists(userDataRoot() + "/usersetting/MacroExport.journal"));
 }
 
 VELMORAX_TEST_MAIN(MacroExportTest)
