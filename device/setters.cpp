@@ -190,8 +190,7 @@ bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size
         std::memcpy(recordBytes(target) + slotAt, slot, slotSize);
     if (!mouseCanHold(target))
         return false;
-    const bool slotChanges =
-        slot && std::memcmp(recordBytes(currentFlashData) + slotAt, slot, slotSize) != 0;
+    const bool slotChanges = slot && std::memcmp(recordBytes(currentFlashData) + slotAt, slot, slotSize) != 0;
     const bool typeChanges = held.type != f.type;
     const bool paramsChange = held.p1 != f.p1 || held.p2 != f.p2;
     if (!slotChanges && !typeChanges && !paramsChange)

@@ -90,7 +90,7 @@ bool switchOffLongRange(const QString &id);     // the receiver leaves long rang
 bool setPairingOutcome(const QString &id, bool success);
 
 // ----- failures ----------------------------------------------------------------
-bool rejectNextWrites(const QString &id, int count);   // record writes answered "busy"
+bool rejectNextWrites(const QString &id, int count); // record writes answered "busy"
 // The packet sent to a plugged device after the next `packets` is lost on
 // the way: the sender hears nothing of it, the device never gets it, and
 // every packet before and after goes through.

@@ -164,11 +164,10 @@ struct Page : buttonpagetest::Fixture
 // worker's online check reads it again once it answers.
 struct MainWindowStandIn
 {
-    QMetaObject::Connection connection =
-        QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
-            offlinePending = true;
-            restartPending = true;
-        });
+    QMetaObject::Connection connection = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
+        offlinePending = true;
+        restartPending = true;
+    });
     ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
 
@@ -289,10 +288,11 @@ private slots:
             // The mouse read again: the page shows what it holds.
             restoreLink(cut);
             const QString expected = page.labelFor(plan, held, beforeLabel);
-            QTRY_VERIFY2_WITH_TIMEOUT(currentFlashDataIsOpenDevice() && page.label() == expected,
-                                      qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                                     .arg(QString::fromLatin1(where), page.label(), expected)),
-                                      10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                currentFlashDataIsOpenDevice() && page.label() == expected,
+                qPrintable(
+                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
+                10000);
             QVERIFY(plan.heldBy(currentFlashData) == held);
             settleLink();
         }
