@@ -1,5 +1,6 @@
 // Button bindings over a link cut after every packet they send (the
-// receiver pulled out, unplugged, the mouse gone silent): the mouse never
+// receiver pulled out, unplugged, the mouse gone silent): a key combination,
+// a re-key, a macro rebinding and a bound macro saved again. The mouse never
 // plays half a key sequence or a mix of two macros, the page reports only a
 // binding the mouse confirmed, and once the link is back and the mouse has
 // been read again the page shows what the mouse holds.
@@ -10,10 +11,12 @@
 #include "support/testmain.h"
 
 #include "device/linkcontrols.h"
+#include "pages/macro/macro.h"
 #include "pages/macro/macrostore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -31,7 +34,10 @@ using pagetest::mouseFlash;
 // mouse's flash image.
 constexpr int kButton = 1;
 
-enum class Binding { KeyCombination, ReKey, MacroRebinding };
+// A key combination over a mouse button, one combination over another,
+// one macro over another of the same repeat mode, and a bound macro saved
+// with other events on the macro page (sent to its button after a pause).
+enum class Binding { KeyCombination, ReKey, MacroRebinding, MacroSave };
 
 const KeyComboRecord &ctrlShiftA()
 {
@@ -48,6 +54,10 @@ const KeyComboRecord &altF4()
 // macro, the function staying {6, button, 1}.
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
 const QByteArray kSecondMacro = "1\n0x01 0 0\n15ms\n0x06 1 0\n15ms\n0x06 1 1\n15ms\n0x01 0 1\n";
+// What the macro page saves as "first": long enough to change more than one
+// block of the mouse's image.
+const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
+                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
 
 MacroRecord macroOf(const QByteArray &file, const QString &name)
 {
@@ -82,9 +92,12 @@ struct Plan
 
     QByteArray slotOf(const FlashDataMap &r) const
     {
-        return binding == Binding::MacroRebinding ? bytesOf(r.macros[kButton]) : bytesOf(r.keyCombos[kButton]);
+        return isMacro() ? bytesOf(r.macros[kButton]) : bytesOf(r.keyCombos[kButton]);
     }
     Held heldBy(const FlashDataMap &r) const { return Held{r.buttonFunctions[kButton], slotOf(r)}; }
+    bool isMacro() const { return binding == Binding::MacroRebinding || binding == Binding::MacroSave; }
+    // The macro the button is bound to afterwards.
+    QString macroName() const { return binding == Binding::MacroSave ? QStringLiteral("first") : "second"; }
 };
 
 Plan planFor(Binding binding)
@@ -106,6 +119,10 @@ Plan planFor(Binding binding)
         plan.before = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kFirstMacro, "first"))};
         plan.after = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kSecondMacro, "second"))};
         break;
+    case Binding::MacroSave:
+        plan.before = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kFirstMacro, "first"))};
+        plan.after = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kSavedMacro, "first"))};
+        break;
     }
     return plan;
 }
@@ -117,7 +134,7 @@ struct Page : buttonpagetest::Fixture
     explicit Page(const Plan &plan)
         : buttonpagetest::Fixture([&plan](FlashDataMap &r) {
               r.buttonFunctions[kButton] = plan.before.function;
-              if (plan.binding == Binding::MacroRebinding)
+              if (plan.isMacro())
                   std::memcpy(&r.macros[kButton], plan.before.slot.constData(), sizeof r.macros[kButton]);
               else
                   std::memcpy(&r.keyCombos[kButton], plan.before.slot.constData(), sizeof r.keyCombos[kButton]);
@@ -130,6 +147,8 @@ struct Page : buttonpagetest::Fixture
 
     QString label() const { return page->selector(kButton)->text(); }
 
+    std::unique_ptr<Macro> macro;
+
     // Makes the binding as the user does; true when the page reports it done.
     bool bind(const Plan &plan)
     {
@@ -139,6 +158,8 @@ struct Page : buttonpagetest::Fixture
             return page->assignKeyCombination(kButton, plan.afterLabel);
         case Binding::MacroRebinding:
             break;
+        case Binding::MacroSave:
+            return saveMacro(plan);
         }
         page->selector(kButton)->click();
         w("DPI_10")->click();
@@ -148,12 +169,45 @@ struct Page : buttonpagetest::Fixture
         return label() == page->macroLabelPrefix() + "second";
     }
 
+    // The macro page saves macro "first", bound to the button, with other
+    // events; true once the mouse confirmed the new events.
+    bool saveMacro(const Plan &plan)
+    {
+        macro = std::make_unique<Macro>(nullptr);
+        macro->show();
+        QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+        const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+        if (found.size() != 1)
+            return false;
+        list->setCurrentItem(found.first());
+        emit list->clicked(list->currentIndex());
+        QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
+        events->clear();
+        for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
+            events->addItem(macro->makeEventItem(e));
+        macro->eventsModified = true;
+        macro->on_Save_clicked();
+        // The button gets the saved macro after a pause; the setter has
+        // finished once the mouse confirmed it whole or a step failed.
+        const auto failedStep = [] {
+            for (const sim::JournalEntry &e : sim::journal())
+                if ((e.function == "ProtocolDataUpdate" || e.function == "ProtocolDataConfirmed")
+                    && e.result == "false")
+                    return true;
+            return false;
+        };
+        QDeadlineTimer deadline(10000);
+        while (!(plan.heldBy(currentFlashData) == plan.after) && !failedStep() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return plan.heldBy(currentFlashData) == plan.after;
+    }
+
     // What the page should show for `held`: the binding chosen, the one
     // before (as the page showed it), or no function while it is parked.
     QString labelFor(const Plan &plan, const Held &held, const QString &beforeLabel) const
     {
         if (held == plan.after)
-            return plan.binding == Binding::MacroRebinding ? page->macroLabelPrefix() + "second" : plan.afterLabel;
+            return plan.isMacro() ? page->macroLabelPrefix() + plan.macroName() : plan.afterLabel;
         if (held == plan.before)
             return beforeLabel;
         return text("DPI_5");
@@ -238,7 +292,8 @@ private slots:
         QTest::addColumn<sim::Cut>("cut");
         const std::pair<const char *, Binding> bindings[] = {{"key combination", Binding::KeyCombination},
                                                              {"re-key", Binding::ReKey},
-                                                             {"macro rebinding", Binding::MacroRebinding}};
+                                                             {"macro rebinding", Binding::MacroRebinding},
+                                                             {"saved bound macro", Binding::MacroSave}};
         for (const auto &binding : bindings)
             for (const sim::Cut cut : {sim::Cut::PullOut, sim::Cut::Unplug, sim::Cut::Silent})
                 QTest::addRow("%s, %s", binding.first, qPrintable(cutName(cut))) << binding.second << cut;
