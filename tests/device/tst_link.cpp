@@ -299,6 +299,29 @@ private slots:
             *flags[refilling] = false;
     }
 
+    // A function the mouse never confirmed (its packet lost on the way, the
+    // mouse still answering) is not reported as written: the held record
+    // keeps the old function, no offline notice is raised, and the mouse is
+    // read again, which shows what it holds.
+    void unconfirmedFunctionIsReadBackFromTheMouse()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const ButtonFunction before = currentFlashData.buttonFunctions[3];
+        QVERIFY(before.type != 9);
+        f.pages->clear();
+        QVERIFY(sim::dropPacketAfter("receiver", 0));
+        QVERIFY(!setButtonFunction(3, 9, 0, 0));
+        QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+        QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
+        QVERIFY(settleLibrary());
+        QVERIFY(sameRecord(currentFlashData, mouseFlash()));
+        QVERIFY(setButtonFunction(3, 9, 0, 0));
+        QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
+    }
+
     // A record that is not the open device's never reaches the mouse: not
     // from a setter, not from the plain send, not from a field report.
     void anotherDevicesRecordIsNeverSent()
