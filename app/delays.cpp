@@ -36,6 +36,8 @@ static int realMs(Delay delay)
         return 100;
     case Delay::QuitWait:
         return 200;
+    case Delay::WriteConfirm:
+        return 1000;
     case Delay::MacroResendDelay:
         return 1500;
     case Delay::KeyComboWindow:

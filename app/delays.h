@@ -22,6 +22,7 @@ enum class Delay {
     LeavePageWait,      // after leaving the device page, before the report link ends
     LinkReleaseWait,    // after the report link ended, before the list takes over
     QuitWait,           // while quitting, between the device watch and the report link
+    WriteConfirm,       // longest wait for the mouse to confirm one step of a button's binding
     // Pages.
     MacroResendDelay, // a changed macro goes to its buttons this long after the save
     KeyComboWindow,   // keys pressed within this time make one combination

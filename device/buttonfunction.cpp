@@ -56,6 +56,28 @@ quint16 eventCode(const KeyEvent &e)
     return qFromLittleEndian<quint16>(e.code);
 }
 
+// Whether the sequence is a combination that can be named by its presses:
+// its first half presses keys, and once all its events are played no key is
+// left pressed. A sequence written only in part (the link cut while it was
+// sent) presses keys it never releases; naming its presses would show it as
+// the combination the user chose.
+bool namedByItsPresses(const KeyComboRecord &keys)
+{
+    const int count = std::min<int>(keys.count, 6);
+    for (int i = 0; i < count / 2; ++i)
+        if (keys.events[i].action != 0)
+            return false;
+    QVector<QPair<quint8, quint16>> pressed;
+    for (int i = 0; i < count; ++i) {
+        const QPair<quint8, quint16> key(keys.events[i].kind, eventCode(keys.events[i]));
+        if (keys.events[i].action == 0)
+            pressed << key;
+        else
+            pressed.removeAll(key);
+    }
+    return pressed.isEmpty();
+}
+
 } // namespace
 
 const char *selectorName(int b)
@@ -117,7 +139,8 @@ FunctionLabel keySequenceLabel(const KeyComboRecord &keys)
         return label;
     }
     label.kind = FunctionLabel::Text;
-    label.text = comboText(keys);
+    if (namedByItsPresses(keys))
+        label.text = comboText(keys);
     return label;
 }
 

@@ -99,6 +99,8 @@ FunctionLabel functionLabel(const ButtonFunction &function, const FlashDataMap &
 // is the text of the option whose usage has the same low byte (the high
 // byte is not looked at; an unknown low byte leaves the label unchanged); anything else is a key combination whose
 // pressed keys are named and joined by "+". A count the record cannot hold is read as the six events it has.
+// A sequence whose first half is not all presses, or that leaves a key pressed, names nothing (an empty text):
+// it is not the combination its presses would name.
 FunctionLabel keySequenceLabel(const KeyComboRecord &keys);
 
 // --- multimedia keys -------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "device/setters.h"
 
+#include "app/delays.h"
 #include "app/postmsg.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
+#include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/hidusb.h"
 
 #include <cstddef>
@@ -118,17 +120,114 @@ bool setLightMode(std::size_t at, std::size_t onByte, int mode)
     });
 }
 
-// A button's function and its key sequence or macro. Copies first: callers
-// may pass pointers into currentFlashData itself. With `recordFirst`, when
-// both change, the record goes first and the function in a send of its
-// own: the mouse takes the packets in order, so a send cut off half way
-// never leaves the button pointing at a record only partly written. When
-// the second send fails the first stays the current record (the mouse may
-// hold it) and the caller hears of the failure, the button keeping its old
-// function.
+// Whether the mouse can hold `record` at all (ProtocolDataUpdate refuses
+// the others before anything is sent).
+bool mouseCanHold(const FlashDataMap &record)
+{
+    std::uint8_t image[hidusb::dump::kImageSize];
+    return hidusb::dump::recordToImage(record, image);
+}
+
+// A step of a button's change did not reach the mouse whole, or the mouse
+// did not confirm it: from here on nobody knows what it holds. The record
+// stays at the last step it confirmed, and the mouse is read again (the
+// worker's re-read, which refills the pages from what it holds; a pass
+// running now leaves the request to the online check). A mouse that cannot
+// be reached (`sendFailed`: the device is gone) or stopped answering raises
+// the offline notice.
+void stepFailed(bool sendFailed)
+{
+    if (sendFailed || !openDeviceAnswers())
+        offlineRule();
+    reReadRequested = true;
+    restartPending = true;
+    readDeviceAgain();
+}
+
+// Sends `next` and waits, at most Delay::WriteConfirm, until the mouse has
+// confirmed holding it; only then it becomes the current record. The
+// caller has made sure the mouse can hold it, so a failed send means the
+// device is gone.
+bool sendConfirmed(const FlashDataMap &next)
+{
+    FlashDataMap sent = next;
+    if (!ProtocolDataUpdate(&sent)) {
+        stepFailed(true);
+        return false;
+    }
+    if (!ProtocolDataConfirmed(&sent, delays::ms(delays::Delay::WriteConfirm))) {
+        stepFailed(false);
+        return false;
+    }
+    currentFlashData = sent;
+    return true;
+}
+
+// A button's function and, when `slot` is given, the key sequence or macro
+// it plays (slotSize bytes at slotAt), each change confirmed by the mouse.
+// The function's type byte alone says whether the button plays its slot,
+// and a send cut off half way (the receiver pulled out, the mouse gone
+// silent) leaves the mouse with whatever part of it arrived. So a change
+// with a slot goes in steps, each confirmed before the next: when the
+// button plays the slot being rewritten, or its type and parameters both
+// change, the type is first parked on 0 (no function); then the slot and
+// the parameters; then the type. Wherever a cut stops it, the button never
+// plays half a sequence or a mix of two records, and only a binding the
+// mouse confirmed is reported as done. A record the mouse cannot hold is
+// refused before anything is sent.
+bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize)
+{
+    if (!openDeviceAnswers()) {
+        offlineRule();
+        return false;
+    }
+    if (!currentFlashDataIsOpenDevice())
+        return false;
+    const ButtonFunction held = currentFlashData.buttonFunctions[button];
+    FlashDataMap target = currentFlashData;
+    target.buttonFunctions[button] = f;
+    if (slot)
+        std::memcpy(recordBytes(target) + slotAt, slot, slotSize);
+    if (!mouseCanHold(target))
+        return false;
+    const bool slotChanges = slot && std::memcmp(recordBytes(currentFlashData) + slotAt, slot, slotSize) != 0;
+    const bool typeChanges = held.type != f.type;
+    const bool paramsChange = held.p1 != f.p1 || held.p2 != f.p2;
+    if (!slotChanges && !typeChanges && !paramsChange)
+        return sendFlashDataIfOnline();
+    FlashDataMap step = currentFlashData;
+    ButtonFunction &function = step.buttonFunctions[button];
+    if (!slot) {
+        // A function alone goes in one step.
+        function = f;
+        return sendConfirmed(step);
+    }
+    // A button that keeps its type (a key sequence or macro type) plays the
+    // slot being rewritten.
+    const bool playsSlot = slotChanges && !typeChanges;
+    if (held.type != 0 && (playsSlot || (typeChanges && paramsChange))) {
+        function.type = 0;
+        if (!sendConfirmed(step))
+            return false;
+    }
+    if (slotChanges || paramsChange) {
+        std::memcpy(recordBytes(step) + slotAt, slot, slotSize);
+        function.p1 = f.p1;
+        function.p2 = f.p2;
+        if (!sendConfirmed(step))
+            return false;
+    }
+    if (function.type != f.type) {
+        function.type = f.type;
+        if (!sendConfirmed(step))
+            return false;
+    }
+    return true;
+}
+
+// Copies first: callers may pass pointers into currentFlashData itself.
 template <typename Record>
-bool setButtonRecord(int button, const ButtonFunction *function, const Record *record, std::size_t recordsAt,
-                     bool recordFirst)
+bool setButtonRecord(int button, const ButtonFunction *function, const Record *record, std::size_t recordsAt)
 {
     if (!validButton(button) || !function || !record)
         return false;
@@ -136,18 +235,7 @@ bool setButtonRecord(int button, const ButtonFunction *function, const Record *r
     Record copy;
     std::memcpy(&f, function, sizeof f);
     std::memcpy(&copy, record, sizeof copy);
-    const std::size_t functionAt = offsetof(FlashDataMap, buttonFunctions) + sizeof f * button;
-    const std::size_t recordAt = recordsAt + sizeof copy * button;
-    const auto writeRecord = [&](unsigned char *r) { std::memcpy(r + recordAt, &copy, sizeof copy); };
-    const unsigned char *held = recordBytes(currentFlashData);
-    const bool functionChanges = std::memcmp(held + functionAt, &f, sizeof f) != 0;
-    const bool recordChanges = std::memcmp(held + recordAt, &copy, sizeof copy) != 0;
-    if (recordFirst && functionChanges && recordChanges && !writeAndSend(writeRecord))
-        return false;
-    return writeAndSend([&](unsigned char *r) {
-        writeRecord(r);
-        std::memcpy(r + functionAt, &f, sizeof f);
-    });
+    return bindButton(button, f, &copy, recordsAt + sizeof copy * std::size_t(button), sizeof copy);
 }
 
 } // namespace
@@ -303,17 +391,17 @@ bool setButtonFunction(int button, int type, int p1, int p2)
 {
     if (!validButton(button))
         return false;
-    return setThreeBytes(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * button, type, p1, p2);
+    return bindButton(button, ButtonFunction{quint8(type), quint8(p1), quint8(p2)}, nullptr, 0, 0);
 }
 
 bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys)
 {
-    return setButtonRecord(button, function, keys, offsetof(FlashDataMap, keyCombos), false);
+    return setButtonRecord(button, function, keys, offsetof(FlashDataMap, keyCombos));
 }
 
 bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro)
 {
-    return setButtonRecord(button, function, macro, offsetof(FlashDataMap, macros), true);
+    return setButtonRecord(button, function, macro, offsetof(FlashDataMap, macros));
 }
 
 bool changeRecord(const std::function<void(FlashDataMap &)> &edit)

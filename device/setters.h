@@ -60,11 +60,19 @@ bool setMouseLightMode(int mode);
 bool setMouseLightColor(int red, int green, int blue);
 bool setMouseLightSpeed(int value);
 bool setMouseLightBrightness(int value);
+// A button's function, and its key sequence or macro with it. These wait
+// (at most Delay::WriteConfirm per step) until the mouse confirms each step
+// of the change. A key sequence or macro goes in steps: when the button
+// plays the record being rewritten, or its function's type and parameters
+// both change, the type is first parked on 0 (no function), then the record
+// and the parameters go, then the type; so a send cut off anywhere never
+// leaves the button playing half a sequence or a mix of two records. True
+// only when the mouse confirmed the whole change. When a step goes
+// unconfirmed, currentFlashData stays at the last confirmed step, the mouse
+// is read again (the worker's re-read, which refills the pages from what it
+// holds) and a mouse that stopped answering raises the offline notice.
 bool setButtonFunction(int button, int type, int p1, int p2);
 bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys);
-// A button's macro and its function: the macro is sent before the function,
-// so a cut-off send never leaves the button on a half written macro. False
-// when either send failed (the held function is then the old one).
 bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro);
 
 // Any other change of the record, under the same rules as the setters: `edit`

@@ -415,6 +415,13 @@ bool ProtocolDataUpdate(const FlashDataMap *record)
     return ok;
 }
 
+bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
+{
+    const bool ok = record && lib().confirmed(*record, timeoutMs);
+    lib().journal("ProtocolDataConfirmed", nullptr, QString("timeout=%1").arg(timeoutMs), yesNo(ok));
+    return ok;
+}
+
 void BufferToDPILed(const unsigned char *payload, DpiLedMode *mode)
 {
     if (payload && mode)

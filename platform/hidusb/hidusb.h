@@ -10,7 +10,8 @@
 // - No function here blocks on a callback. Callbacks run on threads of the
 //   library, never inside a call made by the program:
 //     * report callbacks (UsbServerC_Start) run on the report thread, one
-//       report at a time, in the order the device sent them;
+//       report at a time, in the order the device sent them (write answers
+//       are taken in before, on a thread of their own);
 //     * device-change callbacks (StartUsbChanged) run on the notification
 //       thread;
 //     * firmware callbacks (UsbUpgrade_Start) run on the upgrade thread.
@@ -137,6 +138,15 @@ bool ProtocolDataParser(const unsigned char *dump, FlashDataMap *record);
 // wire. False (nothing sent) when no device is open or the record cannot be
 // represented in the device image.
 bool ProtocolDataUpdate(const FlashDataMap *record);
+// Waits until the open device has confirmed that it holds `record` (sent
+// with ProtocolDataUpdate): every block of its image answered as written or
+// read back from the device. True then. False as soon as that can no longer
+// come (a write of it was refused or lost, the link failed after it was
+// sent, another record was sent after it, no device is open), and false
+// once timeoutMs has passed. It blocks the calling thread and runs no event
+// loop. The answers are taken in on a library thread that never calls back,
+// so a report callback that waits for the caller holds none of them up.
+bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
 // Decoders of report payloads (8 and 9 bytes).
 void BufferToDPILed(const unsigned char *payload, DpiLedMode *mode);
 void BufferToLedBar(const unsigned char *payload, LedBarMode *mode);

@@ -74,6 +74,7 @@ void Library::start()
     transport_->setSinks([this](const std::string &path, const proto::Packet &p) { onPacket(path, p); },
                          [this]() { onChange(); },
                          [this](const std::unordered_map<std::string, bool> &t) { onOnline(t); });
+    packetThread_ = std::thread([this] { packetLoop(); });
     reportThread_ = std::thread([this] { reportLoop(); });
     noteThread_ = std::thread([this] { notifyLoop(); });
     upThread_ = std::thread([this] { upgradeLoop(); });
@@ -92,6 +93,7 @@ void Library::stop()
         quit_ = true;
     }
     inCv_.notify_all();
+    outCv_.notify_all();
     {
         std::lock_guard<std::mutex> lk(noteM_);
         noteQuit_ = true;
@@ -102,6 +104,8 @@ void Library::stop()
         upQuit_ = true;
     }
     upCv_.notify_all();
+    if (packetThread_.joinable())
+        packetThread_.join();
     if (reportThread_.joinable())
         reportThread_.join();
     if (noteThread_.joinable())
@@ -112,8 +116,11 @@ void Library::stop()
     {
         std::lock_guard<std::mutex> lk(inM_);
         inbound_.clear();
+        outbound_.clear();
         assemblers_.clear();
+        takingIn_ = false;
         delivering_ = false;
+        notTakenIn_ = 0;
     }
     {
         std::lock_guard<std::mutex> lk(sessionM_);
@@ -151,8 +158,11 @@ bool Library::loadScenario(const QByteArray &json, QString *error)
         return false;
     scenario_ = json;
     transport_->load(std::move(devices), flashMs);
-    std::lock_guard<std::mutex> lk(sessionM_);
-    resetImageLocked();
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        resetImageLocked();
+    }
+    imageCv_.notify_all();
     return true;
 }
 
@@ -230,30 +240,41 @@ bool Library::startSession(const std::string &path, UsbReportCallback callback)
     bool exists = false;
     for (const UsbDeviceEntry &e : transport_->enumerate())
         exists = exists || e.path == path;
-    std::lock_guard<std::mutex> lk(sessionM_);
-    if (path != sessionPath_)
-        resetImageLocked();
-    sessionPath_ = path;
-    callback_ = callback;
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        if (path != sessionPath_)
+            resetImageLocked();
+        sessionPath_ = path;
+        callback_ = callback;
+    }
+    imageCv_.notify_all();
     return exists;
 }
 
 void Library::exitSession()
 {
-    std::lock_guard<std::mutex> lk(sessionM_);
-    sessionPath_.clear();
-    callback_ = nullptr;
-    resetImageLocked();
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        sessionPath_.clear();
+        callback_ = nullptr;
+        resetImageLocked();
+    }
+    imageCv_.notify_all();
 }
 
 bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
 {
-    std::lock_guard<std::mutex> lk(sessionM_);
-    if (sessionPath_.empty())
-        return false;
-    if (command == proto::CmdSetCurrentConfig || command == proto::CmdClearSetting)
-        resetImageLocked(); // the next record goes whole; earlier writes' answers speak of the old one
-    return transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
+    bool sent = false;
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        if (sessionPath_.empty())
+            return false;
+        if (command == proto::CmdSetCurrentConfig || command == proto::CmdClearSetting)
+            resetImageLocked(); // the next record goes whole; earlier writes' answers speak of the old one
+        sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
+    }
+    imageCv_.notify_all();
+    return sent;
 }
 
 bool Library::update(const FlashDataMap &record)
@@ -261,6 +282,12 @@ bool Library::update(const FlashDataMap &record)
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
         return false;
+    // A waiter for an earlier record learns at once that this one follows it.
+    struct WakeWaiters
+    {
+        std::condition_variable &cv;
+        ~WakeWaiters() { cv.notify_all(); }
+    } wake{imageCv_};
     std::lock_guard<std::mutex> lk(sessionM_);
     if (sessionPath_.empty())
         return false;
@@ -296,11 +323,57 @@ bool Library::update(const FlashDataMap &record)
         }
         InFlight write;
         write.seq = seq;
+        write.order = ++writesSent_;
         std::memcpy(write.data.data(), data, proto::kImageBlockBytes);
         queue.push_back(write);
     }
     blocksWritten_.fetch_add(sent);
     return ok;
+}
+
+Library::Confirmation Library::confirmationLocked(const std::uint8_t *image) const
+{
+    if (sessionPath_.empty())
+        return Confirmation::Never;
+    bool pending = false;
+    for (int b = 0; b < proto::kImageBlocks; ++b) {
+        const std::size_t block = static_cast<std::size_t>(b);
+        const std::uint8_t *data = image + b * proto::kImageBlockBytes;
+        const auto &queue = inflight_[block];
+        if (queue.empty()) {
+            if (!confirmedValid_[block] || std::memcmp(confirmed_[block].data(), data, proto::kImageBlockBytes) != 0)
+                return Confirmation::Never;
+            continue;
+        }
+        // Only the last write of a block decides what the device ends with.
+        const InFlight &last = queue.back();
+        if (std::memcmp(last.data.data(), data, proto::kImageBlockBytes) != 0)
+            return Confirmation::Never;
+        if (last.order < lastAnswered_)
+            return Confirmation::Never; // a later write was answered: this one was lost
+        // The link failed since it was sent: only an answer already on its
+        // way can still confirm it.
+        if (!last.trusted && notTakenIn_.load() == 0)
+            return Confirmation::Never;
+        pending = true;
+    }
+    return pending ? Confirmation::Pending : Confirmation::Held;
+}
+
+bool Library::confirmed(const FlashDataMap &record, int timeoutMs)
+{
+    std::uint8_t image[dump::kImageSize];
+    if (!dump::recordToImage(record, image))
+        return false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    std::unique_lock<std::mutex> lk(sessionM_);
+    for (;;) {
+        const Confirmation state = confirmationLocked(image);
+        if (state != Confirmation::Pending)
+            return state == Confirmation::Held;
+        if (imageCv_.wait_until(lk, deadline) == std::cv_status::timeout)
+            return confirmationLocked(image) == Confirmation::Held;
+    }
 }
 
 void Library::acknowledge(const std::string &path, const proto::Packet &p)
@@ -321,6 +394,7 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
     if (answered == queue.end())
         return; // a write forgotten since (another session or configuration)
     const Block data = answered->data;
+    lastAnswered_ = std::max(lastAnswered_, answered->order);
     const bool lostBefore = answered != queue.begin();
     queue.erase(queue.begin(), answered + 1);
     if (p.status() == proto::StatusOk) {
@@ -381,6 +455,7 @@ void Library::observe(const std::string &path, const proto::Report &r)
 // ---------------------------------------------------------------------------
 void Library::onPacket(const std::string &path, const proto::Packet &packet)
 {
+    ++notTakenIn_;
     {
         std::lock_guard<std::mutex> lk(inM_);
         inbound_.emplace_back(path, packet);
@@ -388,7 +463,7 @@ void Library::onPacket(const std::string &path, const proto::Packet &packet)
     inCv_.notify_one();
 }
 
-void Library::reportLoop()
+void Library::packetLoop()
 {
     tlLibraryThread = true;
     std::unique_lock<std::mutex> lk(inM_);
@@ -398,21 +473,47 @@ void Library::reportLoop()
             return;
         std::pair<std::string, proto::Packet> item = std::move(inbound_.front());
         inbound_.pop_front();
-        delivering_ = true;
+        takingIn_ = true;
         lk.unlock();
+        proto::Report report;
+        bool whole = false;
         if (item.second.kind() == proto::AnsWriteAck) {
             acknowledge(item.first, item.second);
-        } else {
-            proto::Report report;
-            if (assemblers_[item.first].feed(item.second, &report)) {
-                if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
-                    observe(item.first, report);
-                    deliver(item.first, report);
-                } else {
-                    droppedReports_.fetch_add(1);
-                }
+        } else if (assemblers_[item.first].feed(item.second, &report)) {
+            if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
+                observe(item.first, report);
+                whole = true;
+            } else {
+                droppedReports_.fetch_add(1);
             }
         }
+        {
+            std::lock_guard<std::mutex> slk(sessionM_);
+            --notTakenIn_;
+        }
+        imageCv_.notify_all();
+        lk.lock();
+        if (whole) {
+            outbound_.emplace_back(std::move(item.first), std::move(report));
+            outCv_.notify_one();
+        }
+        takingIn_ = false;
+    }
+}
+
+void Library::reportLoop()
+{
+    tlLibraryThread = true;
+    std::unique_lock<std::mutex> lk(inM_);
+    for (;;) {
+        outCv_.wait(lk, [this] { return quit_ || !outbound_.empty(); });
+        if (quit_)
+            return;
+        std::pair<std::string, proto::Report> item = std::move(outbound_.front());
+        outbound_.pop_front();
+        delivering_ = true;
+        lk.unlock();
+        deliver(item.first, item.second);
         lk.lock();
         delivering_ = false;
     }
@@ -485,10 +586,13 @@ void Library::disarm()
 
 void Library::doubtInFlight()
 {
-    std::lock_guard<std::mutex> lk(sessionM_);
-    for (auto &queue : inflight_)
-        for (InFlight &write : queue)
-            write.trusted = false;
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        for (auto &queue : inflight_)
+            for (InFlight &write : queue)
+                write.trusted = false;
+    }
+    imageCv_.notify_all();
 }
 
 void Library::onChange()
@@ -742,7 +846,7 @@ bool Library::idle()
         return false;
     {
         std::lock_guard<std::mutex> lk(inM_);
-        if (!inbound_.empty() || delivering_)
+        if (!inbound_.empty() || takingIn_ || !outbound_.empty() || delivering_)
             return false;
     }
     {

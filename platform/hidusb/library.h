@@ -65,6 +65,9 @@ public:
     void exitSession();
     bool sendToSession(std::uint8_t command, std::uint8_t arg);
     bool update(const FlashDataMap &record);
+    // Waits until the device has confirmed holding `record` (see
+    // ProtocolDataConfirmed). Any thread but the packet thread.
+    bool confirmed(const FlashDataMap &record, int timeoutMs);
 
     // ----- synchronous exchange -----
     bool query(const char *path, std::uint8_t command, std::uint8_t arg, const void *payload, int length,
@@ -95,6 +98,7 @@ private:
     void onChange();
     void onOnline(const std::unordered_map<std::string, bool> &table);
 
+    void packetLoop();
     void reportLoop();
     void deliver(const std::string &path, const proto::Report &report);
     void observe(const std::string &path, const proto::Report &report);
@@ -140,23 +144,44 @@ private:
     using Block = std::array<std::uint8_t, proto::kImageBlockBytes>;
     struct InFlight
     {
-        std::uint8_t seq = 0; // the write's sequence number, echoed by its answer
+        std::uint8_t seq = 0;    // the write's sequence number, echoed by its answer
+        std::uint64_t order = 0; // its place among all writes of the library
         Block data{};
         bool trusted = true; // no link failure seen since it was sent
     };
+    enum class Confirmation { Held, Pending, Never };
+    Confirmation confirmationLocked(const std::uint8_t *image) const;
     void doubtInFlight();
     std::array<Block, proto::kImageBlocks> confirmed_{};
     std::array<bool, proto::kImageBlocks> confirmedValid_{};
     std::array<std::deque<InFlight>, proto::kImageBlocks> inflight_;
     std::atomic<std::uint8_t> seq_{0};
+    // Writes are answered in the order they were sent: one still in flight
+    // that was sent before the last answered one was lost on the way.
+    std::uint64_t writesSent_ = 0;
+    std::uint64_t lastAnswered_ = 0;
+    // Woken whenever the picture of the device image changes or a packet
+    // has been taken in (under sessionM_).
+    std::condition_variable imageCv_;
 
-    // inbound packets and the report thread
+    // Inbound packets: the packet thread takes in write answers and keeps
+    // the picture of the device image, in the order the packets came, and
+    // hands whole reports on to the report thread. A report callback that
+    // waits for a thread that waits for a confirmation thus holds up no
+    // answer.
     std::mutex inM_;
     std::condition_variable inCv_;
     std::deque<std::pair<std::string, proto::Packet>> inbound_;
-    bool delivering_ = false;
+    bool takingIn_ = false;
     bool quit_ = false;
-    std::unordered_map<std::string, proto::Reassembler> assemblers_; // report thread only
+    // Packets come in but not yet taken in (decremented under sessionM_).
+    std::atomic<int> notTakenIn_{0};
+    std::unordered_map<std::string, proto::Reassembler> assemblers_; // packet thread only
+    std::thread packetThread_;
+    // Whole reports on their way to the callback, and the report thread.
+    std::condition_variable outCv_; // with inM_
+    std::deque<std::pair<std::string, proto::Report>> outbound_;
+    bool delivering_ = false;
     std::thread reportThread_;
 
     // notification

@@ -115,9 +115,19 @@ bool unplug(const QString &id)
     });
 }
 
+bool cutAfter(const QString &id, int packets, Cut how)
+{
+    return simulator().cutAfter(id, packets, how);
+}
+
 bool pullOutAfter(const QString &id, int packets)
 {
-    return simulator().pullOutAfter(id, packets);
+    return cutAfter(id, packets, Cut::PullOut);
+}
+
+bool dropPacketAfter(const QString &id, int packets)
+{
+    return simulator().dropPacketAfter(id, packets);
 }
 
 bool sleep(const QString &id)

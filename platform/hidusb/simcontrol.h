@@ -63,8 +63,18 @@ bool inBootMode(const QString &id);
 // ----- acting on the hardware ------------------------------------------------
 bool plug(const QString &id); // a receiver into USB, or a mouse's cable
 bool unplug(const QString &id);
-// Unplugs the device mid-send: the next `packets` packets sent to it reach
-// it, every later send fails, and it is unplugged once it has handled them.
+// Cuts the link to a device mid-send, once the next `packets` packets sent
+// to it have reached it (0: now):
+//  - PullOut: every later send fails, and the device (a receiver or a mouse
+//    on its cable) is unplugged once it has handled those packets;
+//  - Unplug: the device is unplugged once it has handled them; packets sent
+//    before the program notices are taken and lost without an answer;
+//  - Silent: the mouse (id of a mouse; its packets are those sent through
+//    its receiver or cable) stops answering once it has handled them; the
+//    receiver answers later writes that the mouse cannot be reached.
+enum class Cut { PullOut, Unplug, Silent };
+bool cutAfter(const QString &id, int packets, Cut how);
+// The same as cutAfter(id, packets, Cut::PullOut).
 bool pullOutAfter(const QString &id, int packets);
 bool sleep(const QString &id); // the mouse stops answering
 bool wake(const QString &id);
@@ -80,7 +90,11 @@ bool switchOffLongRange(const QString &id);     // the receiver leaves long rang
 bool setPairingOutcome(const QString &id, bool success);
 
 // ----- failures ----------------------------------------------------------------
-bool rejectNextWrites(const QString &id, int count);   // record writes answered "busy"
+bool rejectNextWrites(const QString &id, int count); // record writes answered "busy"
+// The packet sent to a plugged device after the next `packets` is lost on
+// the way: the sender hears nothing of it, the device never gets it, and
+// every packet before and after goes through.
+bool dropPacketAfter(const QString &id, int packets);
 bool setAnswerNothing(const QString &id, bool silent); // no answer at all
 bool failFlashAt(const QString &id, int percent);      // -1: flashing succeeds
 // The next flash's finished report is lost on its way to the program.

@@ -66,6 +66,8 @@ void SimTransport::load(std::vector<SimDevice> devices, int flashMs)
         std::lock_guard<std::mutex> plk(pathsM_);
         cutPath_.clear();
         cutLeft_ = -1;
+        dropPath_.clear();
+        dropLeft_ = -1;
     }
     devices_ = std::move(devices);
     flashMs_ = flashMs;
@@ -279,17 +281,26 @@ void SimTransport::emitStatusChange(SimDevice &mouse, int flag)
 
 bool SimTransport::send(const std::string &path, const proto::Packet &packet)
 {
-    QString pullOut;
+    QString cutId;
+    Cut cut = Cut::PullOut;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lk(pathsM_);
         const auto live = std::find(livePaths_.begin(), livePaths_.end(), path);
         if (live == livePaths_.end())
             return false;
+        if (dropLeft_ >= 0 && path == dropPath_ && dropLeft_-- == 0) {
+            lost = true;
+            dropPath_.clear();
+        }
         if (cutLeft_ > 0 && path == cutPath_ && --cutLeft_ == 0) {
-            // The last packet before the pull-out: later sends fail at once,
-            // the device thread pulls the device out after handling it.
-            livePaths_.erase(live);
-            pullOut = cutId_;
+            // The last packet before the cut: the device thread cuts the
+            // link after handling it. A pulled-out device takes no later
+            // send at all.
+            if (cutHow_ == Cut::PullOut)
+                livePaths_.erase(live);
+            cutId = cutId_;
+            cut = cutHow_;
             cutPath_.clear();
             cutLeft_ = -1;
         }
@@ -298,15 +309,46 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
     bytesTo_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lk(qm_);
-        queue_.push_back(Queued{path, packet, QString()});
-        if (!pullOut.isEmpty())
-            queue_.push_back(Queued{std::string(), proto::Packet(), pullOut});
+        if (!lost)
+            queue_.push_back(Queued{path, packet, QString(), Cut::PullOut});
+        if (!cutId.isEmpty())
+            queue_.push_back(Queued{std::string(), proto::Packet(), cutId, cut});
     }
     qcv_.notify_one();
     return true;
 }
 
-bool SimTransport::pullOutAfter(const QString &id, int packets)
+bool SimTransport::cutAfter(const QString &id, int packets, Cut how)
+{
+    if (packets < 0)
+        return false;
+    std::lock_guard<std::mutex> lk(m_);
+    SimDevice *d = find(id);
+    if (!d)
+        return false;
+    std::string path;
+    if (how == Cut::Silent) {
+        if (d->type != SimDevice::Mouse)
+            return false;
+        path = reportPath(*d);
+    } else if (d->plugged) {
+        path = normalPath(*d);
+    }
+    if (path.empty())
+        return false;
+    if (packets == 0) {
+        cutLocked(*d, how);
+        return true;
+    }
+    std::lock_guard<std::mutex> plk(pathsM_);
+    cutPath_ = path;
+    cutId_ = id;
+    cutHow_ = how;
+    cutLeft_ = packets;
+    return true;
+}
+
+bool SimTransport::dropPacketAfter(const QString &id, int packets)
 {
     if (packets < 0)
         return false;
@@ -314,15 +356,20 @@ bool SimTransport::pullOutAfter(const QString &id, int packets)
     SimDevice *d = find(id);
     if (!d || !d->plugged)
         return false;
-    if (packets == 0) {
-        pullOutLocked(*d);
-        return true;
-    }
     std::lock_guard<std::mutex> plk(pathsM_);
-    cutPath_ = normalPath(*d);
-    cutId_ = id;
-    cutLeft_ = packets;
+    dropPath_ = normalPath(*d);
+    dropLeft_ = packets;
     return true;
+}
+
+void SimTransport::cutLocked(SimDevice &d, Cut how)
+{
+    if (how == Cut::Silent) {
+        d.awake = false;
+        announce(false);
+    } else {
+        pullOutLocked(d);
+    }
 }
 
 void SimTransport::pullOutLocked(SimDevice &d)
@@ -364,9 +411,9 @@ void SimTransport::run()
         lk.unlock();
         {
             std::lock_guard<std::mutex> slk(m_);
-            if (!item.pullOut.isEmpty()) {
-                if (SimDevice *d = find(item.pullOut))
-                    pullOutLocked(*d);
+            if (!item.cutId.isEmpty()) {
+                if (SimDevice *d = find(item.cutId))
+                    cutLocked(*d, item.cut);
             } else {
                 handle(item.path, item.packet);
             }

@@ -9,6 +9,7 @@
 #include "platform/hidusb/flashfile.h"
 #include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/scenario.h"
+#include "platform/hidusb/simcontrol.h"
 #include "platform/hidusb/simdevice.h"
 #include "platform/hidusb/transport.h"
 
@@ -71,9 +72,11 @@ public:
     bool receiverLedButton(const QString &id);
     bool longRangeOff(const QString &id);
     bool factoryReset(const QString &id);
-    // The device is pulled out once it has taken `packets` more packets:
-    // they reach it, every later send fails.
-    bool pullOutAfter(const QString &id, int packets);
+    // The link to the device is cut once it has taken `packets` more
+    // packets (simcontrol.h, cutAfter).
+    bool cutAfter(const QString &id, int packets, Cut how);
+    // The packet after the next `packets` sent to the device is lost.
+    bool dropPacketAfter(const QString &id, int packets);
 
     static QString flashFile(const QString &id);
 
@@ -82,7 +85,8 @@ private:
     {
         std::string path;
         proto::Packet packet;
-        QString pullOut; // not a packet: this device is pulled out now
+        QString cutId; // not a packet: the link to this device is cut now
+        Cut cut = Cut::PullOut;
     };
     enum Role { None, AsReceiver, AsCable, AsBoot };
 
@@ -106,6 +110,7 @@ private:
     std::unordered_map<std::string, bool> onlineTable() const;
     std::vector<std::string> pathList() const;
     void pullOutLocked(SimDevice &d); // same as unplugging it
+    void cutLocked(SimDevice &d, Cut how);
     void persist(SimDevice &d);
     void restore(SimDevice &d);
     void saveDirty();
@@ -123,10 +128,14 @@ private:
     // wait while a device writes its flash file).
     mutable std::mutex pathsM_;
     std::vector<std::string> livePaths_;
-    // A pull-out armed by pullOutAfter (under pathsM_).
+    // A cut armed by cutAfter and a loss armed by dropPacketAfter (under
+    // pathsM_).
     std::string cutPath_;
     QString cutId_;
+    Cut cutHow_ = Cut::PullOut;
     int cutLeft_ = -1;
+    std::string dropPath_;
+    int dropLeft_ = -1;
 
     mutable std::mutex qm_; // queue to the device thread
     std::condition_variable qcv_;

@@ -153,7 +153,19 @@ private slots:
         QTest::newRow("key 4 is no media key")
             << bytesOf(combo(2, {{0, 1, 0x21}, {1, 1, 0x21}})) << int(FunctionLabel::Text) << "4";
         QTest::newRow("a count past the record reads six events")
-            << bytesOf(combo(200, {{0, 1, 0x04}, {0, 1, 0x05}, {0, 1, 0x06}})) << int(FunctionLabel::Text) << "A+B+C";
+            << bytesOf(combo(200, {{0, 1, 0x04}, {0, 1, 0x05}, {0, 1, 0x06}, {1, 1, 0x06}, {1, 1, 0x05}, {1, 1, 0x04}}))
+            << int(FunctionLabel::Text) << "A+B+C";
+        // Sequences written only in part, as a cut link leaves them: they are
+        // not the combinations their presses would name.
+        QTest::newRow("keys pressed and never released")
+            << bytesOf(combo(6, {{0, 0, 0x01}, {0, 0, 0x02}, {0, 1, 0x04}, {1, 0, 0x01}, {1, 1, 0x3D}, {1, 0, 0x04}}))
+            << int(FunctionLabel::Text) << "";
+        QTest::newRow("a release among the presses")
+            << bytesOf(combo(6, {{0, 1, 0x05}, {1, 1, 0x05}, {0, 1, 0x04}, {1, 1, 0x04}, {1, 0, 0x02}, {1, 0, 0x01}}))
+            << int(FunctionLabel::Text) << "";
+        QTest::newRow("releases in another order")
+            << bytesOf(combo(4, {{0, 0, 0x01}, {0, 1, 0x04}, {1, 0, 0x01}, {1, 1, 0x04}})) << int(FunctionLabel::Text)
+            << "Ctrl+A";
     }
     void keySequenceLabels()
     {

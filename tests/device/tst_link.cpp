@@ -103,6 +103,8 @@ const QVector<SetterCase> &setterCases()
             SetterCase s{"setButtonKeyCombo", [f, k] { return setButtonKeyCombo(4, &f, &k); },
                          bytesOf(107 + 12, &f, 3)};
             s.bytes += bytesOf(156 + 52 * 4, &k, 52);
+            // The type parked, the sequence with the parameters, the type.
+            s.sends = 3;
             c << s;
         }
         {
@@ -297,6 +299,29 @@ private slots:
             *flags[refilling] = false;
     }
 
+    // A function the mouse never confirmed (its packet lost on the way, the
+    // mouse still answering) is not reported as written: the held record
+    // keeps the old function, no offline notice is raised, and the mouse is
+    // read again, which shows what it holds.
+    void unconfirmedFunctionIsReadBackFromTheMouse()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const ButtonFunction before = currentFlashData.buttonFunctions[3];
+        QVERIFY(before.type != 9);
+        f.pages->clear();
+        QVERIFY(sim::dropPacketAfter("receiver", 0));
+        QVERIFY(!setButtonFunction(3, 9, 0, 0));
+        QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+        QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
+        QVERIFY(settleLibrary());
+        QVERIFY(sameRecord(currentFlashData, mouseFlash()));
+        QVERIFY(setButtonFunction(3, 9, 0, 0));
+        QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
+    }
+
     // A record that is not the open device's never reaches the mouse: not
     // from a setter, not from the plain send, not from a field report.
     void anotherDevicesRecordIsNeverSent()
@@ -383,14 +408,14 @@ private slots:
     }
 
     // A macro binding cut off mid-send (the receiver pulled out after some
-    // packets; the binding takes ten): the mouse takes packets in order, so
-    // its button keeps the old function until the whole macro is in the slot.
-    // The setter says the binding failed and the held record keeps the old
-    // function, which is what the button page then shows.
+    // packets, up to all the binding takes): the button keeps its old function,
+    // or has none (its type parked on 0), until the whole macro is in the
+    // slot. The setter says the binding failed unless the mouse confirmed it
+    // whole, and the held record's type is the one the mouse holds.
     void cutOffMacroBindingNeverPointsAtHalfAMacro_data()
     {
         QTest::addColumn<int>("packets");
-        for (int packets = 1; packets <= 10; ++packets)
+        for (int packets = 1; packets <= 11; ++packets)
             QTest::newRow(qPrintable(QString("cut after %1 packets").arg(packets))) << packets;
     }
     void cutOffMacroBindingNeverPointsAtHalfAMacro()
@@ -418,15 +443,11 @@ private slots:
         const bool switched = std::memcmp(&after.buttonFunctions[button], &bound, sizeof bound) == 0;
         if (switched)
             QVERIFY(std::memcmp(&after.macros[button], &macro, sizeof macro) == 0);
-        else
+        else if (after.buttonFunctions[button].type != 0)
             QVERIFY(std::memcmp(&after.buttonFunctions[button], &before.buttonFunctions[button], sizeof(ButtonFunction))
                     == 0);
-        // The setter's answer, and so the function the page shows, is what
-        // the mouse holds.
         QCOMPARE(sent, switched);
-        QVERIFY(std::memcmp(&currentFlashData.buttonFunctions[button], &after.buttonFunctions[button],
-                            sizeof(ButtonFunction))
-                == 0);
+        QCOMPARE(int(currentFlashData.buttonFunctions[button].type), int(after.buttonFunctions[button].type));
     }
 
     void silentMouseShowsTheCacheOrResetsThePages_data()

@@ -143,7 +143,8 @@ class TestButtonPageOptions : public QObject
     Q_OBJECT
 private slots:
     // The fourth selector stands for device button 4: its triple (and key
-    // record) change, nothing else of the record does, in one send.
+    // record) change, nothing else of the record does, in one send (a key
+    // sequence in three confirmed steps).
     void optionWritesTheSelectedButton_data() { addPaths(); }
     void optionWritesTheSelectedButton()
     {
@@ -172,7 +173,7 @@ private slots:
             QCOMPARE(bytesOf(flash).mid(kKeyComboOffset + 52 * 4, 52).toHex(' '), keys.toHex(' '));
         // Nothing else of the record changed.
         QVERIFY(bytesOf(flash) == expected);
-        QCOMPARE(sends(), 1);
+        QCOMPARE(sends(), keys.isEmpty() ? 1 : 3);
 
         const QString label = (labelOption.isEmpty() ? QString() : f.text(qPrintable(labelOption))) + labelText;
         QCOMPARE(f.text("StartPause"), label);

@@ -52,6 +52,17 @@ void refillAfter(int ms)
         QTimer::singleShot(ms, [] { setRefillFlags(true); });
 }
 
+// What the report decoder does with a full dump: the record it carries
+// becomes the open device's record of this attach and goes back to the
+// mouse. The dump of a mouse that was asked for its record before an
+// import reached it carries the record the mouse held then.
+void takeDump(const FlashDataMap &dumped)
+{
+    currentFlashData = dumped;
+    markFlashDataRead(currentAttach().number);
+    sendFlashData();
+}
+
 // Starts a notice's job timer with the import of `fileName` as its job.
 void startImport(UpDataParam &notice, const QString &fileName)
 {
@@ -428,13 +439,15 @@ void WaitDialogTest::importBeforeTheRecordWasRead()
     QVERIFY(!currentFlashDataIsOpenDevice());
     FlashDataMap record;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &record));
+    // The read asked for on attaching brings what the mouse held before.
+    const FlashDataMap dumped = record;
     record.dpiStageCount = 3;
     record.activeDpiStage = 2;
     record.reportRate = record.reportRate == 2 ? 4 : 2;
     const QString name = files.filePath(QStringLiteral("early.bin"));
     QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
     if (readAtMs >= 0)
-        QTimer::singleShot(readAtMs, [] { takeSimulatedMouseRecord(); });
+        QTimer::singleShot(readAtMs, [dumped] { takeDump(dumped); });
 
     HubRecorder hub;
     UpDataParam notice;

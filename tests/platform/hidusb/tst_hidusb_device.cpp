@@ -8,6 +8,7 @@
 #include "platform/hidusb/codec.h"
 #include "platform/hidusb/simcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -573,6 +574,120 @@ private slots:
         QVERIFY(sim::flashRecord("mouse", &stored));
         QVERIFY(sameBytes(stored, record));
         QVERIFY(sim::counters().recordBlocksWritten > 0);
+    }
+
+    // Answers are matched to their own write by its sequence number. A write
+    // lost on the way leaves its block as the next write of it made it: one
+    // taken is confirmed at once, one refused leaves the block unknown, so
+    // the same bytes go on the wire again.
+    void answersAreMatchedToTheirOwnWrite_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the later write taken") << false;
+        QTest::newRow("the later write refused") << true;
+    }
+
+    void answersAreMatchedToTheirOwnWrite()
+    {
+        QFETCH(bool, refused);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        const unsigned char original = record.debounceTime;
+        FlashDataMap lost = record;
+        lost.debounceTime = 11;
+        FlashDataMap later = record;
+        later.debounceTime = 22;
+        QVERIFY(sim::dropPacketAfter("receiver", 0));
+        QVERIFY(ProtocolDataUpdate(&lost));
+        if (refused)
+            QVERIFY(sim::rejectNextWrites("mouse", 1));
+        QVERIFY(ProtocolDataUpdate(&later));
+        QVERIFY(sim::waitIdle());
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.debounceTime), refused ? int(original) : 22);
+        QCOMPARE(ProtocolDataConfirmed(&later, 2000), !refused);
+
+        QVERIFY(ProtocolDataUpdate(&later));
+        QVERIFY(ProtocolDataConfirmed(&later, 2000));
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.debounceTime), 22);
+        // Back to the lost write's bytes: they go on the wire.
+        QVERIFY(ProtocolDataUpdate(&lost));
+        QVERIFY(ProtocolDataConfirmed(&lost, 2000));
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.debounceTime), 11);
+    }
+
+    // A record counts as confirmed only once the mouse answered every block
+    // of it as written. When that can no longer come the wait ends at once,
+    // long before its limit.
+    void confirmationOfARecord_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("taken") << 0 << true;
+        QTest::newRow("pulled out right after the last block") << 1 << true;
+        QTest::newRow("pulled out after the first block") << 2 << false;
+        QTest::newRow("unplugged after the first block") << 3 << false;
+        QTest::newRow("mouse silent after the first block") << 4 << false;
+        QTest::newRow("a block refused") << 5 << false;
+        QTest::newRow("a block lost on the way") << 6 << false;
+        QTest::newRow("another record sent after it") << 7 << false;
+    }
+
+    void confirmationOfARecord()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, confirmed);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        record.debounceTime = 9;
+        if (fault != 1)
+            fillMacro(record.macros[4], "four", 20, 30); // several blocks more
+        switch (fault) {
+        case 1:
+        case 2:
+            QVERIFY(sim::cutAfter("receiver", 1, sim::Cut::PullOut));
+            break;
+        case 3:
+            QVERIFY(sim::cutAfter("receiver", 1, sim::Cut::Unplug));
+            break;
+        case 4:
+            QVERIFY(sim::cutAfter("mouse", 1, sim::Cut::Silent));
+            break;
+        case 5:
+            QVERIFY(sim::rejectNextWrites("mouse", 1));
+            break;
+        case 6:
+            QVERIFY(sim::dropPacketAfter("receiver", 1));
+            break;
+        default:
+            break;
+        }
+        // Pulled out, the receiver takes no later block; unplugged, it may
+        // take some that never arrive.
+        const bool sent = ProtocolDataUpdate(&record);
+        if (fault != 3)
+            QCOMPARE(sent, fault != 2);
+        if (fault == 7) {
+            FlashDataMap other = record;
+            other.debounceTime = 10;
+            QVERIFY(ProtocolDataUpdate(&other));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ProtocolDataConfirmed(&record, 10000), confirmed);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(sim::waitIdle());
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        if (confirmed)
+            QVERIFY(sameBytes(stored, record));
+        else
+            QVERIFY(!sameBytes(stored, record));
     }
 
     void receiverRecords_data()

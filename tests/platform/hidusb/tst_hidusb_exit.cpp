@@ -46,8 +46,8 @@ void HidusbExitTest::transportEndsWithTheApplication()
         bare = threadCount();
         QVERIFY(hidusb::sim::deviceIds().contains(QStringLiteral("mouse")));
         started = threadCount() - bare;
-        // The library's three threads and the devices' one.
-        QCOMPARE(started, 4);
+        // The library's four threads and the devices' one.
+        QCOMPARE(started, 5);
         QVERIFY(hidusb::sim::pressSlotButton(QStringLiteral("mouse")));
     }
     // Only the devices' thread ends; the library's own threads wait on

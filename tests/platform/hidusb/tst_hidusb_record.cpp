@@ -314,7 +314,8 @@ private slots:
         QTest::addColumn<int>("lastLength");
         // d = next chunk of the dump, s = a one-packet report, x = skip a
         // chunk, r = repeat the last chunk, q = chunk with another sequence,
-        // 0 = start the dump again.
+        // h = next chunk carrying 20 bytes less than it should, 0 = start the
+        // dump again.
         QTest::newRow("whole dump") << QString(128, 'd') << 1 << kDumpSize;
         QTest::newRow("dump then battery") << QString(128, 'd') + "s" << 2 << 2;
         QTest::newRow("chunk missing") << "dx" + QString(126, 'd') << 0 << -1;
@@ -322,6 +323,8 @@ private slots:
         QTest::newRow("report in between") << "dds" + QString(126, 'd') << 1 << 2;
         QTest::newRow("other sequence") << "ddq" + QString(125, 'd') << 0 << -1;
         QTest::newRow("started again") << "ddd0" + QString(127, 'd') << 1 << kDumpSize;
+        // Joined, it would make a whole report of the wrong length.
+        QTest::newRow("short chunk in the middle") << "ddh" + QString(125, 'd') << 0 << -1;
     }
 
     void reportsAreReassembled()
@@ -359,6 +362,12 @@ private slots:
                 p = chunks[static_cast<std::size_t>(next++)];
                 p.bytes[2] = 99;
                 break;
+            case 'h': {
+                const int index = next++;
+                p = proto::makePacket(ReportData, 5, 0, DataFullDump, dumpBytes.data() + index * proto::kMaxPayload,
+                                      proto::kMaxPayload - 20, index, 128);
+                break;
+            }
             case '0':
                 next = 0;
                 p = chunks[static_cast<std::size_t>(next++)];

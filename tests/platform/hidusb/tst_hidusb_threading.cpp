@@ -79,6 +79,18 @@ void blockingChange()
     gate.wait();
 }
 
+// Collects reports, and waits at the gate on a battery report, as a report
+// the program hands to its GUI thread waits for that thread.
+void batteryWaitsReport(const unsigned char *header, int headerLength, const unsigned char *payload, int length)
+{
+    if (headerLength > 1 && header[1] == ReportBattery) {
+        ++blockedReports;
+        gate.wait();
+        return;
+    }
+    ReportSink::callback(header, headerLength, payload, length);
+}
+
 // A report callback that, like the program's decoder, asks for more from
 // inside the callback.
 std::atomic<int> nestedCalls{0};
@@ -315,6 +327,30 @@ private slots:
         UsbServer_Exit();
         QVERIFY(sim::waitIdle());
         guiReceiver = nullptr;
+    }
+
+    // The thread a report callback waits for may itself wait for the mouse
+    // to confirm a write: the answers still come in.
+    void writesAreConfirmedWhileAReportCallbackWaits()
+    {
+        const QByteArray path = pathBytes("receiver");
+        QVERIFY(UsbServerC_Start(path.constData(), path.constData(), &batteryWaitsReport));
+        QVERIFY(UsbServer_ReadAllFlashData());
+        SeenReport dumpReport;
+        QVERIFY(ReportSink::instance().waitFor(ReportData, DataFullDump, &dumpReport));
+        FlashDataMap record;
+        QVERIFY(ProtocolDataParser(reinterpret_cast<const unsigned char *>(dumpReport.payload.constData()), &record));
+        QVERIFY(UsbServer_ReadBatteryLevel());
+        QVERIFY(gate.waitReached());
+        record.sleepTime = 42;
+        QVERIFY(ProtocolDataUpdate(&record));
+        QVERIFY(ProtocolDataConfirmed(&record, 5000));
+        QCOMPARE(blockedReports.load(), 1);
+        gate.release();
+        QVERIFY(sim::waitIdle());
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.sleepTime), 42);
     }
 
     void callsFromInsideAReportCallbackOnlyQueue()
