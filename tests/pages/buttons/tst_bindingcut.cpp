@@ -10,9 +10,9 @@
 #include "support/macrofixture.h"
 #include "support/testmain.h"
 
+#include "app/macrostore.h"
 #include "device/linkcontrols.h"
 #include "pages/macro/macro.h"
-#include "pages/macro/macrostore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -210,7 +210,9 @@ private slots:
         QToolButton *button = f.w(qPrintable(option));
         showPageOf(f, button);
         button->click();
-        QCOMPARE(sends(), 1);
+        // A multimedia key goes through its key slot, which the mouse takes
+        // in three confirmed steps; anything else is one send.
+        QCOMPARE(sends(), type == 5 ? 3 : 1);
         QCOMPARE(int(mouseFlash().buttonFunctions[4].type), type);
         QCOMPARE(f.page->types().at(4), type);
     }
