@@ -565,6 +565,25 @@ QStringList Macro::listedNames() const
     return names;
 }
 
+bool Macro::nameAccepted(MacroFileOps::Outcome outcome, const char *failedKey, const QSize &placementSize)
+{
+    switch (outcome) {
+    case MacroFileOps::Outcome::Done:
+        return true;
+    case MacroFileOps::Outcome::BadName:
+        showMessage("DialogInvalidMacroName");
+        return false;
+    case MacroFileOps::Outcome::Taken: {
+        SameMacro notice;
+        runNotice(notice, placementSize);
+        return false;
+    }
+    default:
+        showMessage(failedKey);
+        return false;
+    }
+}
+
 void Macro::createMacro()
 {
     if (refusedWhileRecording())
@@ -577,22 +596,9 @@ void Macro::createMacro()
     const QString name = dialog.macroName;
     if (name.isEmpty())
         return;
-    switch (m_fileOps->create(name, listedNames())) {
-    case MacroFileOps::Outcome::Done:
-        break;
-    case MacroFileOps::Outcome::BadName:
-        showMessage("DialogInvalidMacroName");
+    // Never emptied when taken: a file of that name is a macro all the same.
+    if (!nameAccepted(m_fileOps->create(name, listedNames()), "DialogMacroFileFailed", dialog.size()))
         return;
-    case MacroFileOps::Outcome::Taken: {
-        // Never emptied: a file of that name is a macro all the same.
-        SameMacro notice;
-        runNotice(notice, dialog.size());
-        return;
-    }
-    default:
-        showMessage("DialogMacroFileFailed");
-        return;
-    }
     ui->listWidgetHong->addItem(name);
     ui->listWidgetHong->setCurrentRow(ui->listWidgetHong->count() - 1);
     currentMacroFile = MacroStore::filePath(macroFolder, name);
@@ -621,21 +627,8 @@ void Macro::renameMacro()
     if (newName.isEmpty() || !hasSelectedMacro())
         return;
     const QString oldName = selectedMacroName();
-    switch (m_fileOps->rename(oldName, newName, listedNames())) {
-    case MacroFileOps::Outcome::Done:
-        break;
-    case MacroFileOps::Outcome::BadName:
-        showMessage("DialogInvalidMacroName");
+    if (!nameAccepted(m_fileOps->rename(oldName, newName, listedNames()), "DialogRenameMacroFailed", dialog.size()))
         return;
-    case MacroFileOps::Outcome::Taken: {
-        SameMacro notice;
-        runNotice(notice, dialog.size());
-        return;
-    }
-    default:
-        showMessage("DialogRenameMacroFailed");
-        return;
-    }
     ui->listWidgetHong->currentItem()->setText(newName);
     // A save's content may still be on its way to the bound buttons, asked
     // for under the old name: it goes out with the new one.

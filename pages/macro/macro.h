@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/macrostore.h"
+#include "pages/macro/macrofileops.h"
 #include "pages/macro/macrorecorder.h"
 #include "platform/hidusb/records.h"
 #include "platform/keyhook/keyboardhook.h"
@@ -14,7 +15,6 @@
 
 #include <memory>
 
-class MacroFileOps;
 class QButtonGroup;
 class QListWidgetItem;
 
@@ -151,6 +151,9 @@ private:
     // The list's file operations, with the asking and telling around them.
     void createMacro();
     void renameMacro();
+    // Says why a new or changed name was not taken (a bad name, a name in
+    // use, `failedKey` for a store that failed); true when it was taken.
+    bool nameAccepted(MacroFileOps::Outcome outcome, const char *failedKey, const QSize &placementSize);
     void removeMacro();
     // The user picked a macro in the list: its events are shown, after
     // asking before unsaved changes of the shown one are dropped.
