@@ -132,13 +132,13 @@ bool mouseCanHold(const FlashDataMap &record)
 // did not confirm it: from here on nobody knows what it holds. The record
 // stays at the last step it confirmed, and the mouse is read again (the
 // worker's re-read, which refills the pages from what it holds; a pass
-// running now leaves the request to the online check). A mouse that cannot
-// be reached (`sendFailed`: the device is gone) or stopped answering raises
-// the offline notice.
-void stepFailed(bool sendFailed)
+// running now leaves the request to the online check). The user hears of it
+// as of a mouse that does not answer: whether the device is gone, stopped
+// answering, or answers the online check a moment longer than it answers
+// writes, the change did not reach it.
+void stepFailed()
 {
-    if (sendFailed || !openDeviceAnswers())
-        offlineRule();
+    offlineRule();
     reReadRequested = true;
     restartPending = true;
     readDeviceAgain();
@@ -152,11 +152,11 @@ bool sendConfirmed(const FlashDataMap &next)
 {
     FlashDataMap sent = next;
     if (!ProtocolDataUpdate(&sent)) {
-        stepFailed(true);
+        stepFailed();
         return false;
     }
     if (!ProtocolDataConfirmed(&sent, delays::ms(delays::Delay::WriteConfirm))) {
-        stepFailed(false);
+        stepFailed();
         return false;
     }
     currentFlashData = sent;

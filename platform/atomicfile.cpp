@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <atomic>
 
@@ -71,6 +74,28 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
     }
     if (!file.commit())
         return fail(path, file.errorString(), error);
+    return true;
+}
+
+bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(path, QStringLiteral("cannot create the folder"), error);
+    removeLeftovers(path);
+
+    // Named as write()'s temporary files, so a killed write's copy goes the same way.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return fail(path, file.errorString(), error);
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
+        return fail(path, file.errorString(), error);
+    file.close();
+    // rename() replaces the old file in one step; QFile::rename would not
+    // replace it at all.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(path, QStringLiteral("cannot replace the file"), error);
+    file.setAutoRemove(false);
     return true;
 }
 

@@ -15,6 +15,13 @@ namespace atomicfile {
 // rename are removed first. The folder is created when missing.
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// As write(), replaced as a whole or not at all, but without waiting for the
+// disk: for files that must never be torn but need not outlive a power cut
+// (the simulated devices' flash, rewritten after every change on the thread
+// that answers the device's packets, where a disk sync would hold up the
+// answers on a busy disk).
+bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // The name pattern of the temporary files write() leaves behind when it is
 // killed before the rename: "<file name>." and six letters or digits.
 bool isLeftoverOf(const QString &fileName, const QString &candidate);

@@ -71,7 +71,7 @@ void SimTransport::persist(SimDevice &d)
 {
     // A flash that cannot be written keeps its last complete file, as a
     // real flash keeps its last good sector.
-    atomicfile::write(flashFile(d.id), flashFileBytes(d));
+    atomicfile::writeUnsynced(flashFile(d.id), flashFileBytes(d));
     if (d.dirty) {
         d.dirty = false;
         dirtyCount_.fetch_sub(1);

@@ -301,8 +301,9 @@ private slots:
 
     // A function the mouse never confirmed (its packet lost on the way, the
     // mouse still answering) is not reported as written: the held record
-    // keeps the old function, no offline notice is raised, and the mouse is
-    // read again, which shows what it holds.
+    // keeps the old function, the user hears that the change did not reach
+    // the mouse (the offline notice, once), and the mouse is read again,
+    // which shows what it holds.
     void unconfirmedFunctionIsReadBackFromTheMouse()
     {
         f.openAndLoad();
@@ -314,7 +315,7 @@ private slots:
         QVERIFY(sim::dropPacketAfter("receiver", 0));
         QVERIFY(!setButtonFunction(3, 9, 0, 0));
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
-        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 1);
         QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
         QVERIFY(settleLibrary());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));

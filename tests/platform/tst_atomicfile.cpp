@@ -59,25 +59,32 @@ private slots:
     void fullDiskKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("synced");
         // A small file sits in the write buffer and fails only when flushed;
-        // a large one fails while it is written.
-        QTest::newRow("buffered") << 3000;
-        QTest::newRow("larger than the buffer") << 200 * 1024;
+        // a large one fails while it is written. The unsynced writer keeps
+        // the same promise without waiting for the disk.
+        for (const bool synced : {true, false}) {
+            const char *how = synced ? "synced" : "unsynced";
+            QTest::addRow("buffered, %s", how) << 3000 << synced;
+            QTest::addRow("larger than the buffer, %s", how) << 200 * 1024 << synced;
+        }
     }
 
     void fullDiskKeepsTheOldFile()
     {
         QFETCH(int, size);
+        QFETCH(bool, synced);
+        const auto write = synced ? atomicfile::write : atomicfile::writeUnsynced;
         QTemporaryDir dir;
         const QString path = dir.filePath("store.bin");
-        QVERIFY(atomicfile::write(path, QByteArray(500, 'a')));
+        QVERIFY(write(path, QByteArray(500, 'a'), nullptr));
 
         QString error;
         bool written = true;
         {
             FileSizeLimit full(1000);
             QVERIFY(full.active());
-            written = atomicfile::write(path, QByteArray(size, 'b'), &error);
+            written = write(path, QByteArray(size, 'b'), &error);
         }
         QVERIFY(!written);
         QVERIFY(!error.isEmpty());
@@ -85,8 +92,9 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.bin"});
 
         // Space again: the next write goes through.
-        QVERIFY(atomicfile::write(path, QByteArray(size, 'c')));
+        QVERIFY(write(path, QByteArray(size, 'c'), nullptr));
         QCOMPARE(contents(path), QByteArray(size, 'c'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.bin"});
     }
 
     void registryKeepsItsValuesOnAFullDisk()
