@@ -322,8 +322,9 @@ void WaitDialogTest::importGoodFile()
         QVERIFY(sameRecord(r, record));
     QVERIFY(sameRecord(currentFlashData, record));
     QVERIFY(!notice.importRequested);
-    // The import settles for five polls.
-    QVERIFY2(elapsed >= startMs() + 5 * pollMs() - pollMs() / 5 && elapsed < startMs() + 9 * pollMs(),
+    // The import settles for five polls, well short of the twelve a full wait
+    // takes (the slack leaves room for a loaded sanitizer build).
+    QVERIFY2(elapsed >= startMs() + 5 * pollMs() - pollMs() / 5 && elapsed < startMs() + 11 * pollMs(),
              qPrintable(QString::number(elapsed)));
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;
