@@ -4,7 +4,7 @@
 // of them in a static texts(), and the code that shows a text takes it from
 // that list by key; the tests measure every listed text in every language
 // against the widget it goes to, and fail on a notice showing a text that is
-// not listed (see watchNoticeTexts in app/notices.h).
+// not listed (see watchNoticeTexts in app/widgets/notices.h).
 
 #include "app/textcatalogue.h"
 

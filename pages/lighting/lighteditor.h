@@ -156,3 +156,33 @@ private:
 };
 
 } // namespace lighting
+
+// The 23 slots a colour editor's form connects by name on the panel that
+// owns it (`Suffix` is what the form appends to each control's name, empty
+// or _2); each hands its one change to the panel's shared editor m_colour.
+// clang-format off
+#define LIGHTEDITOR_COLOUR_SLOTS(Class, Suffix)                                          \
+    void Class::on_RSpinBox##Suffix##_valueChanged(int) { m_colour->boxChanged(); }       \
+    void Class::on_GSpinBox##Suffix##_valueChanged(int) { m_colour->boxChanged(); }       \
+    void Class::on_BSpinBox##Suffix##_valueChanged(int) { m_colour->boxChanged(); }       \
+    void Class::on_AddR##Suffix##_clicked() { m_colour->step(0, +1); }                    \
+    void Class::on_AddG##Suffix##_clicked() { m_colour->step(1, +1); }                    \
+    void Class::on_AddB##Suffix##_clicked() { m_colour->step(2, +1); }                    \
+    void Class::on_ReduceR##Suffix##_clicked() { m_colour->step(0, -1); }                 \
+    void Class::on_ReduceG##Suffix##_clicked() { m_colour->step(1, -1); }                 \
+    void Class::on_ReduceB##Suffix##_clicked() { m_colour->step(2, -1); }                 \
+    void Class::on_toolButtonColorA##Suffix##_clicked() { m_colour->choosePreset(0); }    \
+    void Class::on_toolButtonColorB##Suffix##_clicked() { m_colour->choosePreset(1); }    \
+    void Class::on_toolButtonColorC##Suffix##_clicked() { m_colour->choosePreset(2); }    \
+    void Class::on_toolButtonColorD##Suffix##_clicked() { m_colour->choosePreset(3); }    \
+    void Class::on_toolButtonColorE##Suffix##_clicked() { m_colour->choosePreset(4); }    \
+    void Class::on_toolButtonColorF##Suffix##_clicked() { m_colour->choosePreset(5); }    \
+    void Class::on_toolButtonColorG##Suffix##_clicked() { m_colour->choosePreset(6); }    \
+    void Class::on_toolButtonColorH##Suffix##_clicked() { m_colour->choosePreset(7); }    \
+    void Class::on_toolButtonColorI##Suffix##_clicked() { m_colour->choosePreset(8); }    \
+    void Class::on_toolButtonColorJ##Suffix##_clicked() { m_colour->choosePreset(9); }    \
+    void Class::on_toolButtonColorK##Suffix##_clicked() { m_colour->choosePreset(10); }   \
+    void Class::on_toolButtonColorL##Suffix##_clicked() { m_colour->choosePreset(11); }   \
+    void Class::on_toolButtonColorM##Suffix##_clicked() { m_colour->choosePreset(12); }   \
+    void Class::on_toolButtonColorN##Suffix##_clicked() { m_colour->choosePreset(13); }
+// clang-format on
