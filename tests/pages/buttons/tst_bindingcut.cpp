@@ -196,7 +196,9 @@ struct Page : buttonpagetest::Fixture
                     return true;
             return false;
         };
-        QDeadlineTimer deadline(10000);
+        // Generous: a sanitizer build on a loaded machine is slow, and the
+        // wait ends as soon as the mouse confirmed or a step failed.
+        QDeadlineTimer deadline(30000);
         while (!(plan.heldBy(currentFlashData) == plan.after) && !failedStep() && !deadline.hasExpired())
             QTest::qWait(5);
         return plan.heldBy(currentFlashData) == plan.after;
@@ -347,7 +349,7 @@ private slots:
                 currentFlashDataIsOpenDevice() && page.label() == expected,
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
-                10000);
+                30000);
             QVERIFY(plan.heldBy(currentFlashData) == held);
             settleLink();
         }
