@@ -53,6 +53,7 @@ DOOR = (
     'device/dpistage.h',
     'device/firmwarecheck.h',
     'device/firmwareflash.h',
+    'device/firmwareplan.h',
     'device/lightstate.h',
     'device/linkcontrols.h',
     'device/pagelink.h',

@@ -21,6 +21,9 @@ namespace Ui {
 class FormSetting;
 }
 class UpDateWarning;
+namespace firmwareplan {
+enum class Message;
+}
 
 // Settings page of the device view: language, the receiver and mouse
 // firmware versions with the upgrade, pairing, restore defaults, start with
@@ -111,6 +114,8 @@ private:
     void setUpUpgrade();
     void upgradeTexts(int index);
     void runUpgradeStep(int step, int target, const QString &version);
+    // The page's text for a refusal of the readiness check.
+    QString upgradeMessage(firmwareplan::Message message) const;
     void finishReceiverPart();
     void finishMousePart();
     void finishPart(int target);

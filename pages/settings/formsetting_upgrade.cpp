@@ -16,6 +16,7 @@
 #include "device/devicestate.h"
 #include "device/firmwarecheck.h"
 #include "device/firmwareflash.h"
+#include "device/firmwareplan.h"
 #include "device/linkcontrols.h"
 #include "device/upgraderecord.h"
 #include "pages/settings/updaterepair.h"
@@ -44,45 +45,13 @@ int midOf(const DeviceAllInfo &entry)
     return entry.id >> 8;
 }
 
-int cidOf(const DeviceAllInfo &entry)
-{
-    return entry.id & 0xFF;
-}
-
-// The receiver kind of the first entry that holds a receiver ID and is
-// connected through a receiver; 0 when none does.
-int kindOfFirstReceiver(const QList<DeviceAllInfo> &devices)
-{
-    for (const DeviceAllInfo &entry : devices) {
-        if (entry.receiverId.isEmpty() || entry.wired)
-            continue;
-        const int kind = receiverKindOf(entry.linkCode);
-        if (kind != 0)
-            return kind;
-    }
-    return 0;
-}
-
-// The upgrade's search: only an image strictly newer than what the device
-// runs. A device whose version is not known gets nothing, so an equal or
-// older image is never flashed over it (a repair searches with any version
-// on purpose, through findFirmwareImage directly).
-bool findNewerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)
-{
-    if (version.isEmpty()) {
-        firmwareImages.clear();
-        return false;
-    }
-    return findFirmwareImage(target, version, name, cid, mid);
-}
-
 // The mouse part's image: strictly newer than the mouse's version, or any
 // sound image when the part repairs an interrupted mouse flash.
 bool findMouseImage(bool repair, const QString &version, const QString &name, quint8 mid)
 {
     if (repair)
         return findFirmwareImage(firmwareTargetMouse, QString(), name, quint8(upgradeCid.load()), mid);
-    return findNewerImage(firmwareTargetMouse, version, name, quint8(upgradeCid.load()), mid);
+    return firmwareplan::findNewerImage(firmwareTargetMouse, version, name, quint8(upgradeCid.load()), mid);
 }
 
 // A part starts: its timer drives it from step 0, and the device link's
@@ -182,108 +151,65 @@ void FormSetting::setWaitingLook()
 
 bool FormSetting::ChechIsUpDate()
 {
-    UpDateRepair *dialog = updateRepairDialog;
-    const auto refuse = [dialog](const QString &text) {
-        if (dialog) {
-            dialog->setMessage(text);
-            dialog->showMessageView();
-        }
-        return false;
-    };
-    receiverKind = 0;
-    mouseRepairPending = false;
-    const QStringList record = upgraderecord::failParts();
-    const bool haveRecord = record.size() == 4;
-    const int failedTarget = haveRecord ? record.at(0).toInt() : 0;
-    const QString failedKind = haveRecord ? record.at(1) : QString();
-    const int failedCid = haveRecord ? record.at(2).toInt() : 0;
-    const int failedMid = haveRecord ? record.at(3).toInt() : 0;
+    firmwareplan::UpgradeInputs in;
+    in.devices = pageDevices.get();
+    in.modelIndex = currentDevice.get().modelIndex;
+    in.failRecord = upgraderecord::failParts();
+    in.receiverVersion = ui->label_5->text();
+    in.mouseVersion = ui->label_7->text();
+    in.repairImageName = repairImageName;
+    const firmwareplan::UpgradePlan plan = firmwareplan::planUpgrade(in);
 
-    ConfigIni *config = ConfigIni::instance();
-    driveGroup = QStringLiteral("Drive%1").arg(currentDevice.get().modelIndex + 1);
-    const QString mouseImageName = config->value(driveGroup, QStringLiteral("MM"));
-    const int mid = config->value(driveGroup, QStringLiteral("MID")).toInt();
-    upgradeCid = config->value(QStringLiteral("Option"), QStringLiteral("CID")).toInt();
-    const QList<DeviceAllInfo> devices = pageDevices.get();
-    const int n = devices.size();
-
-    if (n == 2) {
-        if (!devices.at(0).wired && !devices.at(1).wired)
-            return refuse(noUsbText);
-        if (midOf(devices.at(0)) != midOf(devices.at(1)))
-            return refuse(noReceiverText);
-        receiverKind = kindOfFirstReceiver(devices);
-        if (receiverKind == 0)
-            return refuse(noReceiverText);
-        receiverImageName = config->value(driveGroup, receiverImageKey(receiverKind));
-        repairImageName = receiverImageName;
-        const bool receiverNewer = findNewerImage(firmwareTargetReceiver, ui->label_5->text(), receiverImageName,
-                                                  quint8(upgradeCid.load()), quint8(mid));
-        const bool mouseNewer = findNewerImage(firmwareTargetMouse, ui->label_7->text(), mouseImageName,
-                                               quint8(upgradeCid.load()), quint8(mid));
-        mouseUpdateFlag = mouseNewer;
-        receiverUpdateFlag = receiverNewer;
-        if (receiverNewer || mouseNewer) {
-            partsCount = receiverNewer && mouseNewer ? 2 : 1;
-            return true;
-        }
-        receiverSkipped = true;
-        return refuse(newTipsText);
+    driveGroup = plan.driveGroup;
+    upgradeCid = plan.cid;
+    receiverKind = plan.receiverKind;
+    mouseRepairPending = plan.mouseRepairPending;
+    repairImageName = plan.repairImageName;
+    if (plan.newer) {
+        receiverImageName = plan.newer->receiverImageName;
+        mouseUpdateFlag = plan.newer->mouseNewer;
+        receiverUpdateFlag = plan.newer->receiverNewer;
     }
-    if (n == 1) {
-        const DeviceAllInfo &entry = devices.first();
-        if (!haveRecord)
-            return refuse(entry.wired ? noReceiverText : noUsbText);
-        if (failedTarget == firmwareTargetReceiver) {
-            if (!entry.wired || midOf(entry) != failedMid)
-                return refuse(noUsbText);
-        } else if (failedTarget == firmwareTargetMouse) {
-            mouseRepairPending = true;
-            if (entry.wired || midOf(entry) != failedMid)
-                return refuse(noReceiverText);
-        } else {
-            return refuse(errorText);
-        }
-        const QString key = receiverImageKey(failedKind.toInt());
-        if (!key.isEmpty() && QString::number(failedKind.toInt()) == failedKind) {
-            receiverKind = failedKind.toInt();
-            repairImageName = config->value(driveGroup, key);
-        }
-        if (cidOf(entry) != failedCid)
-            return refuse(errorText);
-        const bool found = findFirmwareImage(quint8(failedTarget), QString(),
-                                             failedTarget == firmwareTargetReceiver ? repairImageName : mouseImageName,
-                                             quint8(failedCid), quint8(mid));
-        // No image of the failed part: nothing can be flashed.
-        if (!found)
-            return refuse(catalogueText(QStringLiteral("home"), QStringLiteral("ErrorFile")));
-        int count = 5;
-        firmwarepart::countBootDevices(firmwareImages.first(), &count);
-        if (count == 0)
-            return refuse(noDeviceText);
-        if (count != 1)
-            return refuse(sameDeviceText);
-        bool otherNewer = false;
-        if (failedTarget == firmwareTargetReceiver)
-            otherNewer = findNewerImage(firmwareTargetMouse, ui->label_7->text(), mouseImageName,
-                                        quint8(upgradeCid.load()), quint8(mid));
-        else
-            otherNewer = findNewerImage(firmwareTargetReceiver, ui->label_5->text(), repairImageName,
-                                        quint8(upgradeCid.load()), quint8(mid));
-        partsCount = otherNewer ? 2 : 1;
+    if (plan.receiverSkipped)
+        receiverSkipped = true;
+    if (plan.ready) {
+        partsCount = plan.partsCount;
         return true;
     }
-    if (n == 0)
-        return refuse(errorText);
-    int throughReceiver = 0, cabled = 0;
-    for (const DeviceAllInfo &entry : devices)
-        (entry.wired ? cabled : throughReceiver) += 1;
-    QString text;
-    if (throughReceiver > 1)
-        text = multiDongleText;
-    if (cabled > 1)
-        text = multiMouseText;
-    return refuse(text);
+    if (updateRepairDialog) {
+        updateRepairDialog->setMessage(upgradeMessage(plan.message));
+        updateRepairDialog->showMessageView();
+    }
+    return false;
+}
+
+QString FormSetting::upgradeMessage(firmwareplan::Message message) const
+{
+    using firmwareplan::Message;
+    switch (message) {
+    case Message::NoUsb:
+        return noUsbText;
+    case Message::NoRecieve:
+        return noReceiverText;
+    case Message::Error:
+        return errorText;
+    case Message::ErrorFile:
+        return catalogueText(QStringLiteral("home"), QStringLiteral("ErrorFile"));
+    case Message::NoDevice:
+        return noDeviceText;
+    case Message::SameDevice:
+        return sameDeviceText;
+    case Message::MultiDongle:
+        return multiDongleText;
+    case Message::MultiMouse:
+        return multiMouseText;
+    case Message::NewTips:
+        return newTipsText;
+    case Message::NotDevice:
+    case Message::None:
+        break;
+    }
+    return QString();
 }
 
 void FormSetting::on_Receive_2_clicked()
@@ -327,8 +253,8 @@ void FormSetting::on_Start()
     if (updateRepairDialog)
         updateRepairDialog->showFlashingView();
     const int mid = ConfigIni::instance()->value(driveGroup, QStringLiteral("MID")).toInt();
-    const bool receiverNewer = findNewerImage(firmwareTargetReceiver, ui->label_5->text(), repairImageName,
-                                              quint8(upgradeCid.load()), quint8(mid));
+    const bool receiverNewer = firmwareplan::findNewerImage(firmwareTargetReceiver, ui->label_5->text(),
+                                                            repairImageName, quint8(upgradeCid.load()), quint8(mid));
     if (!receiverNewer && mouseRepairPending) {
         reportWithNotice = true;
         on_Mouse_clicked();
@@ -350,7 +276,7 @@ void FormSetting::on_Receive_clicked()
     if (!open.wired)
         receiverKind = receiverKindOf(open.linkCode);
     else if (pageDevices.get().size() == 2)
-        receiverKind = kindOfFirstReceiver(pageDevices.get());
+        receiverKind = firmwareplan::kindOfFirstReceiver(pageDevices.get());
     else
         receiverKind = 0;
     if (receiverSkipped || mouseFlashing)
@@ -494,9 +420,9 @@ void FormSetting::runUpgradeStep(int step, int target, const QString &version)
                     if (readReceiverVersion(receiverPaths.first(), &v))
                         current = firmwareVersionText(quint32(v));
                 }
-                found = findNewerImage(firmwareTargetReceiver, current,
-                                       config->value(group, receiverImageKey(kind == 0 ? 1 : kind)),
-                                       quint8(upgradeCid.load()), quint8(mid));
+                found = firmwareplan::findNewerImage(firmwareTargetReceiver, current,
+                                                     config->value(group, receiverImageKey(kind == 0 ? 1 : kind)),
+                                                     quint8(upgradeCid.load()), quint8(mid));
             }
         }
         if (!found) {
@@ -664,7 +590,7 @@ void FormSetting::refreshVersions(bool checkUpdates)
         if (!open.wired)
             kind = receiverKindOf(open.linkCode);
         else if (pageDevices.get().size() == 2)
-            kind = kindOfFirstReceiver(pageDevices.get());
+            kind = firmwareplan::kindOfFirstReceiver(pageDevices.get());
         if (QDir(firmwareImageFolder()).exists()) {
             mouseUpdateFlag = checkFirmwareUpdate(firmwareTargetMouse, mouseText, kind);
             receiverUpdateFlag = checkFirmwareUpdate(firmwareTargetReceiver, receiverText, kind);

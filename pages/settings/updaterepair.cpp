@@ -10,6 +10,7 @@
 #include "device/devicestate.h"
 #include "device/firmwarecheck.h"
 #include "device/firmwareflash.h"
+#include "device/firmwareplan.h"
 #include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
 #include "device/receiverpairing.h"
@@ -548,121 +549,68 @@ void UpDateRepair::startUpgrade()
 
 bool UpDateRepair::checkRepair()
 {
-    chain.record = upgraderecord::failParts();
-    if (chain.record.size() != 4)
-        return false;
-    chain.kind = 0;
-    failTarget = chain.record.at(0).toInt();
-    const int recordMid = chain.record.at(3).toInt();
+    firmwareplan::RepairInputs in;
+    in.devices = listPageDevices();
+    in.failRecord = upgraderecord::failParts();
+    in.plainUpdate = plainUpdate;
+    in.group = repairGroup;
+    in.receiverImageName = repairReceiverName;
+    const firmwareplan::RepairPlan plan = firmwareplan::planRepair(in);
 
-    const int n = listPageDevices().size();
-    if (n == 0) {
-        say(failTarget == firmwareTargetMouse      ? noReceiveText
-            : failTarget == firmwareTargetReceiver ? noUsbText
-                                                   : notDeviceText);
-        return false;
+    chain.record = plan.record;
+    if (plan.recordWhole) {
+        chain.kind = plan.receiverKind;
+        failTarget = plan.failTarget;
     }
-    if (n >= 2) {
-        int cabled = 0, wireless = 0;
-        DeviceAllInfo lastCabled, lastWireless;
-        for (const DeviceAllInfo &entry : listPageDevices()) {
-            if (entry.wired) {
-                ++cabled;
-                lastCabled = entry;
-            } else {
-                ++wireless;
-                lastWireless = entry;
-            }
-        }
-        if (cabled >= 2) {
-            say(multiMouseText);
-            return false;
-        }
-        if (wireless >= 2) {
-            say(multiDongleText);
-            return false;
-        }
-        if (failTarget == firmwareTargetMouse && cabled == 1 && (lastCabled.id >> 8) != recordMid) {
-            say(multiMouseText);
-            return false;
-        }
-        if (failTarget == firmwareTargetReceiver && wireless == 1 && (lastWireless.id >> 8) != recordMid) {
-            say(multiDongleText);
-            return false;
-        }
+    if (plan.listFits)
+        chain.phase = 0;
+    if (plan.source) {
+        const firmwareplan::RepairSource &source = *plan.source;
+        repairGroup = source.group;
+        chain.mouseName = source.mouseImageName;
+        repairReceiverName = source.receiverImageName;
+        chain.receiverName = source.receiverImageName;
+        chain.cid = source.cid;
+        chain.mid = source.mid;
+        chain.partsCount = source.partsCount;
+        chain.failedPhase = source.failedPhase;
     }
-
-    int receivers = 0;
-    if (failTarget == firmwareTargetReceiver) {
-        receivers = enumeratedReceivers(QString());
-        if (receivers == 1)
-            receivers = enumeratedReceivers(chain.record.at(1));
-    }
-    chain.phase = 0;
-
-    if (!plainUpdate) {
-        const DeviceAllInfo &first = listPageDevices().first();
-        if (failTarget == firmwareTargetReceiver && (!first.wired || (first.id >> 8) != recordMid)) {
-            say(noUsbText);
-            return false;
-        }
-        if (failTarget == firmwareTargetMouse && (first.wired || (first.id >> 8) != recordMid)) {
-            say(noReceiveText);
-            return false;
-        }
-        ConfigIni *config = ConfigIni::instance();
-        const int total = config->value(QStringLiteral("Option"), QStringLiteral("DeviceTotal")).toInt();
-        for (int i = 1; i <= total; ++i) {
-            const QString group = QStringLiteral("Drive%1").arg(i);
-            if (config->value(group, QStringLiteral("MID")).toInt() == recordMid) {
-                repairGroup = group;
-                break;
-            }
-        }
-        chain.mouseName = config->value(repairGroup, QStringLiteral("MM"));
-        const QString kind = chain.record.at(1);
-        if (kind == QLatin1String("1") || kind == QLatin1String("2") || kind == QLatin1String("4")
-            || kind == QLatin1String("8")) {
-            chain.kind = kind.toInt();
-            repairReceiverName = config->value(repairGroup, receiverImageKey(chain.kind));
-        }
-        chain.receiverName = repairReceiverName;
-        chain.cid = chain.record.at(2).toInt();
-        chain.mid = config->value(repairGroup, QStringLiteral("MID")).toInt();
-        const bool mouseImage =
-            findRepairImage(firmwareTargetMouse, QString(), chain.mouseName, quint8(chain.cid), quint8(chain.mid));
-        const bool receiverImage = findRepairImage(firmwareTargetReceiver, QString(), repairReceiverName,
-                                                   quint8(chain.cid), quint8(chain.mid));
-        chain.partsCount = mouseImage && receiverImage ? 2 : 1;
-        if (failTarget == firmwareTargetReceiver) {
-            chain.failedPhase = 0;
-            imageReady = findRepairImage(firmwareTargetReceiver, QString(), repairReceiverName, quint8(chain.cid),
-                                         quint8(chain.mid));
-        } else {
-            chain.failedPhase = 1;
-            imageReady =
-                findRepairImage(firmwareTargetMouse, QString(), chain.mouseName, quint8(chain.cid), quint8(chain.mid));
-        }
-    } else {
-        imageReady = !repairImages.isEmpty();
-    }
-
-    // Without an image of the failed part there is nothing to ask the
-    // devices about and nothing to start.
-    if (!imageReady || repairImages.isEmpty()) {
-        say(errorFileText);
-        return false;
-    }
-    int count = 5;
-    const QByteArray &image = repairImages.first();
-    firmwarepart::countBootDevices(image, &count);
-    const int devices = count + receivers;
-    if (devices != 1) {
-        say(devices == 0 ? notDeviceText : sameDeviceText);
+    if (plan.imageReady)
+        imageReady = *plan.imageReady;
+    if (plan.ready)
+        return true;
+    if (plan.message != firmwareplan::Message::None)
+        say(repairMessage(plan.message));
+    if (plan.bootCountRefused)
         ui->NewHong->show();
-        return false;
+    return false;
+}
+
+QString UpDateRepair::repairMessage(firmwareplan::Message message) const
+{
+    using firmwareplan::Message;
+    switch (message) {
+    case Message::NoUsb:
+        return noUsbText;
+    case Message::NoRecieve:
+        return noReceiveText;
+    case Message::ErrorFile:
+        return errorFileText;
+    case Message::NotDevice:
+        return notDeviceText;
+    case Message::SameDevice:
+        return sameDeviceText;
+    case Message::MultiDongle:
+        return multiDongleText;
+    case Message::MultiMouse:
+        return multiMouseText;
+    case Message::None:
+    case Message::Error:
+    case Message::NoDevice:
+    case Message::NewTips:
+        break;
     }
-    return true;
+    return QString();
 }
 
 bool UpDateRepair::pairMiceToReceiver()

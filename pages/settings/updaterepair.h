@@ -10,6 +10,9 @@
 namespace Ui {
 class UpDateRepair;
 }
+namespace firmwareplan {
+enum class Message;
+}
 
 // The firmware update and repair dialog. The settings page shows it for an
 // upgrade it runs itself (the start button hands over to the page through
@@ -70,6 +73,8 @@ protected:
 private:
     void showChoice(const QString &action);
     void say(const QString &text);
+    // The dialog's text for a refusal of the repair check.
+    QString repairMessage(firmwareplan::Message message) const;
     void setShortcuts();
     void closeAfterFlash();
 
