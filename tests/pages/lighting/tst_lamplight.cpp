@@ -402,7 +402,7 @@ void TestLampLight::colourControlsActOnce()
 
     const char channels[] = "RGB";
     for (int channel = 0; channel < 3; ++channel) {
-        const QString c(QLatin1Char(channels[channel]));
+        const QString c = QString(QLatin1Char(channels[channel]));
         QVERIFY(slotOf(QStringLiteral("on_%1SpinBox%2_valueChanged(int)").arg(c, suffix)) >= 0);
         start(QColor(100, 100, 100));
         QColor want(100, 100, 100);
