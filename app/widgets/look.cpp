@@ -112,6 +112,8 @@ QColor color(Ink ink)
         return QColor(120, 126, 136);
     case Ink::UnreadStage:
         return QColor(255, 0, 0);
+    case Ink::Warning:
+        return QColor(255, 106, 0);
     }
     return QColor(255, 255, 255);
 }

@@ -92,6 +92,7 @@ enum class Ink {
     White,       // captions on the pairing and device-list pictures
     Unavailable, // a caption that says "not available here", still readable on a dark button
     UnreadStage, // a DPI stage swatch before the mouse has said the stage's colour
+    Warning,     // a warning marker's text: a part of an upgrade that could not start
 };
 QColor color(Ink ink);
 QString rgb(Ink ink);

@@ -164,6 +164,9 @@ const NoticeTexts &UpDateWarning::texts()
     static const NoticeTexts list = {
         // Files of ours that could not be written.
         {"label", "home", "NotSaved"},
+        {"label", "home", "NotSavedAutoStartOff"},
+        {"label", "home", "NotSavedAutoStartOn"},
+        {"label", "home", "NotSavedLanguage"},
         // The settings page: auto start, the system's mouse settings, firmware.
         {"label", "home", "AutoStartPath"},
         {"label", "home", "NoMouseSettings"},
@@ -179,6 +182,7 @@ const NoticeTexts &UpDateWarning::texts()
         {"label", "macro", "DialogMacroImportFailed"},
         {"label", "macro", "DialogPauseShortened"},
         {"label", "macro", "DialogPressKey"},
+        {"label", "macro", "DialogModifierTyped"},
         {"NewHong", "common", "OK"},
     };
     return list;
@@ -209,11 +213,25 @@ void UpDateWarning::on_CloseButton_clicked()
     close();
 }
 
-void showNotSavedNotice(QWidget *over, int dx, int dy)
+void showNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
 {
+    const char *key = "NotSaved";
+    switch (what) {
+    case NotSaved::DeviceCopy:
+        break;
+    case NotSaved::Language:
+        key = "NotSavedLanguage";
+        break;
+    case NotSaved::AutoStartOn:
+        key = "NotSavedAutoStartOn";
+        break;
+    case NotSaved::AutoStartOff:
+        key = "NotSavedAutoStartOff";
+        break;
+    }
     UpDateWarning notice(nullptr);
     notice.SlotAllLanguage(languageIndex);
-    notice.setTextOf("NotSaved");
+    notice.setTextOf(key);
     look::centreOn(&notice, over, dx, dy);
     notice.exec();
 }

@@ -111,10 +111,18 @@ private:
     QString pictureDir;
 };
 
+// What could not be saved, each with its own consequence for the user.
+enum class NotSaved {
+    DeviceCopy,   // the mouse's settings kept on this computer: an older copy shows while it is away
+    Language,     // the language: the next start keeps the previous one
+    AutoStartOn,  // the start at log-in: the program will start by itself
+    AutoStartOff, // the start at log-in: the program will not start by itself
+};
+
 // Says that what the user just did could not be saved because the folder
-// that keeps it is full or read-only; waits to be closed. One notice per
-// action, wherever the action's file is written.
-void showNotSavedNotice(QWidget *over, int dx = 0, int dy = 0);
+// that keeps it is full or read-only, and what follows from that; waits to
+// be closed. One notice per action, wherever the action's file is written.
+void showNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
 
 // Checks what `notice` shows against `texts` when it is shown and whenever
 // a widget the list names is painted: a text the list does not hold (in any

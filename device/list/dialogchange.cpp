@@ -438,7 +438,7 @@ void DialogChange::on_comboBox_activated(int index)
     emit PostMsg::instance()->SigLanguageSameB(index);
     // The language holds for this run; the next start would not have it.
     if (!saved)
-        showNotSavedNotice(this);
+        showNotSavedNotice(NotSaved::Language, this);
 }
 
 void DialogChange::SlotSameLanguageA(int index)

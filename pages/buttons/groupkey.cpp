@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMostKeys = 3;
@@ -151,8 +153,10 @@ void GroupKey::on_NewHong_clicked()
     // stays open and says what it needs.
     const std::optional<QStringList> names = fieldNames(field);
     if (keys == 0 || !names) {
+        const QStringList typed = namesIn(field);
+        const bool modifierTyped = std::any_of(typed.begin(), typed.end(), keytable::isModifierName);
         UpDateWarning notice;
-        notice.setText(catalogueText(QStringLiteral("macro"), QStringLiteral("DialogPressKey")));
+        notice.setTextOf(modifierTyped ? "DialogModifierTyped" : "DialogPressKey");
         look::centreOn(&notice, this);
         notice.exec();
         ui->lineEdit->setFocus();

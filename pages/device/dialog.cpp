@@ -278,7 +278,7 @@ void Dialog::saveOpenDeviceCache()
     // Without it the list and the pages would show an older record of this
     // mouse while it is away.
     if (!name.isEmpty() && !saveDeviceCache(name, currentFlashData))
-        showNotSavedNotice(this);
+        showNotSavedNotice(NotSaved::DeviceCopy, this);
 }
 
 void Dialog::on_UpArrow_clicked()

@@ -211,6 +211,16 @@ void LampLight::on_StopCloseTime_activated(int index)
     setStopCloseTime(kSleepCodes[index]);
 }
 
+QString LampLight::ByteToQString(uchar a)
+{
+    return QString(QChar::fromLatin1(char(a)));
+}
+
+void LampLight::changeEvent(QEvent *event)
+{
+    Q_UNUSED(event);
+}
+
 void LampLight::wheelEvent(QWheelEvent *event)
 {
     // The page does not scroll; a wheel turn over it goes nowhere.

@@ -33,6 +33,8 @@ public slots:
     void SlotRGBValue(DongleRGB *Rgb);
     void SlotForm();
     void SlotFormB();
+    // A byte as the one Latin-1 character it codes; nothing connects it.
+    QString ByteToQString(uchar a);
 
 public:
     // Sleep time by list index 0..10 (10 s up to 40 min); no control of the
@@ -40,6 +42,9 @@ public:
     void on_StopCloseTime_activated(int index);
 
 protected:
+    // Swallowed: the page's texts change through SlotAllLanguage only, and
+    // the base class's handling of a change adds nothing its children need.
+    void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private slots:

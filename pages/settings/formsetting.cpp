@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -141,6 +142,14 @@ void FormSetting::applyTheme()
 
     look::setSheet(ui->checkBox, look::checkBoxSheet(pictureDir, QStringLiteral("CheckBoxChecked.png"),
                                                      QStringLiteral("CheckBox.png")));
+
+    // The upgrade's markers show only where a part's flash could not start.
+    for (QToolButton *marker : {ui->toolButton_2, ui->toolButton_3}) {
+        look::setSheet(marker,
+                       look::imageSheet(QStringLiteral("QToolButton"), pictureDir, {QStringLiteral("Picture.png")},
+                                        look::Fit::Centre, look::rgb(look::Ink::Warning)));
+        marker->hide();
+    }
 }
 
 void FormSetting::SlotAllLanguage(int index)
@@ -211,7 +220,7 @@ void FormSetting::on_comboBox_activated(int index)
     emit PostMsg::instance()->SigLanguageSameA(index);
     // The language holds for this run; the next start would not have it.
     if (!saved)
-        showNotSavedNotice(this, -75, -65);
+        showNotSavedNotice(NotSaved::Language, this, -75, -65);
 }
 
 void FormSetting::SlotLanguageSameB(int index)
@@ -246,9 +255,10 @@ void FormSetting::on_checkBox_clicked(bool checked)
     const bool saved =
         MacroIni::instance()->setValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
                                        ui->checkBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    // Either file not written is one notice for the one click.
+    // Either file not written is one notice for the one click; it says what
+    // the desktop will do at the next log-in, which the box shows too.
     if (!done || !saved)
-        showNotSavedNotice(this, -75, -65);
+        showNotSavedNotice(ui->checkBox->isChecked() ? NotSaved::AutoStartOn : NotSaved::AutoStartOff, this, -75, -65);
 }
 
 void FormSetting::on_pushButton_clicked()

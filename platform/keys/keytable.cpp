@@ -449,6 +449,21 @@ std::optional<QString> combinationKeyName(const QString &typed)
     return captured;
 }
 
+bool isModifierName(const QString &typed)
+{
+    if (typed.isEmpty())
+        return false;
+    return findKey([&](const Key &key) {
+               if (!key.isModifier())
+                   return false;
+               for (const char *name : {key.name, key.shortName})
+                   if (name && QString::fromUtf8(name).compare(typed, Qt::CaseInsensitive) == 0)
+                       return true;
+               return false;
+           })
+           != nullptr;
+}
+
 QStringList splitCombination(const QString &text, Qt::CaseSensitivity cs)
 {
     static const QStringList namesWithJoin = [] {

@@ -195,6 +195,9 @@ std::optional<QString> combinationCaptureName(quint32 vk);
 // capture spells it ("pgup" is "PgUp"); none for any other text, the empty
 // name and the modifiers included.
 std::optional<QString> combinationKeyName(const QString &typed);
+// Whether a name typed by hand, in any case, names a modifier: with its side
+// ("LCtrl") or without ("Ctrl"). The combination dialog ticks those.
+bool isModifierName(const QString &typed);
 
 // --- combination text ------------------------------------------------------
 // The names of a combination text joined by "+". A name that itself holds

@@ -11,6 +11,7 @@
 #include "pages/settings/repair.h"
 #include "pages/settings/updataparam.h"
 #include "platform/desktop/fonts.h"
+#include "support/grab.h"
 #include "support/testmain.h"
 #include "support/textfit.h"
 
@@ -121,6 +122,9 @@ void TestNoticeTexts::textsFit()
         problem = textfit::misfit(button, text);
     else
         problem = QStringLiteral("neither a label nor a button");
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        label->setText(text);
+    grab::saveGrab(window.get(), QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 

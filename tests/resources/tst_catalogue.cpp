@@ -318,9 +318,22 @@ void TestCatalogue::termsAreUsedConsistently_data()
         << ru << "(?i)report rate switch" << QString::fromUtf8("^Смена частоты опроса$") << "";
     QTest::newRow("ru delay") << ru << "(?i)\\bdelays?\\b" << QString::fromUtf8("(?i)пауз")
                               << QString::fromUtf8("(?i)задержк");
-    // Russian pages show the program's own "ms" beside these texts.
-    QTest::newRow("ru milliseconds") << ru << "\\bms\\b"
-                                     << "\\bms\\b" << QString::fromUtf8("(?<!\\p{L})мс(?!\\p{L})");
+    // A short caption beside a value the program writes itself ("50ms")
+    // keeps its "ms"; a sentence says it in Russian.
+    QTest::newRow("ru milliseconds in captions") << ru << "^(?!(?:\\S+\\s+){3})(?=.*\\bms\\b)"
+                                                 << "\\bms\\b" << QString::fromUtf8("(?<!\\p{L})мс(?!\\p{L})");
+    QTest::newRow("ru milliseconds in sentences")
+        << ru << "^(?=(?:\\S+\\s+){3})(?=.*\\bms\\b)" << QString::fromUtf8("(?<!\\p{L})мс(?!\\p{L})") << "\\bms\\b";
+    // Words a Russian reader stumbles over.
+    QTest::newRow("ru pair") << ru << "(?i)\\bpair"
+                             << "" << QString::fromUtf8("(?i)сопрячь");
+    QTest::newRow("ru pause") << ru << "(?i)\\bpause"
+                              << "" << QString::fromUtf8("(?i)длится не более");
+    // A failed export does not claim that an earlier file existed.
+    for (const QString &file : {en, zh, ru})
+        QTest::addRow("%s failed export", qPrintable(file))
+            << file << "(?i)could not be exported" << QString::fromUtf8("(?i)\\bany\\b|如有|если")
+            << QString::fromUtf8("(?i)saved before is|此前保存的同名文件保持|^(?!.*если).*прежний");
     // A number range names its unit.
     for (const QString &file : {en, zh, ru})
         QTest::addRow("%s fire-key interval", qPrintable(file))

@@ -87,6 +87,19 @@ inline QString breakInside(const QStringList &lines, const QString &word)
     return QString();
 }
 
+// Where a line ends with a number and the next one starts with a word: the
+// number torn from the unit it counts ("35 | minutes", "3 | seconds");
+// empty when no line does.
+inline QString numberTornFromUnit(const QStringList &lines)
+{
+    static const QRegularExpression endsWithNumber(QStringLiteral("\\d\\s*$"));
+    static const QRegularExpression startsWithWord(QStringLiteral("^\\s*\\p{L}"));
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (endsWithNumber.match(lines.at(i)).hasMatch() && startsWithWord.match(lines.at(i + 1)).hasMatch())
+            return lines.at(i) + QStringLiteral(" | ") + lines.at(i + 1);
+    return QString();
+}
+
 // The last line when a text of several lines leaves it a single word (in
 // Chinese, at most two characters besides punctuation); empty otherwise.
 inline QString loneLastWord(const QStringList &lines)
@@ -102,23 +115,32 @@ inline QString loneLastWord(const QStringList &lines)
     return lone ? lines.last() : QString();
 }
 
-// Empty when `text` is shown whole in `label` and reads well: no line break
-// inside a unit, and no lone last word in a text of several lines;
+// Empty when `shown`, the lines of a text as laid out, read well: no line
+// break inside a unit or between a number and its unit, and no lone last
+// word in a text of several lines; otherwise the first problem found.
+inline QString readingProblem(const QStringList &shown)
+{
+    for (const char *unit : {"分钟", "毫秒"}) {
+        const QString split = breakInside(shown, QString::fromUtf8(unit));
+        if (!split.isEmpty())
+            return QStringLiteral("a line ends inside a unit: ") + split;
+    }
+    const QString torn = numberTornFromUnit(shown);
+    if (!torn.isEmpty())
+        return QStringLiteral("a number torn from its unit: ") + torn;
+    if (!loneLastWord(shown).isEmpty())
+        return QStringLiteral("a lone last word: ") + shown.join(QStringLiteral(" | "));
+    return QString();
+}
+
+// Empty when `text` is shown whole in `label` and reads well (above);
 // otherwise the first problem found.
 inline QString problem(const QLabel *label, const QString &text)
 {
     const QString wrong = misfit(label, text);
     if (!wrong.isEmpty())
         return wrong;
-    const QStringList shown = lines(label, text);
-    for (const char *unit : {"分钟", "毫秒"}) {
-        const QString split = breakInside(shown, QString::fromUtf8(unit));
-        if (!split.isEmpty())
-            return QStringLiteral("a line ends inside a unit: ") + split;
-    }
-    if (!loneLastWord(shown).isEmpty())
-        return QStringLiteral("a lone last word: ") + shown.join(QStringLiteral(" | "));
-    return QString();
+    return readingProblem(lines(label, text));
 }
 
 } // namespace textfit

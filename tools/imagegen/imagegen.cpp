@@ -494,6 +494,26 @@ void drawDot(QPainter &p, const QColor &ink)
     p.drawEllipse(QPointF(5, 5), 3.6, 3.6);
 }
 
+// A warning sign: a rounded triangle in the tone's colour with a dark "!".
+void drawWarning(QPainter &p, const QSizeF &size, const QColor &ink)
+{
+    const qreal w = size.width(), h = size.height();
+    QPainterPath triangle;
+    triangle.moveTo(w / 2, 1);
+    triangle.lineTo(w - 0.5, h - 1);
+    triangle.lineTo(0.5, h - 1);
+    triangle.closeSubpath();
+    p.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ink);
+    p.drawPath(triangle);
+    const QColor mark(24, 18, 10);
+    p.setPen(QPen(mark, qMax<qreal>(1.4, w / 9), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(w / 2, h * 0.38), QPointF(w / 2, h * 0.66));
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawEllipse(QPointF(w / 2, h * 0.81), w / 14 + 0.3, w / 14 + 0.3);
+}
+
 // The wordmark chevron: a sharp "V" used by the logo and the page headers.
 QPainterPath chevronV(const QRectF &r)
 {
@@ -1320,6 +1340,9 @@ bool drawImage(const ImageSpec &spec, QImage &img)
         break;
     case Shape::Dot:
         drawDot(p, inkFor(spec.state, spec.tone));
+        break;
+    case Shape::Warning:
+        drawWarning(p, size, inkFor(spec.state, spec.tone));
         break;
     case Shape::Logo:
         drawLogo(p, size);

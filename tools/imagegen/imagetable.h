@@ -34,6 +34,7 @@ enum class Shape {
     KeyPress,
     KeyRelease,
     Clock,
+    Warning,
     // controls
     Badge,
     PushButton,
@@ -279,6 +280,7 @@ inline constexpr ImageSpec kImages[] = {
     {"FormSetting", "Confirm.png", 128, 26, Shape::PushButton, State::Normal, Tone::Accent, "", 0},
     {"FormSetting", "WaitUpdate.png", 128, 26, Shape::PushButton, State::Normal, Tone::Warn, "", 0},
     {"FormSetting", "WaitUpdateHover.png", 128, 26, Shape::PushButton, State::Hover, Tone::Warn, "", 0},
+    {"FormSetting", "Picture.png", 14, 14, Shape::Warning, State::Normal, Tone::Warn, "", 0},
     {"FormSetting", "Mouse.png", 14, 20, Shape::MouseGlyph, State::Normal, Tone::Accent, "", 0},
     {"FormSetting", "ComboboxBack.png", 142, 30, Shape::ComboField, State::Normal, Tone::Neutral, "", 0},
     {"FormSetting", "ComboboxTextBack.png", 142, 150, Shape::ComboPopup, State::Normal, Tone::Neutral, "", 0},

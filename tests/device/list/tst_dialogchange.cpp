@@ -418,7 +418,7 @@ void TestDialogChange::languageNotSavedIsSaid()
     // The language holds for this run all the same.
     QCOMPARE(languageIndex, 2);
     QTRY_COMPARE(modals.seen, QStringList({"UpDateWarning"}));
-    QCOMPARE(texts, QStringList{catalogueText("home", "NotSaved", 2)});
+    QCOMPARE(texts, QStringList{catalogueText("home", "NotSavedLanguage", 2)});
     QCOMPARE(MacroIni::instance()->value("Language", "Language"), QStringLiteral("2"));
     emit PostMsg::instance()->SigAllLanguage(0);
     languageIndex = 0;

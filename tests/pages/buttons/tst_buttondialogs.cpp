@@ -481,24 +481,40 @@ void ButtonDialogsTest::okNeedsACombination_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("keyText");
-    QTest::newRow("nothing") << QStringList{} << "" << false << "";
-    QTest::newRow("pasted modifier words") << QStringList{} << "ctrl+a" << false << "";
-    QTest::newRow("pasted unknown name") << QStringList{"Ctrl"} << "banana" << false << "";
-    QTest::newRow("pasted empty name") << QStringList{} << "a++b" << false << "";
-    QTest::newRow("pasted whole key names") << QStringList{"Alt"} << "f4" << true << "Alt+F4";
-    QTest::newRow("pasted two keys") << QStringList{} << "a+b" << true << "A+B";
+    // What a refusal says: a modifier typed instead of ticked, or no key.
+    QTest::addColumn<QString>("refusal");
+    const QString noKey = QStringLiteral("DialogPressKey");
+    const QString modifier = QStringLiteral("DialogModifierTyped");
+    QTest::newRow("nothing") << QStringList{} << "" << false << "" << noKey;
+    QTest::newRow("pasted modifier words") << QStringList{} << "ctrl+a" << false << "" << modifier;
+    QTest::newRow("pasted modifier and a key") << QStringList{} << "ctrl+pgup" << false << "" << modifier;
+    QTest::newRow("pasted modifier alone") << QStringList{"Alt"} << "Win" << false << "" << modifier;
+    QTest::newRow("pasted unknown name") << QStringList{"Ctrl"} << "banana" << false << "" << noKey;
+    QTest::newRow("pasted empty name") << QStringList{} << "a++b" << false << "" << noKey;
+    QTest::newRow("pasted whole key names") << QStringList{"Alt"} << "f4" << true << "Alt+F4"
+                                            << "";
+    QTest::newRow("pasted two keys") << QStringList{} << "a+b" << true << "A+B"
+                                     << "";
     // A whole key name is one whatever its case; the answer spells it as
     // the key table does, which the key record is built from.
-    QTest::newRow("pasted space") << QStringList{} << "space" << true << "Space";
-    QTest::newRow("pasted Esc") << QStringList{} << "Esc" << true << "Esc";
-    QTest::newRow("pasted Enter") << QStringList{"Ctrl"} << "Enter" << true << "Ctrl+Enter";
-    QTest::newRow("pasted Home") << QStringList{} << "Home" << true << "Home";
-    QTest::newRow("pasted Del") << QStringList{"Ctrl", "Alt"} << "Del" << true << "Ctrl+Alt+Del";
-    QTest::newRow("pasted PgUp") << QStringList{} << "pgUP" << true << "PgUp";
-    QTest::newRow("pasted Num+") << QStringList{} << "num+" << true << "Num+";
-    QTest::newRow("pasted Num+ among others") << QStringList{} << "num++f12+a" << true << "Num++F12+A";
-    QTest::newRow("pasted part of a name") << QStringList{} << "spac" << false << "";
-    QTest::newRow("pasted side modifier") << QStringList{} << "lctrl" << false << "";
+    QTest::newRow("pasted space") << QStringList{} << "space" << true << "Space"
+                                  << "";
+    QTest::newRow("pasted Esc") << QStringList{} << "Esc" << true << "Esc"
+                                << "";
+    QTest::newRow("pasted Enter") << QStringList{"Ctrl"} << "Enter" << true << "Ctrl+Enter"
+                                  << "";
+    QTest::newRow("pasted Home") << QStringList{} << "Home" << true << "Home"
+                                 << "";
+    QTest::newRow("pasted Del") << QStringList{"Ctrl", "Alt"} << "Del" << true << "Ctrl+Alt+Del"
+                                << "";
+    QTest::newRow("pasted PgUp") << QStringList{} << "pgUP" << true << "PgUp"
+                                 << "";
+    QTest::newRow("pasted Num+") << QStringList{} << "num+" << true << "Num+"
+                                 << "";
+    QTest::newRow("pasted Num+ among others") << QStringList{} << "num++f12+a" << true << "Num++F12+A"
+                                              << "";
+    QTest::newRow("pasted part of a name") << QStringList{} << "spac" << false << "" << noKey;
+    QTest::newRow("pasted side modifier") << QStringList{} << "lctrl" << false << "" << modifier;
 }
 
 // OK takes a captured combination or whole key names only; anything else
@@ -518,14 +534,19 @@ void ButtonDialogsTest::okNeedsACombination()
         emit field(d)->textEdited(field(d)->text());
     }
     ModalHandler handler;
+    QStringList said;
+    handler.queue(keepText(&said));
     d.findChild<QToolButton *>("NewHong")->click();
     QCOMPARE(d.accepted, accepted);
     QCOMPARE(d.isVisible(), !accepted);
     QCOMPARE(handler.seen, accepted ? QStringList() : QStringList{"UpDateWarning"});
-    if (accepted)
+    if (accepted) {
         QTEST(d.keyText, "keyText");
-    else
+    } else {
         QVERIFY(KeyboardHook::state(KeyboardHook::User::KeyCombination).hookHandle);
+        QFETCH(QString, refusal);
+        QCOMPARE(said, QStringList{catalogueText(QStringLiteral("macro"), refusal)});
+    }
 }
 
 void ButtonDialogsTest::pasteIsUpperCased()

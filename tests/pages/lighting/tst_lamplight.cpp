@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <type_traits>
+
 using lighttest::Fixture;
 using lighttest::mouseFlash;
 using lighttest::recordSends;
@@ -108,6 +110,9 @@ private slots:
     void defaultsKeepSlidersAndBoxesTogether();
     void withoutUiReadyNothingIsSent();
     void languages();
+    void byteToQString_data();
+    void byteToQString();
+    void changeEventsStopAtThePage();
 };
 
 // ---------------------------------------------------------------------------
@@ -632,6 +637,59 @@ void TestLampLight::languages()
     }
     // Three languages, three different texts.
     QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 3);
+    emit PostMsg::instance()->SigAllLanguage(0);
+    QCOMPARE(recordSends(), 0);
+}
+
+void TestLampLight::byteToQString_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter") << 0x41 << QStringLiteral("A");
+    QTest::newRow("digit") << 0x37 << QStringLiteral("7");
+    // Past ASCII the byte is read as Latin-1, never as a negative char.
+    QTest::newRow("high byte") << 0xE9 << QString(QChar(0xE9));
+    QTest::newRow("highest byte") << 0xFF << QString(QChar(0xFF));
+    QTest::newRow("zero") << 0x00 << QString(QChar(0));
+}
+
+void TestLampLight::byteToQString()
+{
+    QFETCH(int, byte);
+    QFETCH(QString, text);
+    Fixture f;
+    const QString made = f.page->ByteToQString(uchar(byte));
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made, text);
+}
+
+namespace {
+// Reaches the page's protected handler as the event loop does.
+struct PageProbe : LampLight
+{
+    using LampLight::changeEvent;
+};
+} // namespace
+
+// The page handles its change events itself and passes none on: a language
+// change from outside leaves the texts the hub gave it, and the children
+// still follow a change made to the page.
+void TestLampLight::changeEventsStopAtThePage()
+{
+    static_assert(std::is_same<decltype(&PageProbe::changeEvent), void (LampLight::*)(QEvent *)>::value,
+                  "the page declares its own change handler");
+    Fixture f;
+    emit PostMsg::instance()->SigAllLanguage(2);
+    QLabel *label = f.find<MouseLight>("FrameMouseLight")->findChild<QLabel *>(QStringLiteral("label"));
+    const QString russian = label->text();
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(f.page.get(), &change);
+    QCOMPARE(label->text(), russian);
+
+    f.page->setEnabled(false);
+    QVERIFY(!label->isEnabled());
+    f.page->setEnabled(true);
+    QVERIFY(label->isEnabled());
     emit PostMsg::instance()->SigAllLanguage(0);
     QCOMPARE(recordSends(), 0);
 }

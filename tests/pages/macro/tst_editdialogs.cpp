@@ -331,7 +331,7 @@ void EditDialogsTest::delayPromptFitsItsLabel_data()
     QTest::addColumn<QString>("unit");
     QTest::newRow("English") << 0 << "ms";
     QTest::newRow("Chinese") << 1 << QString::fromUtf8("毫秒");
-    QTest::newRow("Russian") << 2 << "ms";
+    QTest::newRow("Russian") << 2 << QString::fromUtf8("мс");
 }
 
 void EditDialogsTest::delayPromptFitsItsLabel()

@@ -3,9 +3,11 @@
 // maker's link, pairing and restore defaults.
 
 #include "support/filesizelimit.h"
+#include "support/grab.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/textfit.h"
 
 #include "app/appglobals.h"
 #include "app/macroini.h"
@@ -21,6 +23,7 @@
 #include "pages/device/previer.h"
 #include "pages/settings/formsetting.h"
 #include "platform/autostart.h"
+#include "platform/desktop/fonts.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/shell.h"
 
@@ -28,8 +31,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QToolButton>
@@ -147,6 +154,7 @@ private slots:
     void versionLabels();
     void receiverVersionLook_data();
     void receiverVersionLook();
+    void upgradeMarkersLook();
 
     void autoStartFollowsEntryOnDisk_data();
     void autoStartFollowsEntryOnDisk();
@@ -158,6 +166,8 @@ private slots:
     void mouseSettings_data();
     void mouseSettings();
     void makerLink();
+    void makerLinesShownWhole_data();
+    void makerLinesShownWhole();
 
     void pairingHandsDeviceBack();
     void heldDialogsFollowTheHubUnshown();
@@ -173,6 +183,8 @@ private:
 
 void FormSettingTest::initTestCase()
 {
+    // The stand-in fonts the program installs at start-up.
+    fonts::installSubstitutions();
     loadTextCatalogue();
     shell::setLauncher(&launcher);
     hidusb::sim::setJournalEnabled(true);
@@ -363,6 +375,38 @@ void FormSettingTest::receiverVersionLook()
     QCOMPARE(textOf(page, "label_5"), QString());
 }
 
+// The markers beside the two versions are the only sign that a part's
+// flash could not start: hidden until then, and then a warning picture in
+// the warning colour, never an empty box.
+void FormSettingTest::upgradeMarkersLook()
+{
+    FormSetting page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (const char *name : {"toolButton_2", "toolButton_3"}) {
+        auto *marker = child<QToolButton>(page, name);
+        QVERIFY2(marker->isHidden(), name);
+        const QString sheet = look::sheetOf(marker);
+        QVERIFY2(sheet.contains(QStringLiteral("color: ") + look::rgb(look::Ink::Warning)), qPrintable(sheet));
+        const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("url\\(([^)]+)\\)")).match(sheet);
+        QVERIFY2(url.hasMatch(), qPrintable(sheet));
+        const QPixmap picture(url.captured(1));
+        QVERIFY2(!picture.isNull(), qPrintable(url.captured(1)));
+        QCOMPARE(picture.size(), marker->size());
+
+        marker->show();
+        const QImage shown = marker->grab().toImage();
+        int warm = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                warm += c.red() > 200 && c.blue() < 90 && c.green() > 80;
+            }
+        QVERIFY2(warm >= shown.width() * shown.height() / 5, name);
+    }
+    grab::saveGrab(&page, QStringLiteral("settings page with both markers"));
+}
+
 void FormSettingTest::autoStartFollowsEntryOnDisk_data()
 {
     QTest::addColumn<QString>("macroIni");
@@ -449,12 +493,15 @@ void FormSettingTest::notSavedIsSaidOnce_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("full");
+    // The text says what follows: the next start's language, or that the
+    // program will not start at log-in.
+    QTest::addColumn<QString>("said");
 
-    QTest::newRow("language, folder full") << "language" << true;
-    QTest::newRow("language saved") << "language" << false;
+    QTest::newRow("language, folder full") << "language" << true << "NotSavedLanguage";
+    QTest::newRow("language saved") << "language" << false << "";
     // Neither the entry nor Macro.ini can be written: still one notice.
-    QTest::newRow("autostart, folder full") << "autostart" << true;
-    QTest::newRow("autostart saved") << "autostart" << false;
+    QTest::newRow("autostart, folder full") << "autostart" << true << "NotSavedAutoStartOff";
+    QTest::newRow("autostart saved") << "autostart" << false << "";
 }
 
 // What the user chose and the program could not store is said, once, in
@@ -463,6 +510,7 @@ void FormSettingTest::notSavedIsSaidOnce()
 {
     QFETCH(QString, action);
     QFETCH(bool, full);
+    QFETCH(QString, said);
 
     FormSetting page;
     ModalHandler modals;
@@ -480,8 +528,8 @@ void FormSettingTest::notSavedIsSaidOnce()
     if (full) {
         QTRY_COMPARE(modals.seen, QStringList({"UpDateWarning"}));
         // In the language the page speaks now.
-        QCOMPARE(texts,
-                 QStringList({catalogueText(QStringLiteral("home"), QStringLiteral("NotSaved"), languageIndex)}));
+        QCOMPARE(texts, QStringList({catalogueText(QStringLiteral("home"), said, languageIndex)}));
+        QVERIFY(!autostart::isEnabled(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath()));
     } else {
         QCOMPARE(modals.seen, QStringList());
     }
@@ -530,6 +578,39 @@ void FormSettingTest::makerLink()
     link->setText(QStringLiteral("file:///usr/bin/xterm"));
     link->click();
     QVERIFY(launcher.urls.isEmpty());
+}
+
+void FormSettingTest::makerLinesShownWhole_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Chinese") << 1;
+    QTest::newRow("Russian") << 2;
+}
+
+// The maker's address and name stand right-aligned in the page's corner: a
+// text wider than its button loses its start. Whichever stand-in font a
+// machine draws the page's font with, they are shown whole.
+void FormSettingTest::makerLinesShownWhole()
+{
+    QFETCH(int, index);
+    FormSetting page;
+    page.SlotAllLanguage(index);
+    auto *link = child<QPushButton>(page, "pushButton_3");
+    QCOMPARE(link->size(), QSize(251, 23));
+    for (QPushButton *line : {link, child<QPushButton>(page, "pushButton_4")}) {
+        QVERIFY(!line->text().isEmpty());
+        const QFont designed = line->font();
+        const QStringList standIns = fonts::substitutesFor(designed.family(), QFontDatabase().families());
+        QVERIFY(!standIns.isEmpty());
+        for (const QString &family : standIns) {
+            QFont font = designed;
+            font.setFamily(family);
+            line->setFont(font);
+            const QString wrong = textfit::misfit(line, line->text());
+            QVERIFY2(wrong.isEmpty(), qPrintable(family + QStringLiteral(": ") + wrong));
+        }
+    }
 }
 
 void FormSettingTest::pairingHandsDeviceBack()
