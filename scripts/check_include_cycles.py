@@ -299,6 +299,9 @@ def build_objects(build):
         raw = ninja_deps(build)
     elif os.path.isfile(os.path.join(build, 'Makefile')):
         raw = make_deps(build)
+        if not raw:
+            raise NoBuild('no dependency file (<object>.d) in %s: build it first (the Makefile generators have '
+                          'the compiler write them from CMake 3.20 on)' % build)
     else:
         raise NoBuild('%s holds no build of the Unix Makefiles or Ninja generator: the check reads the dependency '
                       'files of those two' % build)
