@@ -5,20 +5,36 @@ no include that runs back up the layers, and no cycle.
 Each folder holds one layer. The top-level CMakeLists.txt names the widget
 folders (VELMORAX_WIDGET_FOLDERS, VELMORAX_PLATFORM_WIDGET_FOLDERS, each with
 the folders below it); every other folder under app/, device/ and platform/
-is core, built without widgets.
+is core, built without widgets. A top folder other than those of FOLDERS
+holds no layer: code of the program that reads a file there fails, whatever
+the file includes in turn. Tests, benchmarks, fuzz targets and build tools
+(NOT_PROGRAM) are not the program and are not checked.
 
-Every #include is read, with quotes or angle brackets, and resolved as the
-compiler does: a quoted name first against the including file's folder, then
-against the source root; a name in angle brackets against the source root.
-`../` and `./` are followed. A name that resolves to no file of the program's
-folders (a Qt or system header, a generated form) is not ours and is skipped;
-an #include of a macro cannot be followed and fails the check.
+Two readings, both of every file of C++ code (.h, .hpp, .cpp, ...):
+
+- The sources: every #include, with quotes or angle brackets, resolved as the
+  compiler resolves it with the program's include path (a quoted name first
+  against the including file's folder, then against the source root; a name
+  in angle brackets against the source root; `../` and `./` followed). A name
+  that resolves to no file of the source tree (a Qt or system header, a
+  generated form) is skipped; an #include of a macro cannot be followed and
+  fails the check. This reading needs no build and names the line to change.
+
+- The build (--build BUILD): every file the compiler really read for each
+  object of the program, from the dependency files it wrote: every header,
+  however deep it was included and wherever the include path of that target
+  found it. CMake's Unix Makefiles generator leaves them beside the objects
+  (<object>.d); Ninja folds them into its log, which `ninja -t deps` prints.
+  A build of another generator is refused with a message, as is a build in
+  which a source of the program has no object yet (build it first).
 
 The door: widget code reaches the device only through the headers in DOOR
 (the page-link kit, the named link controls, the setters, the device record
-and the firmware headers, ...). Any other header of a core folder of device/
+and the firmware headers, ...). Any other file of a core folder of device/
 or of platform/hidusb/ (the library's call header, the simulator's controls,
-the worker, the report decoder, discovery) is behind the door.
+the worker, the report decoder, discovery) is behind the door; a widget
+object that reads one fails, also when a door header or any other header
+carries it in.
 
 Layers, from the bottom up: the core of platform/, app/ and device/, then the
 widget folders of platform/, app/, device/, then pages/ and shell/ (for
@@ -32,15 +48,20 @@ plain shared type such as DeviceAllInfo) depends on nothing, so including it
 cannot close a cycle; it is left out. Every other header counts, a class
 header because it ties its includer to the .cpp behind it.
 
-Usage: check_include_cycles.py [source root]   (default: the script's parent)
+Usage: check_include_cycles.py [source root] [--build BUILD]
+       (default root: the script's parent)
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
 
-ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
+ROOT = None
 # The program's top folders, in layer order from the bottom up.
 FOLDERS = ('platform', 'app', 'device', 'pages', 'shell')
+# Top folders of code that is not the program.
+NOT_PROGRAM = ('tests', 'bench', 'fuzz', 'tools')
 # What widget code may include from the device link's core and the library.
 DOOR = (
     'device/advancedvalues.h',
@@ -65,8 +86,12 @@ DOOR = (
     'platform/hidusb/records.h',
 )
 BEHIND_THE_DOOR = ('device/', 'platform/hidusb/')
+# Files of C++ code; the first ones are headers.
+HEADERS = ('.h', '.hh', '.hpp', '.hxx', '.inl', '.ipp', '.tpp')
+CODE = HEADERS + ('.cpp', '.cc', '.cxx', '.c')
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(.*)$', re.M)
 NAME = re.compile(r'^(?:"([^"]+)"|<([^>]+)>)')
+WIDGET_FOLDERS = ()
 
 
 def cmake_list(name):
@@ -78,36 +103,51 @@ def cmake_list(name):
     return tuple(m.group(1).split()) if m else ()
 
 
-WIDGET_FOLDERS = cmake_list('VELMORAX_WIDGET_FOLDERS') + cmake_list('VELMORAX_PLATFORM_WIDGET_FOLDERS')
+def use_root(path):
+    """Reads the tree at `path` (also for check_library_calls.py)."""
+    global ROOT, WIDGET_FOLDERS
+    ROOT = os.path.realpath(path)
+    WIDGET_FOLDERS = cmake_list('VELMORAX_WIDGET_FOLDERS') + cmake_list('VELMORAX_PLATFORM_WIDGET_FOLDERS')
+    INCLUDES.clear()
 
 
 def under(path, folder):
     return path == folder or path.startswith(folder + '/')
 
 
+def top(path):
+    return path.split('/', 1)[0]
+
+
+def in_layer(path):
+    return top(path) in FOLDERS
+
+
 def is_widget(path):
     return any(under(os.path.dirname(path), f) for f in WIDGET_FOLDERS)
 
 
+def is_behind_the_door(path):
+    return path.startswith(BEHIND_THE_DOOR) and not is_widget(path) and path not in DOOR
+
+
 def rank(path):
-    top = FOLDERS.index(path.split('/', 1)[0])
-    return top + (len(FOLDERS) if is_widget(path) else 0)
+    return FOLDERS.index(top(path)) + (len(FOLDERS) if is_widget(path) else 0)
 
 
 def layer_name(path):
-    return '%s (%s)' % (path.split('/', 1)[0], 'widgets' if is_widget(path) else 'core')
+    return '%s (%s)' % (top(path), 'widgets' if is_widget(path) else 'core')
 
 
 def ours(rel):
-    return (not rel.startswith('..') and rel.split('/', 1)[0] in FOLDERS and rel.endswith(('.h', '.cpp'))
-            and os.path.isfile(os.path.join(ROOT, rel)))
+    return not rel.startswith('..') and os.path.isfile(os.path.join(ROOT, rel))
 
 
 def sources():
-    for top in FOLDERS:
-        for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
+    for folder in FOLDERS:
+        for dirpath, _, files in os.walk(os.path.join(ROOT, folder)):
             for f in sorted(files):
-                if f.endswith(('.cpp', '.h')):
+                if f.endswith(CODE):
                     yield os.path.relpath(os.path.join(dirpath, f), ROOT).replace(os.sep, '/')
 
 
@@ -121,8 +161,8 @@ INCLUDES = {}
 def includes(path):
     """[(written, resolved or None, named)] for every #include of `path`:
     written is the text between the quotes or brackets, resolved the file of
-    ours it names; named is False for an #include that names no file (a
-    macro), whose written is then the rest of the line."""
+    the source tree it names; named is False for an #include that names no
+    file (a macro), whose written is then the rest of the line."""
     if path in INCLUDES:
         return INCLUDES[path]
     out = []
@@ -151,37 +191,223 @@ def unreadable():
 
 
 def door_breaches():
-    out = []
-    for path in sources():
-        if not is_widget(path):
-            continue
-        for written, inc, _ in includes(path):
-            if inc and inc.startswith(BEHIND_THE_DOOR) and not is_widget(inc) and inc not in DOOR:
-                out.append((path, inc, written))
-    return out
+    return [(p, inc, w) for p in sources() if is_widget(p) for w, inc, _ in includes(p)
+            if inc and is_behind_the_door(inc)]
 
 
 def back_up():
-    return [(p, inc, w) for p in sources() for w, inc, _ in includes(p) if inc and rank(inc) > rank(p)]
+    return [(p, inc, w) for p in sources() for w, inc, _ in includes(p)
+            if inc and in_layer(inc) and rank(inc) > rank(p)]
+
+
+def no_layer():
+    return [(p, inc, w) for p in sources() for w, inc, _ in includes(p) if inc and not in_layer(inc)]
 
 
 def is_leaf(path):
-    if not path.endswith('.h') or os.path.exists(os.path.join(ROOT, path[:-2] + '.cpp')):
+    if not path.endswith(HEADERS) or any(
+            os.path.exists(os.path.join(ROOT, os.path.splitext(path)[0] + ext)) for ext in CODE[len(HEADERS):]):
         return False
     return not any(inc for _, inc, _ in includes(path))
 
 
-def graph():
-    edges = {}
-    for path in sources():
-        src = os.path.dirname(path)
-        edges.setdefault(src, {})
-        for _, inc, _ in includes(path):
-            if not inc or is_leaf(inc):
+# --- the build: what the compiler read for each object ----------------------
+
+
+class NoBuild(Exception):
+    pass
+
+
+def cache_value(build, name):
+    path = os.path.join(build, 'CMakeCache.txt')
+    if os.path.isfile(path):
+        for line in open(path, encoding='utf-8', errors='replace'):
+            if line.startswith(name + ':'):
+                return line.split('=', 1)[1].strip()
+    return ''
+
+
+def depfile_tokens(text):
+    """Target and prerequisites of the first rule of a make-style dependency
+    file (later rules are the phony targets some compilers add)."""
+    text = text.replace('\\\r\n', ' ').replace('\\\n', ' ')
+    rule = text.split('\n', 1)[0]
+    m = re.match(r'\s*((?:\\.|[^:\\]|:(?!\s|$))+):(?:\s|$)', rule)
+    if not m:
+        return None, []
+
+    def unescape(t):
+        return re.sub(r'\\([ #\\])', r'\1', t).replace('$$', '$')
+
+    deps = [unescape(t) for t in re.findall(r'(?:\\.|[^\s\\])+', rule[m.end():])]
+    return unescape(m.group(1).strip()), deps
+
+
+def make_deps(build):
+    """[(object, [read files])] from the dependency files the compiler wrote
+    beside the objects (CMake's Makefile generators)."""
+    out = []
+    for dirpath, dirs, files in os.walk(build):
+        # A build of its own inside this one (the planted trees of a test).
+        dirs[:] = sorted(d for d in dirs if not os.path.isfile(os.path.join(dirpath, d, 'CMakeCache.txt')))
+        for f in sorted(files):
+            if not f.endswith(('.o.d', '.obj.d')):
                 continue
-            dst = os.path.dirname(inc)
-            if dst != src:
-                edges[src].setdefault(dst, []).append((path, inc))
+            path = os.path.join(dirpath, f)
+            try:
+                text = open(path, encoding='utf-8', errors='replace').read()
+            except OSError:
+                continue
+            target, deps = depfile_tokens(text)
+            if not target or not deps:
+                continue
+            # Relative names are relative to the folder the compiler ran in:
+            # the one of the target's CMakeFiles/ with the Makefile
+            # generators, which need not be the one the target is named from.
+            bases = [path.rsplit(os.sep + 'CMakeFiles' + os.sep, 1)[0], dirpath, build]
+            probe = next((d for d in deps if not os.path.isabs(d)), '')
+            base = next((b for b in bases if os.path.exists(os.path.join(b, probe))), bases[0])
+            out.append((path[:-2], [os.path.join(base, d) for d in deps]))
+    return out
+
+
+def ninja_deps(build):
+    """[(object, [read files])] from Ninja's log of the dependency files."""
+    ninja = cache_value(build, 'CMAKE_MAKE_PROGRAM') or shutil.which('ninja') or shutil.which('ninja-build')
+    try:
+        text = subprocess.run([ninja, '-C', build, '-t', 'deps'], check=True, capture_output=True,
+                              text=True).stdout
+    except (OSError, TypeError, subprocess.CalledProcessError) as e:
+        raise NoBuild('`ninja -t deps` failed in %s (%s)' % (build, e))
+    out = []
+    for line in text.splitlines():
+        if not line.strip():
+            continue
+        if not line[0].isspace():
+            out.append((os.path.join(build, line.split(': #deps', 1)[0]), []))
+        elif out:
+            out[-1][1].append(os.path.join(build, line.strip()))
+    return out
+
+
+def build_objects(build):
+    """[(object, source, [read files])] for every object compiled from a file
+    of the program: source and the files read in the source tree relative to
+    the root (a file of the build, such as a generated form, is left out)."""
+    build = os.path.realpath(build)
+    if os.path.isfile(os.path.join(build, 'build.ninja')):
+        raw = ninja_deps(build)
+    elif os.path.isfile(os.path.join(build, 'Makefile')):
+        raw = make_deps(build)
+        if not raw:
+            raise NoBuild('no dependency file (<object>.d) in %s: build it first (the Makefile generators have '
+                          'the compiler write them from CMake 3.20 on)' % build)
+    else:
+        raise NoBuild('%s holds no build of the Unix Makefiles or Ninja generator: the check reads the dependency '
+                      'files of those two' % build)
+
+    real_dirs = {}
+
+    def rel(path):
+        # The folder's real path: the tree may be reached through a link.
+        folder, name = os.path.split(os.path.normpath(path))
+        if folder not in real_dirs:
+            real_dirs[folder] = os.path.realpath(folder)
+        path = os.path.join(real_dirs[folder], name)
+        if path.startswith(build + os.sep) or not path.startswith(ROOT + os.sep):
+            return None
+        return os.path.relpath(path, ROOT).replace(os.sep, '/')
+
+    out = []
+    for obj, deps in raw:
+        # The compiled file comes first, after any file the compiler was
+        # given besides (a sanitizer's list of exceptions).
+        first = next((d for d in deps if d.endswith(CODE[len(HEADERS):])), deps[0] if deps else None)
+        source = rel(first) if first else None
+        # Objects of tests and tools, and stale records of deleted sources.
+        if not source or top(source) in NOT_PROGRAM or not ours(source):
+            continue
+        out.append((os.path.normpath(obj), source, sorted({r for r in map(rel, deps) if r and r != source})))
+    built = {source for _, source, _ in out}
+    missing = [p for p in sources() if not p.endswith(HEADERS) and p not in built]
+    if missing:
+        raise NoBuild('%d source(s) of the program have no object with a dependency file in %s, such as %s: build '
+                      'first (cmake --build)' % (len(missing), build, ', '.join(missing[:3])))
+    return out
+
+
+def chain(source, target):
+    """The includes from `source` to `target` as the sources spell them, or
+    None when the compiler found it by a way the sources do not show (an
+    include folder of one target)."""
+    seen, todo = {source: None}, [source]
+    while todo:
+        nxt = []
+        for p in todo:
+            for _, inc, _ in includes(p):
+                if inc and inc not in seen and ours(inc):
+                    seen[inc] = p
+                    if inc == target:
+                        out = [inc]
+                        while seen[out[-1]]:
+                            out.append(seen[out[-1]])
+                        return out[::-1]
+                    nxt.append(inc)
+        todo = nxt
+    return None
+
+
+def read_breaches(objects, reported):
+    """{(kind, file): [(source, chain)]} for what the compiler read: behind the
+    door from widget code, back up the layers, or in no layer. A file whose
+    last include the reading of the sources found for the same reason is not
+    repeated."""
+    found = {}
+    for _, source, reads in objects:
+        if not in_layer(source):
+            found.setdefault(('no layer', source), [])
+        for f in reads:
+            if f == source:
+                continue
+            if not in_layer(f):
+                kind = 'no layer'
+            elif is_widget(source) and is_behind_the_door(f):
+                kind = 'door'
+            elif in_layer(source) and rank(f) > rank(source):
+                kind = 'back up'
+            else:
+                continue
+            path = chain(source, f)
+            if path and (kind, path[-2], f) in reported:
+                continue
+            entry = found.setdefault((kind, f), [])
+            if (source, path) not in entry:
+                entry.append((source, path))
+    return found
+
+
+def graph(objects=()):
+    edges, seen = {}, set()
+
+    def edge(path, inc):
+        src, dst = os.path.dirname(path), os.path.dirname(inc)
+        edges.setdefault(src, {})
+        if dst != src and (path, inc) not in seen and not is_leaf(inc):
+            seen.add((path, inc))
+            edges[src].setdefault(dst, []).append((path, inc))
+
+    for path in sources():
+        edges.setdefault(os.path.dirname(path), {})
+        for _, inc, _ in includes(path):
+            if inc and in_layer(inc):
+                edge(path, inc)
+    # What an object read in any depth runs along includes, so it closes a
+    # cycle only where the includes do; it adds the includes the sources do
+    # not show.
+    for _, source, reads in objects:
+        for inc in reads:
+            if in_layer(source) and in_layer(inc):
+                edge(source, inc)
     return edges
 
 
@@ -222,27 +448,77 @@ def shown(inc, written):
     return inc if written == inc else '%s (written %s)' % (inc, written)
 
 
-def main():
+READ_TEXT = {
+    'door': ('past the door: %s, behind the door, is read by widget code: %s',
+             '(widget code uses device/pagelink.h, device/linkcontrols.h and the other headers of the door, and '
+             'they carry in nothing behind it)'),
+    'back up': ('runs back up: %s is read by code of a lower layer: %s', ''),
+    'no layer': ('in no layer: %s is read by the program: %s',
+                 '(the program\'s code lives in the folders of the layers: %s)' % ', '.join(FOLDERS)),
+}
+
+
+def print_read(found):
+    for (kind, f), readers in sorted(found.items()):
+        text, why = READ_TEXT[kind]
+        if not readers:
+            print('in no layer: %s is compiled into the program %s' % (f, why))
+            continue
+        shown_readers = ['%s (%s)' % (s, ' -> '.join(p) if p else 'found by an include path of its target')
+                         for s, p in readers[:3]]
+        more = ' and %d more' % (len(readers) - 3) if len(readers) > 3 else ''
+        print(text % (f, ', '.join(shown_readers) + more) + (' ' + why if why else ''))
+
+
+def main(argv):
+    args = argv[1:]
+    build = None
+    if '--build' in args:
+        i = args.index('--build')
+        if i + 1 >= len(args):
+            print(__doc__)
+            return 2
+        build = args[i + 1]
+        del args[i:i + 2]
+    use_root(args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
     if not WIDGET_FOLDERS:
         # Without them every folder would count as core, and no widget code
         # would be held to the door.
         print('CMakeLists.txt names no widget folders (VELMORAX_WIDGET_FOLDERS): the layers are unknown')
         return 1
+    objects = []
+    if build:
+        try:
+            objects = build_objects(build)
+        except NoBuild as e:
+            print(e)
+            return 1
     failed = False
+    reported = set()
     for path, written in unreadable():
         failed = True
         print('include not followed: %s includes %s (name the file)' % (path, written))
     for path, inc, written in door_breaches():
         failed = True
+        reported.add(('door', path, inc))
         print('past the door: %s includes %s (widget code uses device/pagelink.h, device/linkcontrols.h '
               'and the other headers of the door)' % (path, shown(inc, written)))
     for path, inc, written in back_up():
         failed = True
+        reported.add(('back up', path, inc))
         print('runs back up: %s includes %s (%s below %s)' % (path, shown(inc, written), layer_name(path),
                                                               layer_name(inc)))
-    edges = graph()
-    found = cycles(edges)
-    for comp in found:
+    for path, inc, written in no_layer():
+        failed = True
+        reported.add(('no layer', path, inc))
+        print('in no layer: %s includes %s (the program\'s code lives in the folders of the layers: %s)'
+              % (path, shown(inc, written), ', '.join(FOLDERS)))
+    found = read_breaches(objects, reported)
+    if found:
+        failed = True
+        print_read(found)
+    edges = graph(objects)
+    for comp in cycles(edges):
         failed = True
         print('include cycle between: ' + ', '.join(comp))
         for a in comp:
@@ -251,9 +527,11 @@ def main():
                     print('  %s -> %s   (%s includes %s)' % (a, b, path, inc))
     if not failed:
         print('%d folders: no include cycle, none runs back up, and widget code passes the door only through its '
-              '%d headers' % (len(edges), len(DOOR)))
+              '%d headers' % (len(edges), len(DOOR)) +
+              (', in the sources and in the %d files of the tree the compiler read for the %d objects of the program'
+               % (len({f for _, _, r in objects for f in r}), len(objects)) if build else ' (the sources only)'))
     return 1 if failed else 0
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(main(sys.argv))

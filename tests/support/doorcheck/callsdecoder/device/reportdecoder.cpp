@@ -1,0 +1,3 @@
+#include "device/reportdecoder.h"
+
+void restartReReadTimer() {}

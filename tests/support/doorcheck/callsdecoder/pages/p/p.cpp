@@ -1,0 +1,6 @@
+void restartReReadTimer();
+
+void readAgainFromPage()
+{
+    restartReReadTimer();
+}

@@ -1,0 +1,3 @@
+#include "platform/hidusb/simcontrol.h"
+
+void hidusb::sim::restart() {}

@@ -1,0 +1,10 @@
+class Worker
+{
+public:
+    void start();
+};
+
+void startFromPage(Worker &worker)
+{
+    worker.start();
+}

@@ -1,0 +1,6 @@
+#include "device/pagelink.h"
+
+void show()
+{
+    refillPages();
+}

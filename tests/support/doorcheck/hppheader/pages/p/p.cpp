@@ -1,0 +1,3 @@
+#include "device/worker.hpp"
+
+Worker *worker = nullptr;

@@ -1,0 +1,3 @@
+#include "util/relay.h"
+
+Worker *worker = nullptr;

@@ -1,0 +1,3 @@
+#include "app/postmsg.h"
+
+PostMsg *hub = nullptr;
