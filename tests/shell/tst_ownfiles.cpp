@@ -10,6 +10,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicecache.h"
+#include "device/devicestate.h"
 #include "device/dpicodec.h"
 #include "device/list/dialogchange.h"
 #include "platform/autostart.h"
@@ -251,6 +252,8 @@ private slots:
 
     void readerRefusesADamagedFile_data();
     void readerRefusesADamagedFile();
+    void writerReplacesOrRefuses_data();
+    void writerReplacesOrRefuses();
     void programStartsWithADamagedFile_data();
     void programStartsWithADamagedFile();
 };
@@ -283,6 +286,56 @@ void TestOwnFiles::readerRefusesADamagedFile()
     watchdog.stop();
     QVERIFY2(!watchdog.fired(), "the reader waited on a FIFO");
     QCOMPARE(read, how == QLatin1String("good"));
+}
+
+void TestOwnFiles::writerReplacesOrRefuses_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    for (const char *file : {"Macro.ini", "registry.ini", "device cache"})
+        for (const char *how : {"FIFO", "folder"})
+            QTest::addRow("%s, %s", file, how) << QString::fromLatin1(file) << QString::fromLatin1(how);
+}
+
+// A store written where a FIFO lies replaces it with a whole file without
+// waiting on it; where a folder lies, it says that it could not save (the
+// user sees the notice that the change holds only until the program ends),
+// and the folder stays.
+void TestOwnFiles::writerReplacesOrRefuses()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    const QString macroIni = userDataRoot() + QStringLiteral("/Macro.ini");
+    const QString path = file == QLatin1String("Macro.ini")      ? macroIni
+                         : file == QLatin1String("registry.ini") ? registry::filePath()
+                                                                 : deviceCachePath(QStringLiteral("cache"));
+    QVERIFY(damage(path, how, QByteArray(), 0));
+    const auto cleanUp = qScopeGuard([path] { clear(path); });
+
+    FifoWatchdog watchdog(path);
+    bool written = false;
+    bool readBack = false;
+    FlashDataMap record{};
+    recordBytes(record)[0] = 0x5A;
+    if (file == QLatin1String("Macro.ini")) {
+        MacroIni store(macroIni);
+        written = store.setValue(QStringLiteral("Language"), QStringLiteral("Language"), QStringLiteral("1"));
+        readBack = MacroIni(macroIni).value(QStringLiteral("Language"), QStringLiteral("Language")) == "1";
+    } else if (file == QLatin1String("registry.ini")) {
+        written = registry::setValue(QStringLiteral("Key"), QStringLiteral("name"), QStringLiteral("value"));
+        readBack = registry::value(QStringLiteral("Key"), QStringLiteral("name")) == "value";
+    } else {
+        written = saveDeviceCache(QStringLiteral("cache"), record);
+        FlashDataMap loaded{};
+        readBack = loadDeviceCache(QStringLiteral("cache"), &loaded) && recordBytes(loaded)[0] == 0x5A;
+    }
+    watchdog.stop();
+    QVERIFY2(!watchdog.fired(), "the writer waited on a FIFO");
+    const bool replaced = how == QLatin1String("FIFO");
+    QCOMPARE(written, replaced);
+    QCOMPARE(readBack, replaced);
+    QCOMPARE(QFileInfo(path).isFile(), replaced);
+    QCOMPARE(QFileInfo(path).isDir(), !replaced);
 }
 
 void TestOwnFiles::programStartsWithADamagedFile_data()
