@@ -1,6 +1,9 @@
 #include "app/configini.h"
 
+#include "platform/userpaths.h"
+
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 ConfigIni *ConfigIni::instance()
@@ -12,9 +15,21 @@ ConfigIni *ConfigIni::instance()
     return store;
 }
 
-ConfigIni::ConfigIni(const QString &path) : m_settings(path, QSettings::IniFormat), m_path(path)
+ConfigIni::ConfigIni(const QString &path) : m_path(path)
 {
-    m_settings.setIniCodec("UTF-8");
+    QString error;
+    if (!readIniFile(path, kOwnFileLimit, &m_values, &error)) {
+        m_damaged = true;
+        qWarning("VELMORAX cannot read its catalogue %s (%s): reinstall the program.", qPrintable(path),
+                 qPrintable(error));
+        return;
+    }
+    static const QRegularExpression model(QStringLiteral("^Drive[1-9][0-9]*/"));
+    m_damaged = true;
+    for (auto it = m_values.cbegin(); it != m_values.cend() && m_damaged; ++it)
+        m_damaged = !model.match(it.key()).hasMatch();
+    if (m_damaged)
+        qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(path));
 }
 
 bool ConfigIni::isCodedKey(const QString &key)
@@ -43,38 +58,18 @@ QString ConfigIni::decode(const QString &coded)
     return text;
 }
 
-namespace {
-// A copy that shares no data with the QSettings cache, so the caller's
-// thread never touches memory another thread may release.
-QString ownCopy(const QString &text)
-{
-    return QString(text.constData(), text.size());
-}
-} // namespace
-
 QString ConfigIni::value(const QString &group, const QString &key)
 {
-    QString text;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const QVariant stored = m_settings.value(group + QLatin1Char('/') + key, QVariant());
-        text = ownCopy(stored.toString());
-    }
-    if (m_decode && isCodedKey(key))
+    QString text = m_values.value(group + QLatin1Char('/') + key).toString();
+    if (isCodedKey(key))
         text = decode(text);
     return text;
 }
 
 QStringList ConfigIni::valueList(const QString &group, const QString &key)
 {
-    QStringList list;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const QVariant stored = m_settings.value(group + QLatin1Char('/') + key, QVariant());
-        for (const QString &item : stored.toStringList())
-            list << ownCopy(item);
-    }
-    if (m_decode && isCodedKey(key)) {
+    QStringList list = m_values.value(group + QLatin1Char('/') + key).toStringList();
+    if (isCodedKey(key)) {
         for (QString &item : list)
             item = decode(item);
     }

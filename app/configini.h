@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QSettings>
+#include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <mutex>
+#include <QVariant>
 
 // The product catalogue "usersetting/Config.ini" beside the executable,
-// read-only. Identity, id and firmware values are stored Base64-encoded;
-// value() and valueList() hand them out decoded.
+// read-only, read once when the store is made. Identity, id and firmware
+// values are stored Base64-encoded; value() and valueList() hand them out
+// decoded. Read from the GUI and the library threads: nothing changes after
+// the constructor.
 class ConfigIni
 {
 public:
@@ -30,14 +31,18 @@ public:
 
     QString filePath() const { return m_path; }
 
+    // Whether the file could not be read (missing, not a regular file,
+    // larger than kOwnFileLimit) or describes no model (no "Drive<N>"
+    // group): no device can be recognised, and the installation is damaged.
+    bool damaged() const { return m_damaged; }
+
     // Whether values of this key are stored Base64-encoded (any group).
     static bool isCodedKey(const QString &key);
     // Base64 -> UTF-8 text, line feeds and spaces removed.
     static QString decode(const QString &coded);
 
 private:
-    QSettings m_settings;
+    QMap<QString, QVariant> m_values; // "group/key" -> text or list of texts
     QString m_path;
-    bool m_decode = true;
-    std::mutex m_mutex; // the store is read from the GUI and the library threads
+    bool m_damaged = false;
 };

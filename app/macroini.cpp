@@ -3,7 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/userpaths.h"
 
-#include <QSettings>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -132,10 +132,12 @@ MacroIni::MacroIni(const QString &path) : m_path(path)
 {
     // Read once; QSettings never writes here, because its writer renames a
     // file cut short by a full disk over the old one and calls it success.
-    QSettings file(path, QSettings::IniFormat);
-    file.setIniCodec("UTF-8");
-    for (const QString &key : file.allKeys())
-        m_values.insert(key, file.value(key));
+    // A file that cannot be read (not a regular file, larger than a settings
+    // file ever is) counts as empty: the defaults hold, and the next change
+    // replaces it.
+    QString error;
+    if (!readIniFile(path, kOwnFileLimit, &m_values, &error) && QFileInfo::exists(path))
+        qWarning("VELMORAX ignores its settings file %s (%s).", qPrintable(path), qPrintable(error));
 }
 
 QString MacroIni::value(const QString &group, const QString &key)

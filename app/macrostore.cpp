@@ -192,17 +192,12 @@ LoadResult load(const QString &folder, const QString &name, Contents *out)
     const QString path = filePath(folder, name);
     if (path.isEmpty())
         return LoadResult::BadName;
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return LoadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Unreadable;
-    if (file.size() > maxFileBytes)
-        return LoadResult::TooLarge;
-    // Read one byte past the limit: a file that grew meanwhile is refused too.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes)
-        return LoadResult::TooLarge;
+    QByteArray bytes;
+    if (!readRegularFile(path, maxFileBytes, &bytes))
+        return info.isFile() && info.size() > maxFileBytes ? LoadResult::TooLarge : LoadResult::Unreadable;
     *out = parse(bytes);
     return LoadResult::Loaded;
 }
@@ -252,12 +247,8 @@ bool appendEvents(const QString &folder, const QString &name, const QVector<Macr
     const QString path = filePath(folder, name);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes)
-        return false;
-    QByteArray bytes = file.read(maxFileBytes + 1);
-    file.close();
-    if (bytes.size() > maxFileBytes)
+    QByteArray bytes;
+    if (!readRegularFile(path, maxFileBytes, &bytes))
         return false;
     // The appended lines must start on a line of their own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))

@@ -1,7 +1,7 @@
 #include "app/textcatalogue.h"
+#include "platform/userpaths.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,11 +114,9 @@ CatalogueReader::CatalogueReader(LanguageTables &tables, int language) : m_table
 bool CatalogueReader::parseFile(const QString &path)
 {
     m_parseOk = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray json;
+    if (!readRegularFile(path, kOwnFileLimit, &json))
         return false;
-    const QByteArray json = file.readAll();
-    file.close();
     parseJson(json);
     return m_parseOk;
 }
@@ -272,10 +270,10 @@ void readProfile(QXmlStreamReader &xml, QList<QStringList> &out)
 QList<QStringList> readNetProfile(const QString &path)
 {
     QList<QStringList> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (!readRegularFile(path, kOwnFileLimit, &bytes))
         return out;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
         if (!xml.isStartElement())

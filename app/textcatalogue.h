@@ -104,8 +104,9 @@ public:
     // Fills one language of `tables` (which must already have that slot).
     CatalogueReader(LanguageTables &tables, int language);
 
-    // Returns false when the file cannot be opened or is not valid JSON
-    // (nothing is read then).
+    // Returns false when the file cannot be read (missing, not a regular
+    // file, larger than kOwnFileLimit) or is not valid JSON (nothing is read
+    // then).
     bool parseFile(const QString &path);
     void parseJson(const QByteArray &json);
     bool parseOk() const { return m_parseOk; }

@@ -5,7 +5,6 @@
 #include "platform/userpaths.h"
 
 #include <QDataStream>
-#include <QFile>
 
 #include <cstring>
 
@@ -27,12 +26,10 @@ bool loadDeviceCache(const QString &name, FlashDataMap *record)
 {
     if (!validCacheName(name) || !record)
         return false;
-    QFile file(deviceCachePath(name));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray stored;
+    if (!readRegularFile(deviceCachePath(name), kDeviceCacheFileSize, &stored) || stored.size() != kDeviceCacheFileSize)
         return false;
-    if (file.size() != kDeviceCacheFileSize)
-        return false;
-    QDataStream in(&file);
+    QDataStream in(stored);
     quint32 length = 0;
     in >> length;
     if (length != quint32(kFlashDataSize))

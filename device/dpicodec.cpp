@@ -1,7 +1,8 @@
 #include "device/dpicodec.h"
 
+#include "platform/userpaths.h"
+
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cstddef>
@@ -111,11 +112,10 @@ bool switchListsSensor(const QString &switchValue, const QString &sensor)
 
 bool SensorTable::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray text;
+    if (!readRegularFile(path, kOwnFileLimit, &text))
         return false;
-    while (!file.atEnd())
-        readLine(QString::fromUtf8(file.readLine()));
+    readText(text);
     return true;
 }
 

@@ -48,7 +48,7 @@ public:
     SensorSwitches switches;
 
     // Appends the lines of the file. False (and nothing read) when it cannot
-    // be opened.
+    // be read: missing, not a regular file or larger than kOwnFileLimit.
     bool readFile(const QString &path);
     // Appends the lines of a file's contents (CR LF reads as LF).
     void readText(const QByteArray &text);

@@ -6,10 +6,10 @@
 #include "platform/hidusb/firmwareimage.h"
 #include "platform/hidusb/hidusb.h"
 #include "platform/registry.h"
+#include "platform/userpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 QList<QByteArray> firmwareImages;
@@ -30,12 +30,8 @@ enum class SearchMode { Choose, Probe, Repair };
 // One image file as the search sees it: whole and undamaged, or nothing.
 bool readImage(const QString &fileName, QByteArray *data, hidusb::FirmwareImageInfo *info)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!readRegularFile(fileName, firmwareMaxImageSize, data) || data->size() <= firmwareHeaderSize)
         return false;
-    if (file.size() <= firmwareHeaderSize || file.size() > firmwareMaxImageSize)
-        return false;
-    *data = file.readAll();
     const auto *bytes = reinterpret_cast<const unsigned char *>(data->constData());
     const auto length = static_cast<std::size_t>(data->size());
     return hidusb::firmwareImageValid(bytes, length) && hidusb::readFirmwareHeader(bytes, length, info);

@@ -6,15 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTextStream>
 
 namespace autostart {
 
 QString entryPath(const QString &name)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
-           + name + QStringLiteral(".desktop");
+    return userConfigHome() + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
 }
 
 QString execValue(const QString &executable)
@@ -99,15 +97,15 @@ bool isEnabled(const QString &name, const QString &executable)
         return false;
     if (needsLauncher(executable) && !launcherLeadsTo(name, executable))
         return false;
-    QFile file(entryPath(name));
     // An autostart entry is a few lines; a huge file is not ours.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+    QByteArray entry;
+    if (!readRegularFile(entryPath(name), 64 * 1024, &entry))
         return false;
     const QString wanted = execValue(startedPath(name, executable));
     bool inEntry = false;
     bool execMatches = false;
     bool hidden = false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = entry.split('\n');
     for (const QByteArray &raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {

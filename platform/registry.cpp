@@ -3,7 +3,6 @@
 #include "platform/atomicfile.h"
 #include "platform/userpaths.h"
 
-#include <QFile>
 #include <QMap>
 #include <QTextStream>
 
@@ -76,10 +75,12 @@ QString unescape(const QString &text)
 Store load()
 {
     Store store;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A file that is no regular file or larger than the store ever grows
+    // reads as empty, as a missing one does; the next write replaces it.
+    QByteArray bytes;
+    if (!readRegularFile(filePath(), kOwnFileLimit, &bytes))
         return store;
-    QTextStream in(&file);
+    QTextStream in(bytes);
     in.setCodec("UTF-8");
     QString section;
     while (!in.atEnd()) {

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -13,17 +15,26 @@
 
 namespace {
 const char kProductFolder[] = "VELMORAX";
+
+// A location from QStandardPaths, or `fallback` below the home folder when
+// it is empty or relative: Qt takes XDG_DATA_HOME and XDG_CONFIG_HOME as
+// they are, where the XDG rules ignore a relative value.
+QString absoluteLocation(QStandardPaths::StandardLocation location, const char *fallback)
+{
+    const QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return QDir::homePath() + QLatin1String(fallback);
+    return base;
 }
+} // namespace
 
 QString userDataRoot()
 {
 #ifdef Q_OS_WIN
     return QDir::homePath() + QStringLiteral("/AppData/Local/") + QLatin1String(kProductFolder);
 #else
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QLatin1Char('/') + QLatin1String(kProductFolder);
+    return absoluteLocation(QStandardPaths::GenericDataLocation, "/.local/share") + QLatin1Char('/')
+           + QLatin1String(kProductFolder);
 #endif
 }
 
@@ -54,12 +65,14 @@ void createUserFolders()
     }
 }
 
+QString userConfigHome()
+{
+    return absoluteLocation(QStandardPaths::GenericConfigLocation, "/.config");
+}
+
 QString userConfigRoot()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QLatin1Char('/') + QLatin1String(kProductFolder);
+    return userConfigHome() + QLatin1Char('/') + QLatin1String(kProductFolder);
 }
 
 QString dialogStartFolder(const QString &folder)
@@ -97,4 +110,51 @@ bool openChosenFile(QFile *file)
 #else
     return QFileInfo(file->fileName()).isFile() && file->open(QIODevice::ReadOnly);
 #endif
+}
+
+bool readRegularFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
+{
+    const auto refuse = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    bytes->clear();
+    QFile file(path);
+    if (!openChosenFile(&file)) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return refuse(QStringLiteral("no such file"));
+        return refuse(info.isFile() ? QStringLiteral("cannot be opened") : QStringLiteral("not a regular file"));
+    }
+    if (file.size() > limit)
+        return refuse(QStringLiteral("too large (%1 bytes, at most %2)").arg(file.size()).arg(limit));
+    // The file may have grown since its size was taken.
+    *bytes = file.read(limit + 1);
+    if (bytes->size() > limit) {
+        bytes->clear();
+        return refuse(QStringLiteral("too large (more than %1 bytes)").arg(limit));
+    }
+    return true;
+}
+
+bool readIniFile(const QString &path, qint64 limit, QMap<QString, QVariant> *values, QString *error)
+{
+    values->clear();
+    QByteArray bytes;
+    if (!readRegularFile(path, limit, &bytes, error))
+        return false;
+    // QSettings reads only from a path: it gets a private copy of the bytes
+    // checked here, which nobody can swap for a FIFO or a huge file.
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        if (error)
+            *error = QStringLiteral("no temporary copy: ") + copy.errorString();
+        return false;
+    }
+    QSettings ini(copy.fileName(), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    for (const QString &key : ini.allKeys())
+        values->insert(key, ini.value(key));
+    return true;
 }

@@ -5,11 +5,11 @@
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
 #include "app/widgets/notices.h"
+#include "platform/userpaths.h"
 
 #include "ui_exeisrun.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -72,11 +72,9 @@ void ExeIsRun::readLanguageFile(const QString &path)
 {
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray json;
+    if (!readRegularFile(path, kOwnFileLimit, &json))
         return;
-    const QByteArray json = file.readAll();
-    file.close();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

@@ -455,10 +455,12 @@ void DialogChange::SlotAllLanguage(int index)
     };
     // The repair button's own state, also while the page itself is hidden.
     const bool repairShown = !ui->Repair->isHidden();
+    // Without a readable catalogue no device is ever recognised: asking the
+    // user to connect one would send them to check a plugged-in mouse.
+    promptText = ConfigIni::instance()->damaged() ? home("FilesDamaged") : home("PleaseEnter");
     if (!repairShown)
-        ui->label_2->setText(home("PleaseEnter"));
+        ui->label_2->setText(promptText);
     ui->label_3->setText(home("ClickIn"));
-    promptText = home("PleaseEnter");
     offlineTipText = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogOffline"), index);
     pairTipText = home("PairTips_z");
     repairText = home("RepairDevice");

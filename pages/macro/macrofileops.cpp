@@ -24,11 +24,11 @@ constexpr qint64 maxJournalBytes = 64 * 1024;
 
 QStringList readJournal()
 {
-    QFile file(exportJournalPath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxJournalBytes)
+    QByteArray journal;
+    if (!readRegularFile(exportJournalPath(), maxJournalBytes, &journal))
         return {};
     QStringList paths;
-    for (const QByteArray &line : file.read(maxJournalBytes).split('\n'))
+    for (const QByteArray &line : journal.split('\n'))
         if (!line.isEmpty())
             paths << QString::fromUtf8(line);
     return paths;

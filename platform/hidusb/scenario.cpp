@@ -1,12 +1,12 @@
 #include "platform/hidusb/scenario.h"
 
+#include "platform/userpaths.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +38,7 @@ QString decodeCoded(const QString &value)
     return s;
 }
 
-QStringList codedList(QSettings &ini, const QString &key)
+QStringList codedList(const QMap<QString, QVariant> &ini, const QString &key)
 {
     QStringList out;
     for (const QString &item : ini.value(key).toStringList())
@@ -53,10 +53,10 @@ CatalogueDefaults catalogueDefaults()
     if (!QCoreApplication::instance())
         return d;
     const QString file = QCoreApplication::applicationDirPath() + "/usersetting/Config.ini";
-    if (!QFileInfo::exists(file))
+    // Read as the program reads it: a damaged catalogue leaves the defaults.
+    QMap<QString, QVariant> ini;
+    if (!readIniFile(file, kOwnFileLimit, &ini))
         return d;
-    QSettings ini(file, QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
     const QStringList vids = codedList(ini, "Option/VID");
     std::uint16_t v = 0;
     if (!vids.isEmpty() && parseHexId(vids.first(), &v))
@@ -157,33 +157,6 @@ struct FieldReader
 };
 
 } // namespace
-
-// Reads at most `limit` bytes of a regular file. Anything else is refused
-// before it is opened: opening a FIFO blocks until a writer comes, and a
-// device such as /dev/zero reports no size and never ends.
-bool readRegularFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
-{
-    const auto refuse = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("not a regular file"));
-    if (info.size() > limit)
-        return refuse(QStringLiteral("too large (%1 bytes, at most %2)").arg(info.size()).arg(limit));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be opened: ") + f.errorString());
-    // The file may have grown since its size was taken.
-    *bytes = f.read(limit + 1);
-    if (bytes->size() > limit)
-        return refuse(QStringLiteral("too large (more than %1 bytes)").arg(limit));
-    return true;
-}
 
 bool readScenarioFile(const QString &path, QByteArray *json, QString *error)
 {

@@ -29,9 +29,5 @@ bool readScenarioFile(const QString &path, QByteArray *json, QString *error);
 // otherwise empty, with *error saying why when the variable is set.
 QByteArray environmentScenario(QString *error);
 
-// Reads at most `limit` bytes of a regular file; false with *error (when
-// given) for anything else.
-bool readRegularFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error);
-
 } // namespace sim
 } // namespace hidusb

@@ -25,6 +25,36 @@ private slots:
         QVERIFY(!userDataRoot().startsWith(QDir::homePath() + QStringLiteral("/AppData")));
     }
 
+    void relativeXdgFolderIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("data, a name") << QByteArray("XDG_DATA_HOME") << QByteArray("data");
+        QTest::newRow("data, ./") << QByteArray("XDG_DATA_HOME") << QByteArray("./share");
+        QTest::newRow("data, ../") << QByteArray("XDG_DATA_HOME") << QByteArray("../share");
+        QTest::newRow("config, a name") << QByteArray("XDG_CONFIG_HOME") << QByteArray("config");
+        QTest::newRow("config, ./") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./config");
+    }
+
+    // A relative value would put the user's settings and macros below
+    // whatever folder the program was started from; the XDG rules say such a
+    // value is ignored, so the home folder's defaults hold.
+    void relativeXdgFolderIsIgnored()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        const QByteArray old = qgetenv(variable.constData());
+        const auto restore = qScopeGuard([&] { qputenv(variable.constData(), old); });
+        qputenv(variable.constData(), value);
+        QCOMPARE(userDataRoot(), variable == "XDG_DATA_HOME"
+                                     ? QDir::homePath() + "/.local/share/VELMORAX"
+                                     : QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/VELMORAX");
+        const QString config = variable == "XDG_CONFIG_HOME" ? QDir::homePath() + "/.config"
+                                                             : QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QCOMPARE(userConfigHome(), config);
+        QCOMPARE(userConfigRoot(), config + "/VELMORAX");
+    }
+
     void createsEveryFolderAndAnEmptySettingsFile()
     {
         createUserFolders();
@@ -88,6 +118,55 @@ private slots:
         QTest::newRow("folder") << "folder" << false;
         QTest::newRow("device") << "/dev/null" << false;
         QTest::newRow("missing") << "missing" << false;
+    }
+
+    void regularFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("within the limit") << "file" << qint64(5) << true;
+        QTest::newRow("one byte past the limit") << "file" << qint64(4) << false;
+        QTest::newRow("sparse 300 MB") << "sparse" << qint64(1024 * 1024) << false;
+        QTest::newRow("empty") << "empty" << qint64(0) << true;
+        QTest::newRow("FIFO") << "fifo" << qint64(1024) << false;
+        QTest::newRow("link to a FIFO") << "link-to-fifo" << qint64(1024) << false;
+        QTest::newRow("folder") << "folder" << qint64(1024) << false;
+        QTest::newRow("device with no end") << "/dev/zero" << qint64(1024) << false;
+        QTest::newRow("missing") << "missing" << qint64(1024) << false;
+    }
+
+    // The reader of the files the program keeps and ships: whole regular
+    // files up to a cap, read without waiting on a FIFO, and past the cap
+    // refused from the size alone.
+    void regularFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, limit);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        QFile(dir.filePath("empty")).open(QIODevice::WriteOnly);
+        QFile sparse(dir.filePath("sparse"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(300LL * 1024 * 1024));
+        sparse.close();
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath("fifo"), dir.filePath("link-to-fifo")));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+
+        QByteArray bytes = "old";
+        QString error;
+        FifoWatchdog watchdog(dir.filePath("fifo"));
+        const bool result = readRegularFile(name.startsWith('/') ? name : dir.filePath(name), limit, &bytes, &error);
+        watchdog.stop();
+        QVERIFY2(!watchdog.fired(), "the open waited for a writer");
+        QCOMPARE(result, read);
+        QCOMPARE(error.isEmpty(), read);
+        QCOMPARE(bytes, read && name == "file" ? QByteArray("bytes") : QByteArray());
     }
 
     // A FIFO chosen as an import once blocked the program for good: the open

@@ -7,6 +7,7 @@
 #include "support/listfixture.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
+#include "support/textfit.h"
 
 #include "app/configini.h"
 #include "app/macroini.h"
@@ -19,6 +20,7 @@
 #include "device/list/match.h"
 #include "device/list/mytoolbuttonenter.h"
 #include "pages/settings/updaterepair.h"
+#include "platform/desktop/fonts.h"
 #include "platform/registry.h"
 
 #include <QComboBox>
@@ -58,6 +60,8 @@ private slots:
     void lastDeviceGoneLeavesThePrompt();
     void repairButtonFollowsTheUpgradeRecord();
     void repairPromptOfAHiddenPage();
+    void promptsFit_data();
+    void promptsFit();
     void languageBoxStoresTheChoice();
     void languageNotSavedIsSaid();
     void tipsFollowTheLanguage();
@@ -375,6 +379,28 @@ void TestDialogChange::repairPromptOfAHiddenPage()
     QCOMPARE(prompt->text(), catalogueText("home", "RepairDevice", 2));
     QVERIFY(prompt->text() != catalogueText("home", "PleaseEnter", 2));
     emit PostMsg::instance()->SigAllLanguage(languageIndex);
+}
+
+void TestDialogChange::promptsFit_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("language");
+    for (const char *key : {"PleaseEnter", "FilesDamaged"})
+        for (int language : {0, 1, 2})
+            QTest::addRow("%s, language %d", key, language) << QString::fromLatin1(key) << language;
+}
+
+// What the page asks of the user when it lists no device, shown whole and
+// reading well in every language.
+void TestDialogChange::promptsFit()
+{
+    QFETCH(QString, key);
+    QFETCH(int, language);
+    fonts::installSubstitutions(); // the stand-in fonts the program uses
+    const QString text = catalogueText(QStringLiteral("home"), key, language);
+    QVERIFY(!text.isEmpty());
+    const QString problem = textfit::problem(page->findChild<QLabel *>("label_2"), text);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestDialogChange::languageBoxStoresTheChoice()

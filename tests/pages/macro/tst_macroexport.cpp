@@ -162,6 +162,8 @@ private slots:
     void importPassesOverIcons();
     void importOpensNoFileAnIconNames();
     void importRefusesAFifo();
+    void journalThatIsNoFile_data();
+    void journalThatIsNoFile();
     void killedExportsCopyGoes_data();
     void killedExportsCopyGoes();
 
@@ -579,6 +581,40 @@ void MacroExportTest::importRefusesAFifo()
     QVERIFY(!imported);
     QCOMPARE(notices, QStringList{catalogueText("macro", "DialogMacroImportFailed")});
     QCOMPARE(page->findChild<QListWidget *>("listWidgetHong")->count(), 0);
+}
+
+void MacroExportTest::journalThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("folder") << "folder";
+}
+
+// The journal of exports under way is read at the page's start and at every
+// export; in its place a FIFO once blocked the page for good. Neither it nor
+// a folder holds up the page or an export.
+void MacroExportTest::journalThatIsNoFile()
+{
+    QFETCH(QString, how);
+    const QString journal = userDataRoot() + "/usersetting/MacroExport.journal";
+    QDir().mkpath(QFileInfo(journal).absolutePath());
+    if (how == "FIFO")
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(journal));
+    const auto cleanUp = qScopeGuard([journal] {
+        QFile::remove(journal);
+        QDir(journal).removeRecursively();
+    });
+    FifoWatchdog watchdog(journal);
+    openOnly("m", "1\n0x04 1 0\n10ms\n0x04 1 1\n");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const bool exported = page->exportMacroTo(out.filePath("m.ini"));
+    watchdog.stop();
+    QVERIFY2(!watchdog.fired(), "the journal was opened to be read");
+    QVERIFY(exported);
+    QVERIFY(QFile::exists(out.filePath("m.ini")));
 }
 
 void MacroExportTest::killedExportsCopyGoes_data()
