@@ -152,7 +152,7 @@ void GroupKey::on_NewHong_clicked()
     const std::optional<QStringList> names = fieldNames(field);
     if (keys == 0 || !names) {
         UpDateWarning notice;
-        notice.setText(catalogueText(QStringLiteral("macro"), QStringLiteral("DialogPressKey")));
+        notice.setTextOf("DialogPressKey");
         look::centreOn(&notice, this);
         notice.exec();
         ui->lineEdit->setFocus();
