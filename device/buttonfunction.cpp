@@ -258,8 +258,9 @@ bool isKnownFunction(const ButtonFunction &function, int b)
     case FireKey:
         return p1 >= 10 && p2 <= 3;
     case KeyCombination:
-        // The catalogue's key defaults name the multimedia key's low byte
-        // third; a mouse reset to them may hold it there.
+        // A catalogue default such as "0x05,0x00,0xE9" names the multimedia
+        // key's low byte where p2 stands; a mouse reset to its defaults may
+        // hold it there.
         return p1 == 0;
     case Macro:
         return p1 == b && isRepeatMode(p2);

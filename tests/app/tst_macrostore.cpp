@@ -637,7 +637,7 @@ void MacroStoreTest::recordCutHoldsNoKey()
         QCOMPARE(int(record.events[i].kind), keys.at(i).kind);
         QCOMPARE(int(record.events[i].code), keys.at(i).code);
     }
-    const auto *rest = reinterpret_cast<const unsigned char *>(&record.events[kept]);
+    const auto *rest = reinterpret_cast<const unsigned char *>(record.events + kept);
     QVERIFY(std::all_of(rest, rest + sizeof(KeyEvent) * (MacroStore::recordEventMax - kept),
                         [](unsigned char b) { return b == 0; }));
 }
