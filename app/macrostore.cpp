@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cctype>
 #include <cstring>
@@ -21,6 +22,15 @@ const QLatin1String iniSuffix(".ini");
 bool isControl(uint ucs4)
 {
     return ucs4 < 0x20 || (ucs4 >= 0x7F && ucs4 <= 0x9F) || ucs4 == 0x2028 || ucs4 == 0x2029;
+}
+
+// The characters that change the direction of the text around them: a name
+// holding one shows its letters in another order than they are stored
+// ("abc<RLO>gpj.exe" lists as "abcexe.jpg").
+bool isBidiFormat(uint ucs4)
+{
+    return ucs4 == 0x061C || ucs4 == 0x200E || ucs4 == 0x200F || (ucs4 >= 0x202A && ucs4 <= 0x202E)
+           || (ucs4 >= 0x2066 && ucs4 <= 0x2069);
 }
 
 // One event line: "0xHH", a decimal kind, "0" or "1".
@@ -74,7 +84,7 @@ NameProblem checkName(const QString &name)
     for (const uint c : name.toUcs4()) {
         if (c == '/' || c == '\\')
             return NameProblem::PathSeparator;
-        if (isControl(c))
+        if (isControl(c) || isBidiFormat(c))
             return NameProblem::ControlCharacter;
     }
     if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -280,6 +290,37 @@ FileOpResult remove(const QString &folder, const QString &name)
     return QFile::remove(path) ? FileOpResult::Done : FileOpResult::Failed;
 }
 
+namespace {
+
+// How many of the key events `keys` a record of recordEventMax slots takes:
+// all when they fit; otherwise the most after which no key is still held
+// whose release was cut off. A key the macro itself never releases stays as
+// the macro has it; the cut adds none.
+int keyEventsToKeep(const QVector<MacroEvent> &keys)
+{
+    if (keys.size() <= recordEventMax)
+        return keys.size();
+    const auto keyOf = [](const MacroEvent &e) { return (quint32(e.kind & 0xFF) << 16) | quint32(e.code & 0xFFFF); };
+    QHash<quint32, int> lastRelease;
+    for (int i = 0; i < keys.size(); ++i)
+        if (keys.at(i).type == MacroEvent::Release)
+            lastRelease[keyOf(keys.at(i))] = i;
+    for (int cut = recordEventMax; cut > 0; --cut) {
+        // Whether each key's last event before the cut presses it.
+        QHash<quint32, bool> held;
+        for (int i = 0; i < cut; ++i)
+            held[keyOf(keys.at(i))] = keys.at(i).type == MacroEvent::Press;
+        bool releaseCutOff = false;
+        for (auto it = held.cbegin(); it != held.cend() && !releaseCutOff; ++it)
+            releaseCutOff = it.value() && lastRelease.value(it.key(), -1) >= cut;
+        if (!releaseCutOff)
+            return cut;
+    }
+    return 0;
+}
+
+} // namespace
+
 MacroRecord toRecord(const QString &name, const QVector<MacroEvent> &events)
 {
     MacroRecord record;
@@ -287,6 +328,11 @@ MacroRecord toRecord(const QString &name, const QVector<MacroEvent> &events)
     const QByteArray bytes = cutToUtf8Bytes(name).toUtf8();
     record.nameLength = static_cast<unsigned char>(bytes.size());
     std::memcpy(record.name, bytes.constData(), static_cast<size_t>(bytes.size()));
+    QVector<MacroEvent> keys;
+    for (const MacroEvent &e : events)
+        if (!e.isDelay())
+            keys << e;
+    const int kept = keyEventsToKeep(keys);
     int used = 0;
     for (const MacroEvent &e : events) {
         if (e.isDelay()) {
@@ -296,7 +342,7 @@ MacroRecord toRecord(const QString &name, const QVector<MacroEvent> &events)
             }
             continue;
         }
-        if (used == recordEventMax)
+        if (used == kept)
             break;
         KeyEvent &slot = record.events[used++];
         slot.action = e.type == MacroEvent::Release ? 1 : 0;

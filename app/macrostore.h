@@ -68,7 +68,7 @@ enum class NameProblem {
     None,
     Empty,
     PathSeparator,    // "/" or "\"
-    ControlCharacter, // NUL, other C0/C1 controls, line or paragraph separators
+    ControlCharacter, // NUL, other C0/C1 controls, line or paragraph separators, direction marks and overrides
     DotName,          // "." or ".."
     LeadingDot,       // would be a hidden file
     TooLong,          // more than nameMaxBytes bytes of UTF-8
@@ -168,7 +168,10 @@ inline quint32 clampPause(quint64 ms)
 // character boundary) with its length, one slot per key event in list
 // order, each with the pause that follows it (pauses in a row add up, to
 // at most pauseMaxMs; a pause before the first key has nothing to follow),
-// at most recordEventMax slots; the rest zero.
+// at most recordEventMax slots; the rest zero. A longer list is cut where no
+// key is held whose release the cut would leave out, so the mouse never
+// keeps a key down because of the cut (the list may hold fewer slots then,
+// none at all when a key is held from its first event past the last slot).
 MacroRecord toRecord(const QString &name, const QVector<MacroEvent> &events);
 // The name of a record: its bytes up to the first zero, at most
 // nameMaxBytes, read as UTF-8.

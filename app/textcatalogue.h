@@ -109,7 +109,6 @@ public:
     // then).
     bool parseFile(const QString &path);
     void parseJson(const QByteArray &json);
-    bool parseOk() const { return m_parseOk; }
 
     void walk(const QJsonValue &value, const QString &parentKey);
     void readOptionList(const QJsonArray &array, const QString &name);

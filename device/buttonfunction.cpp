@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace buttonfn {
 
@@ -56,6 +57,21 @@ quint16 eventCode(const KeyEvent &e)
     return qFromLittleEndian<quint16>(e.code);
 }
 
+// Whether playing the first `count` events leaves a key pressed: a press
+// with no release after it.
+bool leavesKeyPressed(const KeyComboRecord &keys, int count)
+{
+    QVector<QPair<quint8, quint16>> pressed;
+    for (int i = 0; i < count; ++i) {
+        const QPair<quint8, quint16> key(keys.events[i].kind, eventCode(keys.events[i]));
+        if (keys.events[i].action == 0)
+            pressed << key;
+        else
+            pressed.removeAll(key);
+    }
+    return !pressed.isEmpty();
+}
+
 // Whether the sequence is a combination that can be named by its presses:
 // its first half presses keys, and once all its events are played no key is
 // left pressed. A sequence written only in part (the link cut while it was
@@ -67,15 +83,13 @@ bool namedByItsPresses(const KeyComboRecord &keys)
     for (int i = 0; i < count / 2; ++i)
         if (keys.events[i].action != 0)
             return false;
-    QVector<QPair<quint8, quint16>> pressed;
-    for (int i = 0; i < count; ++i) {
-        const QPair<quint8, quint16> key(keys.events[i].kind, eventCode(keys.events[i]));
-        if (keys.events[i].action == 0)
-            pressed << key;
-        else
-            pressed.removeAll(key);
-    }
-    return pressed.isEmpty();
+    return !leavesKeyPressed(keys, count);
+}
+
+bool isRepeatMode(int p2)
+{
+    return (p2 >= 1 && p2 <= 250) || p2 == MacroStore::untilThisPressed || p2 == MacroStore::untilThisReleased
+           || p2 == MacroStore::untilAnyPressed;
 }
 
 } // namespace
@@ -223,6 +237,62 @@ bool dpiLockAvailable(const SensorTable &table, const QString &sensor, int dpi)
 {
     const int code = dpiToCode(table, sensor, dpi);
     return code >= 0 && code <= 0xFF && codeToDpi(table, sensor, code) == dpi;
+}
+
+bool isKnownFunction(const ButtonFunction &function, int b)
+{
+    const int p1 = function.p1;
+    const int p2 = function.p2;
+    switch (function.type) {
+    case Undefined:
+    case ReportRateSwitch:
+    case ConfigSwitch:
+        return p1 == 0 && p2 == 0;
+    case MouseButton:
+        return (p1 == LeftBit || p1 == RightBit || p1 == MiddleBit || p1 == BackBit || p1 == ForwardBit) && p2 == 0;
+    case DpiSwitch:
+        return p1 >= 1 && p1 <= 3 && p2 == 0;
+    case Tilt:
+    case Wheel:
+        return (p1 == 1 || p1 == 2) && p2 == 0;
+    case FireKey:
+        return p1 >= 10 && p2 <= 3;
+    case KeyCombination:
+        // A catalogue default such as "0x05,0x00,0xE9" names the multimedia
+        // key's low byte where p2 stands; a mouse reset to its defaults may
+        // hold it there.
+        return p1 == 0;
+    case Macro:
+        return p1 == b && isRepeatMode(p2);
+    case LightToggle:
+        return (p1 == 0 || p1 == 1 || p1 == 3 || p1 == 4) && p2 == 0;
+    case DpiLock:
+        // The code depends on the sensor; every byte is some DPI's code.
+        return p2 == 0;
+    }
+    return false;
+}
+
+bool isPlayableKeySequence(const KeyComboRecord &keys)
+{
+    return keys.count <= std::size(keys.events) && !leavesKeyPressed(keys, keys.count);
+}
+
+bool buttonRecordsSound(const FlashDataMap &record)
+{
+    for (int b = 0; b < kButtonCount; ++b) {
+        const ButtonFunction &function = record.buttonFunctions[b];
+        if (!isKnownFunction(function, b))
+            return false;
+        // A record out of force is never played, but its count still says
+        // how much of it there is.
+        if (record.keyCombos[b].count > std::size(record.keyCombos[b].events)
+            || record.macros[b].slotCount > std::size(record.macros[b].events))
+            return false;
+        if (function.type == KeyCombination && !isPlayableKeySequence(record.keyCombos[b]))
+            return false;
+    }
+    return true;
 }
 
 ButtonFunction factoryFunction(int b)

@@ -140,6 +140,22 @@ int codeToDpi(const SensorTable &table, const QString &sensor, int code);
 // byte and reads back as the same DPI.
 bool dpiLockAvailable(const SensorTable &table, const QString &sensor, int dpi);
 
+// --- records from outside -------------------------------------------------
+// Whether device button b may hold `function`: a triple of the type table
+// above with a parameter the program writes (for a macro, p1 is b itself and
+// p2 a repeat mode), or a key-sequence triple as a model's catalogue names
+// its default, whose p2 may carry the multimedia key's low byte.
+bool isKnownFunction(const ButtonFunction &function, int b);
+// Whether a key-sequence record keeps to its six events and, once played,
+// leaves no key pressed.
+bool isPlayableKeySequence(const KeyComboRecord &keys);
+// Whether the button part of `record` is one the program could have put on
+// the mouse: every function known, every key sequence and macro count inside
+// its record, and every key sequence in force playable. Anything else would
+// give the mouse what no page can show or undo (a key held down for good, a
+// function of no option).
+bool buttonRecordsSound(const FlashDataMap &record);
+
 // --- factory defaults ------------------------------------------------------
 // The functions a mouse leaves the factory with, per device button; shown
 // for a silent mouse of which nothing is cached.

@@ -1,6 +1,7 @@
 #include "device/configfile.h"
 
 #include "app/configini.h"
+#include "device/buttonfunction.h"
 #include "device/devicestate.h"
 #include "platform/atomicfile.h"
 #include "platform/userpaths.h"
@@ -59,7 +60,12 @@ int parseConfigFile(QIODevice *device, const QString &sensorName, int maxStages,
         return 2;
     if (stages < 1 || activeStage >= stages)
         return 1;
-    std::memcpy(out, record.constData(), sizeof(FlashDataMap));
+    FlashDataMap read;
+    std::memcpy(&read, record.constData(), sizeof read);
+    // No page writes such a record, so none of our exports holds one.
+    if (!buttonfn::buttonRecordsSound(read))
+        return 1;
+    std::memcpy(out, &read, sizeof read);
     return 0;
 }
 

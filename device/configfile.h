@@ -12,9 +12,10 @@
 class QIODevice;
 
 // Reads an exported configuration file for the open model into *out.
-// Returns 0 accepted, 1 not a readable configuration file, 2 made for another
-// sensor or holding more DPI stages than the model has. *out is written only
-// when the result is 0.
+// Returns 0 accepted, 1 not a readable configuration file (also one whose
+// buttons hold what the program never writes: buttonfn::buttonRecordsSound),
+// 2 made for another sensor or holding more DPI stages than the model has.
+// *out is written only when the result is 0.
 int readConfigFile(const QString &fileName, FlashDataMap *out);
 
 // A configuration file holds the model's sensor name in a 12-byte field:

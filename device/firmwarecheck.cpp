@@ -40,10 +40,8 @@ bool readImage(const QString &fileName, QByteArray *data, hidusb::FirmwareImageI
 // Every search picks the highest version that qualifies, so the order of the
 // files in the folder never decides which image is flashed.
 bool searchImages(SearchMode mode, quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid,
-                  QList<QByteArray> *chosen)
+                  QByteArray *chosen)
 {
-    if (chosen)
-        chosen->clear();
     // An update needs the device's version: an image is only taken when it
     // is strictly newer. A repair takes any sound image of the part.
     FirmwareVersion current;
@@ -77,10 +75,8 @@ bool searchImages(SearchMode mode, quint8 target, const QString &version, const 
             continue;
         found = true;
         best = info.version;
-        if (chosen) {
-            chosen->clear();
-            chosen->append(data);
-        }
+        if (chosen)
+            *chosen = data;
     }
     return found;
 }
@@ -157,9 +153,35 @@ QString receiverImageKey(int receiverKind)
     }
 }
 
+std::optional<QByteArray> searchFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid,
+                                              quint8 mid)
+{
+    QByteArray image;
+    if (!searchImages(SearchMode::Choose, target, version, name, cid, mid, &image))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QByteArray> searchRepairImage(quint8 target, const QString &version, const QString &name, quint8 cid,
+                                            quint8 mid)
+{
+    QByteArray image;
+    if (!searchImages(SearchMode::Repair, target, version, name, cid, mid, &image))
+        return std::nullopt;
+    return image;
+}
+
+bool keepImage(const std::optional<QByteArray> &image, QList<QByteArray> *kept)
+{
+    kept->clear();
+    if (image)
+        kept->append(*image);
+    return image.has_value();
+}
+
 bool findFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)
 {
-    return searchImages(SearchMode::Choose, target, version, name, cid, mid, &firmwareImages);
+    return keepImage(searchFirmwareImage(target, version, name, cid, mid), &firmwareImages);
 }
 
 bool probeFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)
@@ -169,7 +191,7 @@ bool probeFirmwareImage(quint8 target, const QString &version, const QString &na
 
 bool findRepairImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)
 {
-    return searchImages(SearchMode::Repair, target, version, name, cid, mid, &repairImages);
+    return keepImage(searchRepairImage(target, version, name, cid, mid), &repairImages);
 }
 
 bool checkFirmwareUpdate(int target, const QString &version, int receiverKind)

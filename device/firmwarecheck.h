@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // Firmware images shipped in the folder "bin" beside the executable, and the
 // lookups that tell whether one of them is newer than what a device runs.
@@ -34,9 +35,10 @@ constexpr int firmwareTargetReceiver = hidusb::kTargetReceiver;
 constexpr qint64 firmwareMaxImageSize = 16 * 1024 * 1024;
 
 // The image chosen by the last findFirmwareImage (at most one entry); the
-// upgrade flashes entry 0.
+// settings page's upgrade flashes entry 0.
 extern QList<QByteArray> firmwareImages;
-// The image chosen by the last findRepairImage (at most one entry).
+// The image chosen by the last findRepairImage (at most one entry); the
+// update dialog's repair flashes entry 0.
 extern QList<QByteArray> repairImages;
 // The flags below are written on the GUI thread and by the device page's
 // device-change callback on a library thread, hence atomic.
@@ -82,16 +84,24 @@ QString receiverImageKey(int receiverKind);
 // says, wrong checksum) or are for another target, CID, MID or name; of the
 // rest the highest version wins.
 //
-// Chooses the image strictly newer than `version` (any version when
-// `version` is empty) and keeps its bytes as entry 0 of firmwareImages. A
-// version text that cannot be read chooses nothing. True when one was
+// The image strictly newer than `version` (any version when `version` is
+// empty); none when nothing qualifies or the version text cannot be read.
+std::optional<QByteArray> searchFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid,
+                                              quint8 mid);
+// The repair search: any sound image of the part, whatever the device runs.
+std::optional<QByteArray> searchRepairImage(quint8 target, const QString &version, const QString &name, quint8 cid,
+                                            quint8 mid);
+// Keeps `image` as the only entry of *kept (empties it for none); true when
+// there is an image.
+bool keepImage(const std::optional<QByteArray> &image, QList<QByteArray> *kept);
+
+// searchFirmwareImage, its choice kept in firmwareImages. True when one was
 // chosen.
 bool findFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid);
 // The same search without keeping anything; false at once for an empty
 // version.
 bool probeFirmwareImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid);
-// The repair search: any sound image of the part, whatever the device runs;
-// fills repairImages.
+// searchRepairImage, its choice kept in repairImages.
 bool findRepairImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid);
 
 // Does a newer image exist for the mouse (target 210) or for the receiver of

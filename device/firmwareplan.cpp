@@ -30,14 +30,17 @@ RepairPlan refuse(RepairPlan plan, Message message)
 
 } // namespace
 
-bool findNewerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid,
-                    const Lookups &lookups)
+std::optional<QByteArray> newerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid,
+                                     const Lookups &lookups)
 {
-    if (version.isEmpty()) {
-        firmwareImages.clear();
-        return false;
-    }
+    if (version.isEmpty())
+        return std::nullopt;
     return lookups.chooseImage(target, version, name, cid, mid);
+}
+
+bool findNewerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)
+{
+    return keepImage(newerImage(target, version, name, cid, mid), &firmwareImages);
 }
 
 int kindOfFirstReceiver(const QList<DeviceAllInfo> &devices)
@@ -90,10 +93,11 @@ UpgradePlan planUpgrade(const UpgradeInputs &in, ConfigIni &config, const Lookup
         NewerParts newer;
         newer.receiverImageName = config.value(plan.driveGroup, receiverImageKey(plan.receiverKind));
         plan.repairImageName = newer.receiverImageName;
-        newer.receiverNewer = findNewerImage(firmwareTargetReceiver, in.receiverVersion, newer.receiverImageName, cid,
-                                             quint8(mid), lookups);
+        newer.receiverNewer =
+            newerImage(firmwareTargetReceiver, in.receiverVersion, newer.receiverImageName, cid, quint8(mid), lookups)
+                .has_value();
         newer.mouseNewer =
-            findNewerImage(firmwareTargetMouse, in.mouseVersion, mouseImageName, cid, quint8(mid), lookups);
+            newerImage(firmwareTargetMouse, in.mouseVersion, mouseImageName, cid, quint8(mid), lookups).has_value();
         plan.newer = newer;
         if (newer.receiverNewer || newer.mouseNewer) {
             plan.partsCount = newer.receiverNewer && newer.mouseNewer ? 2 : 1;
@@ -125,27 +129,25 @@ UpgradePlan planUpgrade(const UpgradeInputs &in, ConfigIni &config, const Lookup
         }
         if (cidOf(entry) != failedCid)
             return refuse(plan, Message::Error);
-        const bool found =
+        const std::optional<QByteArray> image =
             lookups.chooseImage(quint8(failedTarget), QString(),
                                 failedTarget == firmwareTargetReceiver ? plan.repairImageName : mouseImageName,
                                 quint8(failedCid), quint8(mid));
         // No image of the failed part: nothing can be flashed.
-        if (!found)
+        if (!image)
             return refuse(plan, Message::ErrorFile);
         int count = 5;
-        lookups.countBootDevices(firmwareImages.first(), &count);
+        lookups.countBootDevices(*image, &count);
         if (count == 0)
             return refuse(plan, Message::NoDevice);
         if (count != 1)
             return refuse(plan, Message::SameDevice);
-        bool otherNewer = false;
-        if (failedTarget == firmwareTargetReceiver)
-            otherNewer =
-                findNewerImage(firmwareTargetMouse, in.mouseVersion, mouseImageName, cid, quint8(mid), lookups);
-        else
-            otherNewer = findNewerImage(firmwareTargetReceiver, in.receiverVersion, plan.repairImageName, cid,
-                                        quint8(mid), lookups);
-        plan.partsCount = otherNewer ? 2 : 1;
+        const std::optional<QByteArray> other =
+            failedTarget == firmwareTargetReceiver
+                ? newerImage(firmwareTargetMouse, in.mouseVersion, mouseImageName, cid, quint8(mid), lookups)
+                : newerImage(firmwareTargetReceiver, in.receiverVersion, plan.repairImageName, cid, quint8(mid),
+                             lookups);
+        plan.partsCount = other ? 2 : 1;
         plan.ready = true;
         return plan;
     }
@@ -209,6 +211,7 @@ RepairPlan planRepair(const RepairInputs &in, ConfigIni &config, const Lookups &
     }
     plan.listFits = true;
 
+    std::optional<QByteArray> image;
     if (!in.plainUpdate) {
         const DeviceAllInfo &first = devices.first();
         if (plan.failTarget == firmwareTargetReceiver && (!first.wired || midOf(first) != recordMid))
@@ -234,32 +237,26 @@ RepairPlan planRepair(const RepairInputs &in, ConfigIni &config, const Lookups &
         source.mid = config.value(source.group, QStringLiteral("MID")).toInt();
         const quint8 cid = quint8(source.cid);
         const quint8 mid = quint8(source.mid);
-        const bool mouseImage =
+        const std::optional<QByteArray> mouseImage =
             lookups.chooseRepairImage(firmwareTargetMouse, QString(), source.mouseImageName, cid, mid);
-        const bool receiverImage =
+        const std::optional<QByteArray> receiverImage =
             lookups.chooseRepairImage(firmwareTargetReceiver, QString(), source.receiverImageName, cid, mid);
         source.partsCount = mouseImage && receiverImage ? 2 : 1;
-        // Searched again last, so the failed part's image is the one kept.
-        if (plan.failTarget == firmwareTargetReceiver) {
-            source.failedPhase = 0;
-            plan.imageReady =
-                lookups.chooseRepairImage(firmwareTargetReceiver, QString(), source.receiverImageName, cid, mid);
-        } else {
-            source.failedPhase = 1;
-            plan.imageReady =
-                lookups.chooseRepairImage(firmwareTargetMouse, QString(), source.mouseImageName, cid, mid);
-        }
+        const bool receiverFailed = plan.failTarget == firmwareTargetReceiver;
+        source.failedPhase = receiverFailed ? 0 : 1;
+        image = receiverFailed ? receiverImage : mouseImage;
         plan.source = source;
-    } else {
-        plan.imageReady = !repairImages.isEmpty();
+    } else if (!in.plainImage.isEmpty()) {
+        image = in.plainImage;
     }
+    plan.imageReady = image.has_value();
 
     // Without an image of the failed part there is nothing to ask the
     // devices about and nothing to start.
-    if (!*plan.imageReady || repairImages.isEmpty())
+    if (!image)
         return refuse(plan, Message::ErrorFile);
     int count = 5;
-    lookups.countBootDevices(repairImages.first(), &count);
+    lookups.countBootDevices(*image, &count);
     const int taking = count + receivers;
     if (taking != 1) {
         plan = refuse(plan, taking == 0 ? Message::NotDevice : Message::SameDevice);

@@ -40,14 +40,14 @@ enum class Message {
 
 // The calls into the image folder and the device-access library a check
 // makes; the real ones unless a test hands in others. The image searches
-// keep what they choose in firmwareImages / repairImages, which the checks
-// read.
+// return the image they choose, which a check hands to the boot-device
+// count; a check keeps no image.
 struct Lookups
 {
-    using Search =
-        std::function<bool(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid)>;
-    Search chooseImage = findFirmwareImage;
-    Search chooseRepairImage = findRepairImage;
+    using Search = std::function<std::optional<QByteArray>(quint8 target, const QString &version, const QString &name,
+                                                           quint8 cid, quint8 mid)>;
+    Search chooseImage = searchFirmwareImage;
+    Search chooseRepairImage = searchRepairImage;
     std::function<void(const QByteArray &image, int *count)> countBootDevices = firmwarepart::countBootDevices;
     std::function<int(const QString &kind)> countReceivers = enumeratedReceivers;
 };
@@ -55,9 +55,12 @@ struct Lookups
 // The upgrade's search: only an image strictly newer than what the device
 // runs. A device whose version is not known gets nothing, so an equal or
 // older image is never flashed over it (a repair searches with any version
-// on purpose, through findFirmwareImage directly).
-bool findNewerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid,
-                    const Lookups &lookups = Lookups());
+// on purpose, through searchFirmwareImage directly).
+std::optional<QByteArray> newerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid,
+                                     const Lookups &lookups = Lookups());
+// newerImage, its choice kept in firmwareImages for the upgrade that flashes
+// it.
+bool findNewerImage(quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid);
 
 // The receiver kind of the first entry that holds a receiver ID and is
 // connected through a receiver; 0 when none does.
@@ -120,6 +123,7 @@ struct RepairInputs
     // The receiver image was chosen by the caller (startUpdate): the record
     // and the catalogue are not consulted for the images.
     bool plainUpdate = false;
+    QByteArray plainImage; // that image; empty when there is none
     // What the dialog's last check found; each stands when this check finds
     // no model of the record's MID, or no receiver kind in the record.
     QString group;

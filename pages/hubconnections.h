@@ -7,9 +7,13 @@
 // those signals carry records the event queue cannot copy, and the emitter's
 // next step relies on the page being refilled. Each such connection is
 // blocking-queued. A page connects all of its class's rows with one call in
-// its constructor, connectBlockingHub(this); a class that receives device
-// data and has no row does not compile, and no page types a blocking
-// connection by hand.
+// its constructor, connectBlockingHub(this), and types no blocking
+// connection by hand. The compiler refuses that call for a class the table
+// has no rows for, and a row whose slot the class lacks or takes other
+// arguments than its signal carries. It cannot see a class that receives
+// device data without making the call, or that connects a hub signal
+// itself: such a connection does not hold the emitter until the page has
+// the data.
 //
 // The table names the pages only by declaration: each row's slot is looked
 // up when the page's own constructor instantiates it, so this header ties no

@@ -1233,11 +1233,6 @@ bool Buttoninterface::loadMacroRecord(const QString &name, MacroRecord *record, 
     return macroBinding->loadRecord(name, record, repeatMode);
 }
 
-QVector<int> Buttoninterface::buttonsBoundTo(const QString &name) const
-{
-    return macroBinding->boundTo(name);
-}
-
 void Buttoninterface::slotButtonClicked(bool checked)
 {
     if (!checked)

@@ -72,8 +72,6 @@ public:
     // The record and repeat mode of macro `name` from its file; false (record
     // zero) when user changes are not allowed yet or the file cannot be read.
     bool loadMacroRecord(const QString &name, MacroRecord *record, int *repeatMode) const;
-    // The device buttons bound to `name`, in the selector list's order.
-    QVector<int> buttonsBoundTo(const QString &name) const;
     // Clears the check marks of the option panel and of the macro list.
     void uncheckAllOptions();
     // Back to the rest state: function list closed, debounce page shown.
@@ -92,7 +90,6 @@ public:
     QButtonGroup *options() const { return optionGroup; }
     QList<QToolButton *> macroListButtons() const;
     QString macroLabelPrefix() const { return macroPrefix; }
-    QString modelSensor() const { return sensorName; }
     // How many buttons the open model has (its selectors are shown).
     int buttonCount() const { return modelButtons; }
 

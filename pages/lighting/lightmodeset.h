@@ -35,7 +35,8 @@ private slots:
     void on_LightMod_currentIndexChanged(int index);
     void on_CloseButton_clicked();
     // The colour editor's controls: each hands its one change to the shared
-    // editor.
+    // editor. Their bodies are one line of LIGHTEDITOR_COLOUR_SLOTS
+    // (pages/lighting/lighteditor.h) in this class's .cpp.
     void on_RSpinBox_valueChanged(int);
     void on_GSpinBox_valueChanged(int);
     void on_BSpinBox_valueChanged(int);

@@ -52,7 +52,8 @@ private slots:
     void on_horizontalSpeed_valueChanged(int value);
     void on_RippeControl_clicked(bool checked);
     // The colour editor's controls: each hands its one change to the shared
-    // editor.
+    // editor. Their bodies are one line of LIGHTEDITOR_COLOUR_SLOTS
+    // (pages/lighting/lighteditor.h) in this class's .cpp.
     void on_RSpinBox_valueChanged(int);
     void on_GSpinBox_valueChanged(int);
     void on_BSpinBox_valueChanged(int);

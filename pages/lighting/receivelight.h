@@ -49,7 +49,8 @@ private slots:
     void on_horizontalSpeed_2_sliderMoved(int position);
     void on_horizontalSpeed_2_valueChanged(int value);
     // The colour editor's controls: each hands its one change to the shared
-    // editor.
+    // editor. Their bodies are one line of LIGHTEDITOR_COLOUR_SLOTS
+    // (pages/lighting/lighteditor.h) in this class's .cpp.
     void on_RSpinBox_2_valueChanged(int);
     void on_GSpinBox_2_valueChanged(int);
     void on_BSpinBox_2_valueChanged(int);

@@ -553,6 +553,7 @@ bool UpDateRepair::checkRepair()
     in.devices = listPageDevices();
     in.failRecord = upgraderecord::failParts();
     in.plainUpdate = plainUpdate;
+    in.plainImage = repairImages.value(0);
     in.group = repairGroup;
     in.receiverImageName = repairReceiverName;
     const firmwareplan::RepairPlan plan = firmwareplan::planRepair(in);

@@ -5,6 +5,7 @@
 
 #include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/library.h"
+#include "platform/hidusb/scenario.h"
 #include "platform/hidusb/screendevice.h"
 
 #include <QString>
@@ -37,17 +38,7 @@ QString hexBytes(const void *data, int n)
 
 bool parseId(const char *text, std::uint16_t *out)
 {
-    if (!text)
-        return false;
-    QString t = QString::fromLatin1(text).trimmed();
-    if (t.startsWith("0x", Qt::CaseInsensitive))
-        t = t.mid(2);
-    bool ok = false;
-    const uint v = t.toUInt(&ok, 16);
-    if (!ok || v > 0xFFFF)
-        return false;
-    *out = static_cast<std::uint16_t>(v);
-    return true;
+    return text && hidusb::sim::parseHexId(QString::fromLatin1(text), out);
 }
 
 const char *const *findDevices(const char *function, const char *vid, const char *pid, int *count, const QString &extra)

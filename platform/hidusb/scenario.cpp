@@ -14,9 +14,6 @@
 namespace hidusb {
 namespace sim {
 
-namespace {
-
-// Hexadecimal id text, with or without "0x".
 bool parseHexId(QString text, std::uint16_t *out)
 {
     text = text.trimmed();
@@ -29,6 +26,8 @@ bool parseHexId(QString text, std::uint16_t *out)
     *out = static_cast<std::uint16_t>(v);
     return true;
 }
+
+namespace {
 
 QString decodeCoded(const QString &value)
 {

@@ -336,25 +336,10 @@ bool waitIdle(int timeoutMs)
 }
 
 // ----- a device with a small screen ------------------------------------------
-namespace {
-bool screenId(const QString &text, std::uint16_t *out)
-{
-    QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        t = t.mid(2);
-    bool ok = false;
-    const uint v = t.toUInt(&ok, 16);
-    if (!ok || v > 0xFFFF)
-        return false;
-    *out = static_cast<std::uint16_t>(v);
-    return true;
-}
-} // namespace
-
 bool plugScreen(const QString &vid, const QString &pid)
 {
     std::uint16_t v = 0, p = 0;
-    if (!screenId(vid, &v) || !screenId(pid, &p))
+    if (!parseHexId(vid, &v) || !parseHexId(pid, &p))
         return false;
     screendevice::plug(v, p);
     return true;

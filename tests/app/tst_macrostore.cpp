@@ -102,6 +102,8 @@ private slots:
     void failedSaveKeepsOldFile();
     void recordFromEvents();
     void recordBoundsAndName();
+    void recordCutHoldsNoKey_data();
+    void recordCutHoldsNoKey();
     void eventsFromRecord();
 };
 
@@ -127,6 +129,15 @@ void MacroStoreTest::nameCheck_data()
     QTest::newRow("DEL") << QString("a") + QChar(0x7F) << NameProblem::ControlCharacter;
     QTest::newRow("C1 control") << QString("a") + QChar(0x85) << NameProblem::ControlCharacter;
     QTest::newRow("line separator") << QString("a") + QChar(0x2028) << NameProblem::ControlCharacter;
+    // Direction marks, embeddings, overrides and isolates show a name in
+    // another order than it is stored.
+    for (const uint c :
+         {0x061Cu, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u})
+        QTest::addRow("direction character U+%04X", c)
+            << QString("abc") + QChar(c) + QString("gpj.exe") << NameProblem::ControlCharacter;
+    QTest::newRow("zero width joiner beside them") << QString("a") + QChar(0x200D) + "b" << NameProblem::None;
+    QTest::newRow("Arabic letters") << QString::fromUtf8("ماكرو") << NameProblem::None;
+    QTest::newRow("Hebrew letters") << QString::fromUtf8("מקרו") << NameProblem::None;
     QTest::newRow("dot") << "." << NameProblem::DotName;
     QTest::newRow("dot dot") << ".." << NameProblem::DotName;
     QTest::newRow("hidden") << ".hidden" << NameProblem::LeadingDot;
@@ -568,6 +579,67 @@ void MacroStoreTest::recordBoundsAndName()
     QCOMPARE(MacroStore::recordName(raw), QString("abc"));
     std::memset(raw.name, 'z', 30); // no terminator in the field
     QCOMPARE(MacroStore::recordName(raw), QString(30, 'z'));
+}
+
+namespace {
+
+// `pairs` presses and releases of letters, 5 ms between events.
+QVector<MacroEvent> letterPairs(int pairs)
+{
+    QVector<MacroEvent> events;
+    for (int i = 0; i < pairs; ++i)
+        events << press(1, 0x04 + i % 26) << pause(5) << release(1, 0x04 + i % 26) << pause(5);
+    return events;
+}
+
+} // namespace
+
+// A list longer than the record is cut where no key is held whose release
+// comes later: the mouse never keeps a key down because of the cut.
+void MacroStoreTest::recordCutHoldsNoKey_data()
+{
+    QTest::addColumn<QVector<MacroEvent>>("events");
+    QTest::addColumn<int>("kept");
+
+    const MacroEvent shiftDown = press(0, 0x02), shiftUp = release(0, 0x02);
+    const MacroEvent aDown = press(1, 0x04), aUp = release(1, 0x04);
+    QTest::newRow("the last pair ends on the last slot") << letterPairs(36) << 70;
+    QTest::newRow("Shift+A across the last slot")
+        << letterPairs(34) + QVector<MacroEvent>{shiftDown, aDown, aUp, shiftUp} << 68;
+    QTest::newRow("a press on the last slot, its release past it")
+        << QVector<MacroEvent>{shiftUp} + letterPairs(34) + QVector<MacroEvent>{aDown, aUp} << 69;
+    // A key the macro itself never releases is the macro's own doing: it
+    // stays, and the cut only leaves out the pair it would have split.
+    QTest::newRow("a key the macro never releases") << QVector<MacroEvent>{shiftDown} + letterPairs(35) << 69;
+    QTest::newRow("presses only") << QVector<MacroEvent>(80, aDown) << 70;
+    // The same code of another kind is another key: releasing keyboard key 1
+    // before the last slot does not release mouse button 1.
+    QTest::newRow("mouse button 1 is not key 1")
+        << letterPairs(34) + QVector<MacroEvent>{press(4, 1), release(1, 1), press(1, 1), release(4, 1)} << 68;
+    QTest::newRow("held from the first event to past the last slot")
+        << QVector<MacroEvent>{shiftDown} + letterPairs(35) + QVector<MacroEvent>{shiftUp} << 0;
+}
+
+void MacroStoreTest::recordCutHoldsNoKey()
+{
+    QFETCH(QVector<MacroEvent>, events);
+    QFETCH(int, kept);
+
+    const MacroRecord record = MacroStore::toRecord(QStringLiteral("long"), events);
+    QCOMPARE(int(record.eventCount), kept);
+    // The slots are the list's first key events, in order.
+    QVector<MacroEvent> keys;
+    for (const MacroEvent &e : events)
+        if (!e.isDelay())
+            keys << e;
+    for (int i = 0; i < kept; ++i) {
+        QCOMPARE(int(record.events[i].action), keys.at(i).type == MacroEvent::Release ? 1 : 0);
+        QCOMPARE(int(record.events[i].kind), keys.at(i).kind);
+        QCOMPARE(int(record.events[i].code), keys.at(i).code);
+    }
+    const auto *rest = reinterpret_cast<const unsigned char *>(record.events + kept);
+    QVERIFY(std::all_of(rest, rest + sizeof(KeyEvent) * (MacroStore::recordEventMax - kept),
+                        [](unsigned char b) { return b == 0; }));
 }
 
 void MacroStoreTest::eventsFromRecord()

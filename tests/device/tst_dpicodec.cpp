@@ -212,6 +212,17 @@ private slots:
         QTest::newRow("0x33 third segment")
             << none << "PAW"
             << "100,1000,50,1200,5000,100,6000,8000,100,9000,26000,200,33" << 6100 << 0 << 60 << 0x11 << 6100;
+        // Every segment's minimum is encoded with its own segment, the DPI
+        // just below it with the segment below.
+        const QString four = "100,1000,50,1200,5000,100,6000,8000,100,9000,26000,200,33";
+        QTest::newRow("0x33 below the first segment") << none << "PAW" << four << 50 << 0 << 0 << 0x00 << 50;
+        QTest::newRow("0x33 first segment's minimum") << none << "PAW" << four << 100 << 0 << 1 << 0x00 << 100;
+        QTest::newRow("0x33 below the second segment") << none << "PAW" << four << 1150 << 0 << 22 << 0x00 << 1150;
+        QTest::newRow("0x33 second segment's minimum") << none << "PAW" << four << 1200 << 0 << 11 << 0x22 << 1200;
+        QTest::newRow("0x33 below the third segment") << none << "PAW" << four << 5950 << 0 << 58 << 0x22 << 5900;
+        QTest::newRow("0x33 third segment's minimum") << none << "PAW" << four << 6000 << 0 << 59 << 0x11 << 6000;
+        QTest::newRow("0x33 below the fourth segment") << none << "PAW" << four << 8950 << 0 << 88 << 0x11 << 8900;
+        QTest::newRow("0x33 fourth segment's minimum") << none << "PAW" << four << 9000 << 0 << 44 << 0x33 << 9000;
         QTest::newRow("0x33 two segments, second") << none << "PAW"
                                                    << "100,1000,50,1200,5000,100,33" << 2000 << 0 << 19 << 0x22 << 2000;
         QTest::newRow("0x33 below every segment") << none << "PAW"

@@ -58,6 +58,11 @@ QString chosenFile(const QList<QByteArray> &images)
     return QString::fromLatin1(images.first().mid(firmwareHeaderSize).constData());
 }
 
+QString chosenFile(const std::optional<QByteArray> &image)
+{
+    return image ? chosenFile(QList<QByteArray>{*image}) : QString();
+}
+
 ImageFile mouseImage(const QString &file, quint32 version, const QByteArray &name = "MOUSE")
 {
     return {file, firmwareTargetMouse, 86, 29, name, version};
@@ -166,14 +171,25 @@ void TestFirmwareCheck::search()
         writeImage(dir.path(), f);
     setFirmwareImageFolder(dir.path());
 
+    const std::optional<QByteArray> image =
+        searchFirmwareImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29);
+    QCOMPARE(image.has_value(), found);
+    QCOMPARE(chosenFile(image), chosen);
+    QCOMPARE(probeFirmwareImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29), probed);
+    const std::optional<QByteArray> repair =
+        searchRepairImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29);
+    QCOMPARE(repair.has_value(), repairFound);
+    QCOMPARE(chosenFile(repair), repairChosen);
+
+    // The upgrade and the repair flash what their searches kept; a probe
+    // keeps nothing.
     firmwareImages = {QByteArray("stale")};
+    repairImages = {QByteArray("stale")};
     QCOMPARE(findFirmwareImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29), found);
     QCOMPARE(chosenFile(firmwareImages), chosen);
-
     const QList<QByteArray> kept = firmwareImages;
-    QCOMPARE(probeFirmwareImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29), probed);
-    QCOMPARE(firmwareImages, kept); // a probe keeps nothing
-
+    probeFirmwareImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29);
+    QCOMPARE(firmwareImages, kept);
     QCOMPARE(findRepairImage(firmwareTargetMouse, version, QStringLiteral("MOUSE"), 86, 29), repairFound);
     QCOMPARE(chosenFile(repairImages), repairChosen);
 }

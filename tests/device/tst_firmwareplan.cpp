@@ -100,7 +100,7 @@ QString keyOf(Message message)
 // The image folder and the attached devices as the checks see them. An image
 // "rx8-A" is there in some version, "rx8-A+" also newer than what the device
 // runs; it answers only a search for its own part, the catalogue's CID and
-// its model's MID. The search keeps its name as the chosen image's bytes.
+// its model's MID. The search returns its name as the chosen image's bytes.
 struct FakeDevices
 {
     QStringList images;
@@ -120,17 +120,15 @@ struct FakeDevices
 
     firmwareplan::Lookups lookups()
     {
-        const auto choose = [this](QList<QByteArray> *chosen) {
-            return [this, chosen](quint8 target, const QString &version, const QString &name, quint8 cid, quint8 mid) {
-                chosen->clear();
-                if (holds(target, version, name, cid, mid))
-                    chosen->append(name.toLatin1());
-                return !chosen->isEmpty();
-            };
+        const auto choose = [this](quint8 target, const QString &version, const QString &name, quint8 cid,
+                                   quint8 mid) -> std::optional<QByteArray> {
+            if (!holds(target, version, name, cid, mid))
+                return std::nullopt;
+            return name.toLatin1();
         };
         firmwareplan::Lookups l;
-        l.chooseImage = choose(&firmwareImages);
-        l.chooseRepairImage = choose(&repairImages);
+        l.chooseImage = choose;
+        l.chooseRepairImage = choose;
         l.countBootDevices = [this](const QByteArray &image, int *count) {
             counted = QString::fromLatin1(image);
             *count = bootDevices;
@@ -484,16 +482,11 @@ void TestFirmwarePlan::repair()
     FakeDevices fake;
     fake.bootDevices = bootDevices;
     fake.receivers = receivers;
-    // What an earlier search left; a check that searches must not go by it.
-    repairImages = {QByteArray("stale")};
-    if (plain) {
-        repairImages.clear();
-        for (const QString &image : images)
-            repairImages << image.toLatin1();
-    } else {
-        fake.images = images;
-    }
     firmwareplan::RepairInputs in;
+    if (plain)
+        in.plainImage = images.value(0).toLatin1();
+    else
+        fake.images = images;
     in.devices = devices;
     in.failRecord = record(failRecord);
     in.plainUpdate = plain;

@@ -109,6 +109,17 @@ inline FlashDataMap patternRecord(int stages, int active, int seed = 1)
     return record;
 }
 
+// `record` with its buttons as a page leaves them: no function, no key
+// sequence, no macro. An import refuses buttons no page writes, which a
+// pattern record's bytes would make.
+inline FlashDataMap withPlainButtons(FlashDataMap record)
+{
+    std::memset(record.buttonFunctions, 0, sizeof record.buttonFunctions);
+    std::memset(record.keyCombos, 0, sizeof record.keyCombos);
+    std::memset(record.macros, 0, sizeof record.macros);
+    return record;
+}
+
 inline QByteArray exportedFile(const QByteArray &tag, const QByteArray &sensor, const FlashDataMap &record)
 {
     QByteArray t = tag.left(12), s = sensor.left(12);

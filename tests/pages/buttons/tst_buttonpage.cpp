@@ -467,7 +467,7 @@ private slots:
     {
         for (const QString sensor : {"ABCDEFGHIJKL", "ABCDEFGHIJKLMNOP"}) {
             QTemporaryDir dir;
-            const FlashDataMap record = pagetest::patternRecord(4, 1);
+            const FlashDataMap record = pagetest::withPlainButtons(pagetest::patternRecord(4, 1));
             QVERIFY(writeConfigFile(dir.filePath("a.bin"), sensor, record));
             QFile file(dir.filePath("a.bin"));
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -8,6 +8,7 @@
 // back.
 
 #include "app/postmsg.h"
+#include "device/configfile.h"
 #include "pages/buttons/buttoninterface.h"
 #include "pages/buttons/buttonoptions.h"
 #include "pages/buttons/debouncetime.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -187,22 +189,28 @@ private slots:
 
     // Every writing entry of the function list and every option of the
     // right-hand pages has its own slot, which the form connects by name;
-    // one click writes the option's function once.
+    // one click writes the option's own function once (never a neighbour's:
+    // the whole triple and the key record are the option's), and the record
+    // it leaves exports and imports back.
     void everyOptionWritesOnceThroughItsSlot_data()
     {
         QTest::addColumn<QString>("option");
-        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("triple");
+        QTest::addColumn<int>("usage"); // the multimedia key's; 0: the key record stays
         for (const buttonoptions::PlainOption &o : buttonoptions::plainOptions())
-            QTest::newRow(o.object) << o.object << int(o.type);
+            QTest::newRow(o.object) << o.object << bytes({o.type, o.p1, o.p2}) << 0;
+        // The mouse's sensor has no DPI table: a DPI's code is DPI / 50 - 1.
         for (const buttonoptions::DpiLockOption &o : buttonoptions::dpiLockOptions())
-            QTest::newRow(o.object) << o.object << 10;
+            QTest::newRow(o.object) << o.object << bytes({10, o.dpi / 50 - 1, 0}) << 0;
         for (int i = 0; i < keytable::consumerKeyCount(); ++i)
-            QTest::newRow(keytable::consumerKeyAt(i).option) << keytable::consumerKeyAt(i).option << 5;
+            QTest::newRow(keytable::consumerKeyAt(i).option)
+                << keytable::consumerKeyAt(i).option << bytes({5, 0, 0}) << int(keytable::consumerKeyAt(i).usage);
     }
     void everyOptionWritesOnceThroughItsSlot()
     {
         QFETCH(QString, option);
-        QFETCH(int, type);
+        QFETCH(QByteArray, triple);
+        QFETCH(int, usage);
         Fixture f;
         const QByteArray slot = "on_" + option.toLatin1() + "_clicked(bool)";
         QVERIFY2(f.page->metaObject()->indexOfSlot(slot) >= 0, slot.constData());
@@ -212,9 +220,23 @@ private slots:
         button->click();
         // A multimedia key goes through its key slot, which the mouse takes
         // in three confirmed steps; anything else is one send.
-        QCOMPARE(sends(), type == 5 ? 3 : 1);
-        QCOMPARE(int(mouseFlash().buttonFunctions[4].type), type);
-        QCOMPARE(f.page->types().at(4), type);
+        QCOMPARE(sends(), usage ? 3 : 1);
+        const FlashDataMap flash = mouseFlash();
+        QCOMPARE(bytesOf(flash).mid(kTripleOffset + 3 * 4, 3).toHex(' '), triple.toHex(' '));
+        const KeyComboRecord keys = usage ? buttonfn::makeConsumerKeyRecord(quint16(usage)) : f.start.keyCombos[4];
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&flash.keyCombos[4]), sizeof keys).toHex(' '),
+                 QByteArray(reinterpret_cast<const char *>(&keys), sizeof keys).toHex(' '));
+        QCOMPARE(f.page->types().at(4), int(quint8(triple[0])));
+        QCOMPARE(f.page->values().at(4), int(quint8(triple[1])));
+        QCOMPARE(f.page->extras().at(4), int(quint8(triple[2])));
+
+        QTemporaryDir dir;
+        QVERIFY(f.page->exportTo(dir.filePath(QStringLiteral("config.bin"))));
+        QFile file(dir.filePath(QStringLiteral("config.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        FlashDataMap back{};
+        QCOMPARE(parseConfigFile(&file, QStringLiteral("3950"), 8, &back), 0);
+        QVERIFY(bytesOf(back) == bytesOf(flash));
     }
 
     // The entries that open a page of options only show it: no write, no

@@ -335,6 +335,29 @@ private slots:
                  QString("page_9"));
     }
 
+    // A macro file longer than the mouse's record reaches the mouse cut
+    // before Shift+A, whose releases would have fallen past the cut: no key
+    // stays down on the mouse.
+    void longMacroReachesTheMouseWithNoKeyHeld()
+    {
+        Pages p;
+        QByteArray file = "1\n";
+        for (int i = 0; i < 34; ++i)
+            file += "0x05 1 0\n10ms\n0x05 1 1\n10ms\n";
+        file += "0x02 0 0\n10ms\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x02 0 1\n";
+        writeMacro("long", file);
+        emit PostMsg::instance()->SigAddMacroButton();
+        p.bind(2, "long");
+
+        const MacroRecord &onMouse = mouseFlash().macros[2];
+        QCOMPARE(int(mouseFlash().buttonFunctions[2].type), 6);
+        QCOMPARE(int(onMouse.eventCount), 68);
+        for (int i = 0; i < 68; ++i) {
+            QCOMPARE(int(onMouse.events[i].action), i % 2);
+            QCOMPARE(int(onMouse.events[i].code), 0x05);
+        }
+    }
+
     // A silent mouse keeps its functions and the page its labels.
     void bindingOnASilentMouse()
     {

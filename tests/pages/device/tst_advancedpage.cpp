@@ -214,6 +214,11 @@ void TestAdvancedPage::userChangesWriteTheirBytes_data()
                                                       << "";
     QTest::newRow("checked box clicked again") << "trigger ReUntilClick"
                                                << "";
+    // From a cleared bit: full travel chosen again keeps it cleared.
+    QTest::newRow("right full travel clicked again") << "trigger ReUntilClick_4"
+                                                     << "";
+    QTest::newRow("left at full travel, clicked again") << "trigger ReUntilClick_2,trigger ReUntilClick_2"
+                                                        << "4=0";
 }
 
 void TestAdvancedPage::userChangesWriteTheirBytes()
