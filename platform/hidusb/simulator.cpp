@@ -69,6 +69,7 @@ void SimTransport::load(std::vector<SimDevice> devices, int flashMs)
         dropPath_.clear();
         dropLeft_ = -1;
     }
+    roundTripMs_ = 0;
     devices_ = std::move(devices);
     flashMs_ = flashMs;
     for (SimDevice &d : devices_)
@@ -307,12 +308,13 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
     }
     pktTo_.fetch_add(1, std::memory_order_relaxed);
     bytesTo_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(roundTripMs_.load());
     {
         std::lock_guard<std::mutex> lk(qm_);
         if (!lost)
-            queue_.push_back(Queued{path, packet, QString(), Cut::PullOut});
+            queue_.push_back(Queued{path, packet, QString(), Cut::PullOut, due});
         if (!cutId.isEmpty())
-            queue_.push_back(Queued{std::string(), proto::Packet(), cutId, cut});
+            queue_.push_back(Queued{std::string(), proto::Packet(), cutId, cut, due});
     }
     qcv_.notify_one();
     return true;
@@ -346,6 +348,16 @@ bool SimTransport::cutAfter(const QString &id, int packets, Cut how)
     cutHow_ = how;
     cutLeft_ = packets;
     return true;
+}
+
+void SimTransport::setRoundTrip(int ms)
+{
+    roundTripMs_ = std::max(0, std::min(ms, 60000));
+}
+
+int SimTransport::roundTrip() const
+{
+    return roundTripMs_.load();
 }
 
 bool SimTransport::dropPacketAfter(const QString &id, int packets)
@@ -403,6 +415,13 @@ void SimTransport::run()
                 qcv_.wait(lk);
             else
                 qcv_.wait_until(lk, next);
+            continue;
+        }
+        // Packets wait out the link's round trip in the order they were
+        // sent; one queued meanwhile waits behind them.
+        const Clock::time_point due = queue_.front().due;
+        if (Clock::now() < due) {
+            qcv_.wait_until(lk, due);
             continue;
         }
         Queued item = std::move(queue_.front());
@@ -590,6 +609,9 @@ bool SimTransport::transact(const std::string &path, const proto::Packet &req, p
 {
     pktTo_.fetch_add(1, std::memory_order_relaxed);
     bytesTo_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
+    // A question's answer takes the link's round trip too.
+    if (const int roundTrip = roundTripMs_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(roundTrip));
     std::lock_guard<std::mutex> lk(m_);
     Role role = None;
     SimDevice *dev = resolve(path, &role);

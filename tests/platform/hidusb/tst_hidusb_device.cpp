@@ -891,6 +891,60 @@ private slots:
         QCOMPARE(ReportSink::instance().reports().size(), 0);
     }
 
+    // A link with a round trip: nothing comes back before it has passed
+    // since the packet went out (a request's report, a block's answer, a
+    // question), the packets still arrive whole and in order, and loading
+    // the devices again brings the immediate link back.
+    void roundTripHoldsBackEveryAnswer_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::newRow("a request's report") << 0;
+        QTest::newRow("a record's block answers") << 1;
+        QTest::newRow("a question") << 2;
+    }
+
+    void roundTripHoldsBackEveryAnswer()
+    {
+        QFETCH(int, what);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        constexpr int kRoundTrip = 150;
+        sim::setRoundTrip(kRoundTrip);
+        QCOMPARE(sim::roundTrip(), kRoundTrip);
+        ReportSink::instance().clear();
+        QElapsedTimer clock;
+        clock.start();
+        switch (what) {
+        case 0:
+            QVERIFY(UsbServer_ReadConfig());
+            // A report the mouse raises on its own meanwhile overtakes the answer.
+            QVERIFY(sim::pressDpiButton("mouse"));
+            QVERIFY(ReportSink::instance().waitFor(ReportConfigSlot));
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            QCOMPARE(ReportSink::instance().reports().first().kind, int(ReportStatusChanged));
+            break;
+        case 1: {
+            record.debounceTime = 7;
+            fillMacro(record.macros[3], "late", 70, 20);
+            QVERIFY(ProtocolDataUpdate(&record));
+            QVERIFY(ProtocolDataConfirmed(&record, 10000));
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            FlashDataMap stored;
+            QVERIFY(sim::flashRecord("mouse", &stored));
+            QVERIFY(sameBytes(stored, record));
+            break;
+        }
+        default:
+            QVERIFY(UsbFinderC_GetVersion(path.constData()) != 0);
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            break;
+        }
+        QVERIFY(sim::waitIdle());
+        sim::loadDefaultScenario();
+        QCOMPARE(sim::roundTrip(), 0);
+    }
+
     void journalRecordsCalls()
     {
         const QByteArray path = pathBytes("receiver");
