@@ -130,6 +130,11 @@ bool dropPacketAfter(const QString &id, int packets)
     return simulator().dropPacketAfter(id, packets);
 }
 
+bool dropAnswerAfter(const QString &id, int packets)
+{
+    return simulator().dropAnswerAfter(id, packets);
+}
+
 void setRoundTrip(int milliseconds)
 {
     simulator().setRoundTrip(milliseconds);
