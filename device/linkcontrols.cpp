@@ -64,6 +64,9 @@ void leaveDevice()
 
 bool chooseConfigSlot(int index)
 {
+    // Closed before the command goes out: the mouse may report the change
+    // before this call returns.
+    slotChangeAsked(index);
     return UsbServer_SetCurrentConfig(static_cast<unsigned char>(index));
 }
 

@@ -63,6 +63,8 @@ void restartReportLink();
 void leaveDevice();
 // Makes configuration slot `index` (0..3) the mouse's active one; the mouse
 // reports the slot it took. False when the library refused the request.
+// From this call until the new slot's record has been read (at once, by a
+// worker pass) no record is sent: setters refuse and their controls go back.
 bool chooseConfigSlot(int index);
 // The entries the device list page shows, in button order (discovery's
 // listedDevices). GUI thread.

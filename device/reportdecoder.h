@@ -14,7 +14,8 @@
 void onDeviceReport(const unsigned char *header, int headerLength, const unsigned char *payload, int payloadLength);
 
 // The full re-read that a configuration-change report asks for happens at most
-// once per Delay::ReReadLimit (app/delays.h).
+// once per Delay::ReReadLimit (app/delays.h): a change within that time is
+// read once it has passed, never left unread.
 
 // Restarts the re-read interval (the worker does this when it is created).
 void restartReReadTimer();
