@@ -111,6 +111,15 @@ bool writeReceiverIdToMouse(const QString &path, const unsigned char record[5])
     return UsbFinderC_SetDongleIDToMouse(path.toUtf8().constData(), record);
 }
 
+bool openDeviceAttached()
+{
+    const QByteArray path = currentDevice.get().path.toLocal8Bit();
+    if (path.isEmpty())
+        return true;
+    UsbDeviceAttribute attribute{};
+    return UsbFinderC_GetUsbDeviceAttribute(path.constData(), &attribute);
+}
+
 bool deviceAnswers(const QString &path)
 {
     const QByteArray path8 = path.toLocal8Bit();

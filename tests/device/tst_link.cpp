@@ -8,6 +8,8 @@
 #include "support/linkfixture.h"
 #include "support/testmain.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <thread>
 
@@ -741,6 +743,51 @@ private slots:
             QVERIFY(sim::flashRecord("mouse", &now, i));
             QVERIFY2(sameRecord(now, records[i]), qPrintable(QString::number(i)));
         }
+    }
+
+    // A step fails because the mouse went silent: the pages show the last
+    // record the mouse confirmed (not an older cache), the cache becomes
+    // that record, the mouse's return is looked for at the short interval,
+    // and once it answers it is read again at once.
+    void silentMouseShowsTheLastConfirmedRecord()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap older = currentFlashData;
+        older.liftOffDistance = 1;
+        older.debounceTime = 4;
+        QVERIFY(saveDeviceCache(selectedCacheName.get(), older));
+        QVERIFY(setLod(3));
+        QVERIFY(setDebounceTime(9));
+        QVERIFY(settleLibrary());
+        const FlashDataMap confirmed = currentFlashData;
+        QVERIFY(sameRecord(mouseFlash(), confirmed));
+
+        QVERIFY(sim::sleep("mouse"));
+        QTRY_VERIFY(!openDeviceAnswers());
+        QVERIFY(!setRippleControl(1)); // refused: the mouse is silent
+        f.pages->clear();
+        reReadRequested = true;
+        runRequested = true;
+        f.worker->start();
+        QTRY_VERIFY(offlinePending);
+        QTRY_VERIFY(!f.worker->isRunning());
+        const HubRecorder::Event *shown = f.pages->last("SigUpDataLightUIButton");
+        QVERIFY(shown && shown->hasRecord);
+        QVERIFY(sameRecord(shown->record, confirmed));
+        FlashDataMap cached{};
+        QVERIFY(loadDeviceCache(selectedCacheName.get(), &cached));
+        QVERIFY(sameRecord(cached, confirmed));
+        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::SilentMouseCheck));
+
+        f.pages->clear();
+        QVERIFY(sim::wake("mouse"));
+        QTRY_COMPARE(f.pages->count("SigCloseOffOnline"), 1);
+        QTRY_COMPARE(f.pages->count("SigForm"), 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(sameRecord(currentFlashData, confirmed));
+        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
     }
 
     // Leaving the device page while the report thread waits for the GUI
