@@ -134,6 +134,10 @@ void Worker::run()
         } else {
             offlinePending = true;
             currentDevice.update([](DeviceAllInfo &d) { d.online = false; });
+            // From here on the record held is no longer this attach's: the
+            // pages may show it, but only a read in a later attach makes it
+            // the mouse's again.
+            beginAttach(currentDevice.get());
             // The pages show the last record the mouse confirmed (else its
             // cache); currentFlashData stays as it is and is not sent until
             // the mouse's own record arrives in a new attach.
