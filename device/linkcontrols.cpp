@@ -8,6 +8,7 @@
 #include "device/worker.h"
 #include "platform/hidusb/hidusb.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -67,6 +68,9 @@ bool chooseConfigSlot(int index)
     // Closed before the command goes out: the mouse may report the change
     // before this call returns.
     slotChangeAsked(index);
+    // Should the mouse never report it (the command lost on the way), the
+    // record is read all the same, so the program never stays refusing.
+    QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), QCoreApplication::instance(), [] { askSlotRead(); });
     return UsbServer_SetCurrentConfig(static_cast<unsigned char>(index));
 }
 

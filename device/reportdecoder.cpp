@@ -54,6 +54,8 @@ qint64 reReadWait()
     return 0;
 }
 
+} // namespace
+
 // The new slot's record is read at once, or as soon as the interval since
 // the last full re-read has passed: a slot change is never left unread,
 // and nothing is sent until it has been read (slotReadPending()).
@@ -70,6 +72,8 @@ void askSlotRead()
     }
     runOnGuiThread([wait] { QTimer::singleShot(int(wait), QCoreApplication::instance(), [] { askSlotRead(); }); });
 }
+
+namespace {
 
 // --- helpers ----------------------------------------------------------------
 QString driveGroup(const DeviceAllInfo &device)

@@ -17,6 +17,11 @@ void onDeviceReport(const unsigned char *header, int headerLength, const unsigne
 // once per Delay::ReReadLimit (app/delays.h): a change within that time is
 // read once it has passed, never left unread.
 
+// Reads the open device's record for a slot change that waits for it
+// (slotReadPending(), devicestate.h): at once, or once the re-read interval
+// has passed. Any thread but one the GUI thread may wait for.
+void askSlotRead();
+
 // Restarts the re-read interval (the worker does this when it is created).
 void restartReReadTimer();
 // Clock the re-read interval is measured with, in milliseconds; tests put in a

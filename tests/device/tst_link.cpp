@@ -677,6 +677,29 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, second));
     }
 
+    // The program's slot command lost on the way: the mouse never reports a
+    // change, and the record is read all the same once the re-read interval
+    // has passed, so changes go through again (into the slot it holds).
+    void lostSlotCommandIsReadAnyway()
+    {
+        fakeNow = 0;
+        setReReadClock(&fakeClock);
+        restartReReadTimer();
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        fakeNow = 5000;
+        QVERIFY(sim::dropPacketAfter("receiver", 0));
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(!setDebounceTime(21));
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 3 * delays::ms(delays::Delay::ReReadLimit));
+        QCOMPARE(sim::activeSlot("mouse"), 0);
+        QVERIFY(settleLibrary());
+        QVERIFY(setDebounceTime(21));
+        QVERIFY(settleLibrary());
+        QCOMPARE(int(mouseFlash().debounceTime), 21);
+    }
+
     // Two slot changes 2 s apart, then a change; and a slot chosen 2.3 s
     // after the page opened: each new slot is read once the interval allows,
     // and only then does a change reach the mouse, into that slot.
