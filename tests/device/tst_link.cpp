@@ -355,6 +355,48 @@ private slots:
         QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
     }
 
+    // A macro binding with one packet, or one answer, lost at any point: the
+    // library sends the block again, the binding completes and nobody is
+    // told the mouse went silent.
+    void macroBindingSurvivesOneLoss_data()
+    {
+        QTest::addColumn<bool>("answerOnly");
+        QTest::newRow("a packet lost") << false;
+        QTest::newRow("an answer lost") << true;
+    }
+
+    void macroBindingSurvivesOneLoss()
+    {
+        QFETCH(bool, answerOnly);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        // Two macros in turn, so that every binding changes the mouse.
+        MacroRecord macros[2] = {sampleMacro(), sampleMacro()};
+        macros[1].name[1] = '2';
+        macros[1].events[0].code = 0x05;
+        const ButtonFunction bound{3, 0, 0};
+        QVERIFY(setButtonMacro(2, &bound, &macros[0]));
+        QVERIFY(settleLibrary());
+        sim::resetCounters();
+        QVERIFY(setButtonMacro(2, &bound, &macros[1]));
+        QVERIFY(settleLibrary());
+        const int packets = int(sim::counters().packetsToDevice);
+        QVERIFY(packets > 0);
+        for (int k = 0; k < packets; ++k) {
+            const MacroRecord &macro = macros[k % 2];
+            f.pages->clear();
+            QVERIFY(answerOnly ? sim::dropAnswerAfter("receiver", k) : sim::dropPacketAfter("receiver", k));
+            QVERIFY2(setButtonMacro(2, &bound, &macro), qPrintable(QString::number(k)));
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+            QVERIFY(settleLibrary());
+            const FlashDataMap held = mouseFlash();
+            QVERIFY(sameRecord(held, currentFlashData));
+            QCOMPARE(int(held.buttonFunctions[2].type), 3);
+            QVERIFY(std::memcmp(&held.macros[2], &macro, sizeof macro) == 0);
+        }
+    }
+
     // A record that is not the open device's never reaches the mouse: not
     // from a setter, not from the plain send, not from a field report.
     void anotherDevicesRecordIsNeverSent()
