@@ -52,8 +52,17 @@ std::atomic<quint64> attachCounter{0};
 // The attach currentFlashData was read in (0: none). GUI thread only, but
 // atomic so that other threads may ask.
 std::atomic<quint64> flashDataReadIn{0};
+// The device whose attach that was.
+Guarded<DeviceAllInfo> flashDataDevice;
 // The same for the receiver records, by ReceiverRecord.
 std::atomic<quint64> receiverReadIn[3] = {{0}, {0}, {0}};
+
+// The configuration slot change in progress: none, asked for by the
+// program and not yet reported by the mouse, or reported and waiting for the
+// new slot's record.
+enum SlotChange : int { NoSlotChange, SlotAsked, SlotReported };
+std::atomic<int> slotChange{NoSlotChange};
+std::atomic<int> slotAsked{-1};
 
 bool sameDevice(const DeviceAllInfo &a, const DeviceAllInfo &b)
 {
@@ -94,6 +103,9 @@ QString cacheNameForId(quint16 id)
 
 quint64 beginAttach(const DeviceAllInfo &device)
 {
+    // The dump a new attach asks for follows any slot command sent before.
+    int asked = SlotAsked;
+    slotChange.compare_exchange_strong(asked, SlotReported);
     return attachNow.update([&](DeviceAttach &attach) {
         attach.number = ++attachCounter;
         attach.device = device;
@@ -116,13 +128,54 @@ bool attachIsOpenDevice(const DeviceAttach &attach)
 
 bool currentFlashDataIsOpenDevice()
 {
+    if (slotChange.load() != NoSlotChange)
+        return false;
     const DeviceAttach now = attachNow.get();
     return flashDataReadIn.load() == now.number && attachIsOpenDevice(now);
+}
+
+void slotChangeAsked(int slot)
+{
+    slotAsked = slot;
+    slotChange = SlotAsked;
+}
+
+bool slotChangeReported()
+{
+    slotChange = SlotReported;
+    return true;
+}
+
+bool slotChangeAnswered(int slot)
+{
+    int asked = SlotAsked;
+    return slot == slotAsked.load() && slotChange.compare_exchange_strong(asked, SlotReported);
+}
+
+bool takeSlotRead()
+{
+    int reported = SlotReported;
+    return slotChange.compare_exchange_strong(reported, NoSlotChange) || slotChange.load() == NoSlotChange;
+}
+
+bool slotReadPending()
+{
+    return slotChange.load() != NoSlotChange;
 }
 
 void markFlashDataRead(quint64 number)
 {
     flashDataReadIn = number;
+    const DeviceAttach now = attachNow.get();
+    flashDataDevice = now.number == number ? now.device : DeviceAllInfo();
+}
+
+bool currentFlashDataIsLastConfirmed()
+{
+    if (flashDataReadIn.load() == 0 || slotChange.load() != NoSlotChange)
+        return false;
+    const DeviceAllInfo owner = flashDataDevice.get();
+    return !owner.path.isEmpty() && sameDevice(owner, currentDevice.get());
 }
 
 void markReceiverRecordRead(ReceiverRecord which, quint64 attachNumber)
@@ -149,6 +202,9 @@ void resetDeviceStateForTests()
     std::memset(&receiverIndicatorLedsRecord, 0, sizeof(DongleIndicatorLeds));
     attachNow = DeviceAttach();
     flashDataReadIn = 0;
+    flashDataDevice = DeviceAllInfo();
+    slotChange = NoSlotChange;
+    slotAsked = -1;
     for (std::atomic<quint64> &readIn : receiverReadIn)
         readIn = 0;
     for (std::atomic<bool> *flag :

@@ -155,6 +155,37 @@ bool currentFlashDataIsOpenDevice();
 // record was taken over or replaced).
 void markFlashDataRead(quint64 number);
 
+// Whether currentFlashData is the open device's own record as it last
+// confirmed it, read in this or an earlier attach of the same device (same
+// path and id) and kept since by what it confirmed, and no slot change
+// waits for its record. A silent mouse's pages show it; it is not sent
+// unless currentFlashDataIsOpenDevice(). Any thread.
+bool currentFlashDataIsLastConfirmed();
+
+// A configuration slot change. From the moment the slot changes until the
+// new slot's record has been read, currentFlashData is the old slot's record
+// and not the open device's: nothing is sent, a change is refused.
+//  - slotChangeAsked(): the program asked the mouse to change its slot
+//    (GUI thread, right after the command went out). A dump that comes
+//    before the mouse reports the change is still the old slot's.
+//  - slotChangeReported(): the mouse reports that its slot changed (its
+//    own button, or the program's command taken). The next full dump is the
+//    new slot's record. Returns true.
+//  - slotChangeAnswered(slot): the mouse reports the slot it holds; when it
+//    is the one asked for, the change has been taken. Returns whether the
+//    new slot's record must be read now.
+//  - takeSlotRead(): a full dump is being taken over; true when it is the
+//    record of the slot as the mouse holds it (no change pending, or the
+//    change reported before the dump), which also ends the wait.
+//  - slotReadPending(): a slot change waits for its record.
+// A new attach reads the record after any command it follows: a change
+// asked for and never reported then waits for that read.
+void slotChangeAsked(int slot);
+bool slotChangeReported();
+bool slotChangeAnswered(int slot);
+bool takeSlotRead();
+bool slotReadPending();
+
 // ---------------------------------------------------------------------------
 // The open device and the names derived from it.
 extern Guarded<DeviceAllInfo> currentDevice;

@@ -8,6 +8,7 @@
 #include "device/worker.h"
 #include "platform/hidusb/hidusb.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -64,6 +65,12 @@ void leaveDevice()
 
 bool chooseConfigSlot(int index)
 {
+    // Closed before the command goes out: the mouse may report the change
+    // before this call returns.
+    slotChangeAsked(index);
+    // Should the mouse never report it (the command lost on the way), the
+    // record is read all the same, so the program never stays refusing.
+    QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), QCoreApplication::instance(), [] { askSlotRead(); });
     return UsbServer_SetCurrentConfig(static_cast<unsigned char>(index));
 }
 
@@ -106,6 +113,15 @@ bool readReceiverId(const QString &path, QByteArray *id)
 bool writeReceiverIdToMouse(const QString &path, const unsigned char record[5])
 {
     return UsbFinderC_SetDongleIDToMouse(path.toUtf8().constData(), record);
+}
+
+bool openDeviceAttached()
+{
+    const QByteArray path = currentDevice.get().path.toLocal8Bit();
+    if (path.isEmpty())
+        return true;
+    UsbDeviceAttribute attribute{};
+    return UsbFinderC_GetUsbDeviceAttribute(path.constData(), &attribute);
 }
 
 bool deviceAnswers(const QString &path)

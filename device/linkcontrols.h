@@ -10,6 +10,7 @@
 // At a glance
 // -----------
 //   Does the open device answer? ........ openDeviceAnswers()
+//   Is its receiver or cable still here?  openDeviceAttached()
 //   Arm a device-change callback ........ watchDevices(DeviceWatch::Page)
 //   Stop device-change callbacks ........ stopDeviceWatch()
 //   Tell the device a driver is here .... setDriverStatus(0)
@@ -63,6 +64,8 @@ void restartReportLink();
 void leaveDevice();
 // Makes configuration slot `index` (0..3) the mouse's active one; the mouse
 // reports the slot it took. False when the library refused the request.
+// From this call until the new slot's record has been read (at once, by a
+// worker pass) no record is sent: setters refuse and their controls go back.
 bool chooseConfigSlot(int index);
 // The entries the device list page shows, in button order (discovery's
 // listedDevices). GUI thread.
@@ -83,6 +86,11 @@ bool readReceiverId(const QString &path, QByteArray *id);
 // Writes a pairing record (a receiver's ID, 0, the receiver kind's code) into
 // the cabled mouse at `path`; false when the mouse refused it.
 bool writeReceiverIdToMouse(const QString &path, const unsigned char record[5]);
+
+// Whether the open device's receiver or cable is still attached (true when
+// no device is open): a mouse that does not answer through an attached
+// receiver is asleep, one whose receiver is gone is gone.
+bool openDeviceAttached();
 
 // Whether the device at `path` (a list entry, not necessarily the open
 // device) answers right now.

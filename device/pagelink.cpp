@@ -1,6 +1,7 @@
 #include "device/pagelink.h"
 
 #include "app/postmsg.h"
+#include "device/devicecache.h"
 #include "platform/hidusb/hidusb.h"
 
 #include <cstring>
@@ -71,6 +72,17 @@ void refillPagesFromCurrentRecord()
 void resetPages()
 {
     emit PostMsg::instance()->SigFormReset();
+}
+
+bool recordForSilentMouse(FlashDataMap *record)
+{
+    bool fromMemory = false;
+    runOnGuiThread([&] {
+        fromMemory = currentFlashDataIsLastConfirmed();
+        if (fromMemory)
+            std::memcpy(record, &currentFlashData, sizeof *record);
+    });
+    return fromMemory || loadDeviceCache(selectedCacheName.get(), record);
 }
 
 PageRefill::PageRefill(Page page, Refreshed refreshed)

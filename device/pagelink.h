@@ -71,6 +71,11 @@ void refillPagesFromCurrentRecord();
 // cache). Blocking queued like DeviceData: not from the GUI thread.
 void resetPages();
 
+// What the pages show for the open mouse while it is silent: the last record
+// it confirmed (currentFlashData while it is that, devicestate.h), else its
+// cache file. False when there is neither. Any thread.
+bool recordForSilentMouse(FlashDataMap *record);
+
 // ---------------------------------------------------------------------------
 // A page refilling itself from data. While a PageRefill lives, the page's
 // refilling flag (buttonPageRefreshing, lightPageRefreshing or

@@ -6,9 +6,12 @@
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "device/upgraderecord.h"
+#include "device/worker.h"
 #include "platform/hidusb/hidusb.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVector>
 #include <mutex>
 
@@ -38,17 +41,39 @@ qint64 nowMs()
     return monotonic.elapsed();
 }
 
-// True (and the interval restarts) when more than Delay::ReReadLimit has
-// passed since the last restart.
-bool reReadDue()
+// 0 (and the interval restarts) when more than Delay::ReReadLimit has
+// passed since the last restart, else how long until it has.
+qint64 reReadWait()
 {
     std::lock_guard<std::mutex> lock(reReadMutex);
     const qint64 now = nowMs();
-    if (now - reReadStartedAt <= delays::ms(delays::Delay::ReReadLimit))
-        return false;
+    const qint64 limit = delays::ms(delays::Delay::ReReadLimit);
+    if (now - reReadStartedAt <= limit)
+        return limit - (now - reReadStartedAt) + 1;
     reReadStartedAt = now;
-    return true;
+    return 0;
 }
+
+} // namespace
+
+// The new slot's record is read at once, or as soon as the interval since
+// the last full re-read has passed: a slot change is never left unread,
+// and nothing is sent until it has been read (slotReadPending()).
+void askSlotRead()
+{
+    if (!slotReadPending())
+        return;
+    const qint64 wait = reReadWait();
+    if (wait == 0) {
+        restartPending = true;
+        reReadRequested = true;
+        runOnGuiThread([] { checkOnlineSoon(); });
+        return;
+    }
+    runOnGuiThread([wait] { QTimer::singleShot(int(wait), QCoreApplication::instance(), [] { askSlotRead(); }); });
+}
+
+namespace {
 
 // --- helpers ----------------------------------------------------------------
 QString driveGroup(const DeviceAllInfo &device)
@@ -202,7 +227,10 @@ void decodeFullDump(const unsigned char *payload)
             return;
         std::memcpy(&currentFlashData, &parsed, sizeof parsed);
         markFlashDataRead(attach.number);
-        ProtocolDataUpdate(&currentFlashData);
+        // A dump from before a slot change the program asked for is the old
+        // slot's: shown, never sent.
+        if (takeSlotRead())
+            ProtocolDataUpdate(&currentFlashData);
         taken = true;
     });
     if (!taken)
@@ -293,11 +321,10 @@ void decodeStatusChanged(const unsigned char *payload)
         UsbServer_ReadLedBar();
     if (changed[3])
         UsbServer_ReadDPILed();
-    // A changed configuration is re-read by the next online tick's worker pass.
-    if (changed[2] && reReadDue()) {
-        restartPending = true;
-        reReadRequested = true;
-    }
+    // Another configuration slot: nothing is sent until its record has been
+    // read, which a worker pass does at once.
+    if (changed[2] && slotChangeReported())
+        askSlotRead();
 }
 
 void decodeFirmwareVersion()
@@ -368,6 +395,8 @@ void onDeviceReport(const unsigned char *header, int headerLength, const unsigne
         decodeStatusChanged(payload);
         break;
     case ReportConfigSlot:
+        if (payloadLength == 1 && slotChangeAnswered(payload[0]))
+            askSlotRead();
         if (payloadLength == 1)
             emit hub->SigUpDataConfigUI(4, payload[0], true);
         else

@@ -14,7 +14,13 @@
 void onDeviceReport(const unsigned char *header, int headerLength, const unsigned char *payload, int payloadLength);
 
 // The full re-read that a configuration-change report asks for happens at most
-// once per Delay::ReReadLimit (app/delays.h).
+// once per Delay::ReReadLimit (app/delays.h): a change within that time is
+// read once it has passed, never left unread.
+
+// Reads the open device's record for a slot change that waits for it
+// (slotReadPending(), devicestate.h): at once, or once the re-read interval
+// has passed. Any thread but one the GUI thread may wait for.
+void askSlotRead();
 
 // Restarts the re-read interval (the worker does this when it is created).
 void restartReReadTimer();

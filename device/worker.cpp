@@ -73,8 +73,10 @@ void Worker::SlotCheckOnline()
             const bool online = openDeviceAnswers();
             deviceOnline = online;
             lastAttachOnline = false;
-            if (!online)
+            if (!online) {
+                adaptCheckInterval();
                 return;
+            }
             emit PostMsg::instance()->SigCloseOffOnline();
             offlinePending = false;
             // The mouse is back. Unless its own record has been read in
@@ -93,6 +95,20 @@ void Worker::SlotCheckOnline()
         runRequested = true;
         start(QThread::InheritPriority);
     }
+    adaptCheckInterval();
+}
+
+void Worker::adaptCheckInterval()
+{
+    // While the open mouse is silent its return is looked for often (the
+    // look is a read of the library's state), so that it is read again as
+    // soon as it answers.
+    if (!onlineTimer || onlineTimer->parent() != this)
+        return;
+    const bool silent = offlinePending && devicePageActive != 0;
+    const int interval = delays::ms(silent ? delays::Delay::SilentMouseCheck : delays::Delay::OnlineCheck);
+    if (onlineTimer->interval() != interval)
+        onlineTimer->setInterval(interval);
 }
 
 void Worker::run()
@@ -118,13 +134,26 @@ void Worker::run()
         } else {
             offlinePending = true;
             currentDevice.update([](DeviceAllInfo &d) { d.online = false; });
-            // The pages show the cached record; currentFlashData stays as it
-            // is and is not sent until the mouse's own record arrives.
-            FlashDataMap cached;
-            if (loadDeviceCache(selectedCacheName.get(), &cached))
-                refillPages(RefillSource::DeviceData, cached);
+            // From here on the record held is no longer this attach's: the
+            // pages may show it, but only a read in a later attach makes it
+            // the mouse's again.
+            beginAttach(currentDevice.get());
+            // The pages show the last record the mouse confirmed (else its
+            // cache); currentFlashData stays as it is and is not sent until
+            // the mouse's own record arrives in a new attach.
+            FlashDataMap shown;
+            if (recordForSilentMouse(&shown))
+                refillPages(RefillSource::DeviceData, shown);
             else
                 resetPages();
+            // Kept in the cache too, so that a later start shows it.
+            runOnGuiThread([] {
+                if (currentFlashDataIsLastConfirmed())
+                    saveDeviceCache(cacheNameForId(currentDevice.get().id), currentFlashData);
+            });
+            // Look for its return at the short interval from now on.
+            QMetaObject::invokeMethod(
+                this, [this] { adaptCheckInterval(); }, Qt::QueuedConnection);
         }
 
         const DeviceAllInfo attached = currentDevice.get();
@@ -142,6 +171,14 @@ void Worker::run()
     }
     passOnline = deviceOnline.load();
     runRequested = false;
+}
+
+void checkOnlineSoon()
+{
+    if (!onlineTimer)
+        return;
+    if (auto *worker = qobject_cast<Worker *>(onlineTimer->parent()))
+        QMetaObject::invokeMethod(worker, &Worker::SlotCheckOnline, Qt::QueuedConnection);
 }
 
 WorkerOwner::WorkerOwner() : m_worker(new Worker)

@@ -35,6 +35,8 @@ protected:
     void run() override;
 
 private:
+    void adaptCheckInterval();
+
     // Touched by run() only, one pass at a time.
     QString lastPath;
     int lastLinkCode = 0;
@@ -44,3 +46,7 @@ private:
 // linkcontrols.h) and its online-check timer.
 extern Worker *workerThread;
 extern QTimer *onlineTimer;
+
+// Runs the online check now (queued) instead of at its next tick, so that a
+// pass asked for (restartPending) starts at once. GUI thread.
+void checkOnlineSoon();

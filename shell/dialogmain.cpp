@@ -225,6 +225,13 @@ void DialogMain::changeEvent(QEvent *event)
 
 void DialogMain::SlotMouseOffLine(int index)
 {
+    // A receiver pulled out or a cable unplugged is not a mouse asleep: the
+    // device watch takes the window back to the list, which says the device
+    // is gone; asking to move the mouse would send the user the wrong way.
+    if (openDeviceGone()) {
+        markOffline();
+        return;
+    }
     offlineNoticeKind = index;
     MouseOffLine notice(nullptr);
     look::centreOn(&notice, this, 0, -20);

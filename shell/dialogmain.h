@@ -84,6 +84,8 @@ private:
     void stopDeviceWatch();
     void exitReportService();
     void markOffline();
+    // The open device's receiver or cable is no longer attached.
+    bool openDeviceGone();
     void pairOnDevicePage();
     void spaceOnListPage();
 

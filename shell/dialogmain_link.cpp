@@ -83,6 +83,11 @@ void DialogMain::markOffline()
     restartPending = true;
 }
 
+bool DialogMain::openDeviceGone()
+{
+    return !openDeviceAttached();
+}
+
 void DialogMain::pairOnDevicePage()
 {
     runPairing(this, currentDevice.get());

@@ -74,6 +74,10 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     PostMsg *hub = PostMsg::instance();
     connect(hub, &PostMsg::SigSecondPageChange, this, &Dialog::SlotSecondDialog);
     connect(hub, &PostMsg::SigIsUsb, this, &Dialog::SlotIsUsb);
+    // The connection icon claims a connected mouse: hidden while the mouse
+    // is silent, back as soon as it answers.
+    connect(hub, &PostMsg::SigMouseOffLineo, this, [this] { ui->label_4->hide(); });
+    connect(hub, &PostMsg::SigCloseOffOnline, this, [this] { ui->label_4->show(); });
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);
     connect(hub, &PostMsg::SigMouseIndex, this, &Dialog::SlotMouseIndex);
@@ -224,6 +228,7 @@ void Dialog::on_stackedWidgetDialog_currentChanged(int index)
 
 void Dialog::SlotIsUsb(bool Usb, bool)
 {
+    ui->label_4->show();
     const QString image = Usb ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png");
     look::setSheet(ui->label_4, look::imageSheet(QStringLiteral("QLabel"), pictureDir, {image}, look::Fit::Stretch));
 }

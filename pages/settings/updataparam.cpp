@@ -189,9 +189,9 @@ void UpDataParam::reloadJob()
         qDebug() << "x";
         FlashDataMap record;
         std::memset(&record, 0, sizeof record);
-        // The cache is only shown: it never becomes the mouse's record, so
-        // nothing of it is sent when the mouse comes back (it is read first).
-        if (loadDeviceCache(selectedCacheName.get(), &record))
+        // Only shown: it never becomes the mouse's record, so nothing of it
+        // is sent when the mouse comes back (it is read first).
+        if (recordForSilentMouse(&record))
             refillPages(RefillSource::LoadedRecord, record);
         emit PostMsg::instance()->SigMouseOffLineo(0);
         close();

@@ -136,14 +136,16 @@ bool ProtocolDataParser(const unsigned char *dump, FlashDataMap *record);
 // Sends the record to the open device without blocking: only the blocks of
 // the device image that changed since the last confirmed write go on the
 // wire. False (nothing sent) when no device is open or the record cannot be
-// represented in the device image.
+// represented in the device image. A block whose write goes unanswered (a
+// later write was answered, or nothing more is on its way) is sent once
+// more by the library itself.
 bool ProtocolDataUpdate(const FlashDataMap *record);
 // Waits until the open device has confirmed that it holds `record` (sent
 // with ProtocolDataUpdate): every block of its image answered as written or
 // read back from the device. True then. False as soon as that can no longer
-// come (a write of it was refused or lost, the link failed after it was
-// sent, another record was sent after it, no device is open), and false
-// once timeoutMs has passed. It blocks the calling thread and runs no event
+// come (a write of it was refused, or went unanswered also when sent once
+// more, the link failed after it was sent, another record was sent after
+// it, no device is open), and false once timeoutMs has passed. It blocks the calling thread and runs no event
 // loop. The answers are taken in on a library thread that never calls back,
 // so a report callback that waits for the caller holds none of them up.
 bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);

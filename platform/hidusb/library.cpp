@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace hidusb {
 
@@ -19,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 thread_local bool tlLibraryThread = false;
 constexpr std::size_t kJournalLimit = 20000;
 constexpr std::size_t kInflightLimit = 16;
+// How often the packet thread looks for writes that went unanswered.
+constexpr std::chrono::milliseconds kUnansweredLook{2};
 
 QByteArray startScenario()
 {
@@ -120,6 +123,7 @@ void Library::stop()
         assemblers_.clear();
         takingIn_ = false;
         delivering_ = false;
+        checkUnanswered_ = false;
         notTakenIn_ = 0;
     }
     {
@@ -288,7 +292,7 @@ bool Library::update(const FlashDataMap &record)
         std::condition_variable &cv;
         ~WakeWaiters() { cv.notify_all(); }
     } wake{imageCv_};
-    std::lock_guard<std::mutex> lk(sessionM_);
+    std::unique_lock<std::mutex> lk(sessionM_);
     if (sessionPath_.empty())
         return false;
     std::uint64_t sent = 0;
@@ -328,7 +332,68 @@ bool Library::update(const FlashDataMap &record)
         queue.push_back(write);
     }
     blocksWritten_.fetch_add(sent);
+    lk.unlock();
+    if (sent > 0) {
+        // The packet thread watches for answers that never come.
+        {
+            std::lock_guard<std::mutex> in(inM_);
+            checkUnanswered_ = true;
+        }
+        inCv_.notify_one();
+    }
     return ok;
+}
+
+bool Library::resendUnansweredLocked(std::uint64_t answeredOrder)
+{
+    bool resent = false;
+    for (int b = 0; b < proto::kImageBlocks; ++b) {
+        auto &queue = inflight_[static_cast<std::size_t>(b)];
+        if (queue.empty())
+            continue;
+        InFlight &last = queue.back();
+        if (!last.trusted || last.order >= answeredOrder)
+            continue;
+        if (last.resent) {
+            last.trusted = false; // unanswered twice: the link does not carry it
+            continue;
+        }
+        std::uint8_t payload[2 + proto::kImageBlockBytes];
+        payload[0] = static_cast<std::uint8_t>(b & 0xFF);
+        payload[1] = static_cast<std::uint8_t>(b >> 8);
+        std::memcpy(payload + 2, last.data.data(), proto::kImageBlockBytes);
+        InFlight again = last;
+        again.seq = seq_++;
+        again.resent = true;
+        if (!transport_->send(sessionPath_,
+                              proto::makePacket(proto::CmdWriteBlock, again.seq, 0, 0, payload, sizeof payload))) {
+            last.trusted = false;
+            continue;
+        }
+        again.order = ++writesSent_;
+        queue.push_back(again);
+        resent = true;
+    }
+    return resent;
+}
+
+void Library::checkUnansweredWrites()
+{
+    bool watchOn = false;
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        if (notTakenIn_.load() != 0 || !transport_->idle()) {
+            watchOn = true; // answers may still come
+        } else {
+            bool unanswered = false;
+            for (const auto &queue : inflight_)
+                unanswered = unanswered || (!queue.empty() && queue.back().trusted);
+            watchOn = unanswered && resendUnansweredLocked(std::numeric_limits<std::uint64_t>::max());
+        }
+    }
+    imageCv_.notify_all();
+    std::lock_guard<std::mutex> in(inM_);
+    checkUnanswered_ = watchOn || checkUnanswered_;
 }
 
 Library::Confirmation Library::confirmationLocked(const std::uint8_t *image) const
@@ -394,9 +459,14 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
     if (answered == queue.end())
         return; // a write forgotten since (another session or configuration)
     const Block data = answered->data;
-    lastAnswered_ = std::max(lastAnswered_, answered->order);
+    const std::uint64_t order = answered->order;
+    lastAnswered_ = std::max(lastAnswered_, order);
     const bool lostBefore = answered != queue.begin();
     queue.erase(queue.begin(), answered + 1);
+    // Writes of other blocks sent before this one and still unanswered were
+    // lost on the way: they go again once before anyone is told the mouse
+    // did not take them.
+    resendUnansweredLocked(order);
     if (p.status() == proto::StatusOk) {
         confirmed_[static_cast<std::size_t>(block)] = data;
         confirmedValid_[static_cast<std::size_t>(block)] = true;
@@ -468,7 +538,20 @@ void Library::packetLoop()
     tlLibraryThread = true;
     std::unique_lock<std::mutex> lk(inM_);
     for (;;) {
-        inCv_.wait(lk, [this] { return quit_ || !inbound_.empty(); });
+        const auto ready = [this] { return quit_ || !inbound_.empty(); };
+        if (checkUnanswered_) {
+            if (!inCv_.wait_for(lk, kUnansweredLook, ready)) {
+                checkUnanswered_ = false;
+                lk.unlock();
+                checkUnansweredWrites();
+                lk.lock();
+                continue;
+            }
+        } else {
+            inCv_.wait(lk, [this] { return quit_ || !inbound_.empty() || checkUnanswered_; });
+            if (!quit_ && inbound_.empty())
+                continue; // writes went out: watch for their answers
+        }
         if (quit_)
             return;
         std::pair<std::string, proto::Packet> item = std::move(inbound_.front());
@@ -846,7 +929,7 @@ bool Library::idle()
         return false;
     {
         std::lock_guard<std::mutex> lk(inM_);
-        if (!inbound_.empty() || takingIn_ || !outbound_.empty() || delivering_)
+        if (!inbound_.empty() || takingIn_ || !outbound_.empty() || delivering_ || checkUnanswered_)
             return false;
     }
     {

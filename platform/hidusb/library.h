@@ -148,10 +148,20 @@ private:
         std::uint64_t order = 0; // its place among all writes of the library
         Block data{};
         bool trusted = true; // no link failure seen since it was sent
+        bool resent = false; // the library sent it again after it went unanswered
     };
     enum class Confirmation { Held, Pending, Never };
     Confirmation confirmationLocked(const std::uint8_t *image) const;
     void doubtInFlight();
+    // A block whose last write went unanswered is sent once more: a write
+    // before `answeredOrder` was lost (answers come in the order of the
+    // writes). A write that was sent again and went unanswered again can
+    // no longer be confirmed. True when a block was sent again.
+    bool resendUnansweredLocked(std::uint64_t answeredOrder);
+    // On the packet thread, while writes are unanswered: once nothing is on
+    // its way any more (the transport idle, every packet taken in), they
+    // never will be.
+    void checkUnansweredWrites();
     std::array<Block, proto::kImageBlocks> confirmed_{};
     std::array<bool, proto::kImageBlocks> confirmedValid_{};
     std::array<std::deque<InFlight>, proto::kImageBlocks> inflight_;
@@ -174,6 +184,9 @@ private:
     std::deque<std::pair<std::string, proto::Packet>> inbound_;
     bool takingIn_ = false;
     bool quit_ = false;
+    // Writes may be waiting for an answer: the packet thread looks for lost
+    // ones (under inM_).
+    bool checkUnanswered_ = false;
     // Packets come in but not yet taken in (decremented under sessionM_).
     std::atomic<int> notTakenIn_{0};
     std::unordered_map<std::string, proto::Reassembler> assemblers_; // packet thread only

@@ -130,6 +130,21 @@ bool dropPacketAfter(const QString &id, int packets)
     return simulator().dropPacketAfter(id, packets);
 }
 
+bool dropAnswerAfter(const QString &id, int packets)
+{
+    return simulator().dropAnswerAfter(id, packets);
+}
+
+void setRoundTrip(int milliseconds)
+{
+    simulator().setRoundTrip(milliseconds);
+}
+
+int roundTrip()
+{
+    return simulator().roundTrip();
+}
+
 bool sleep(const QString &id)
 {
     return setMouseAwake(id, false);

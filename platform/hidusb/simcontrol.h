@@ -95,6 +95,17 @@ bool rejectNextWrites(const QString &id, int count); // record writes answered "
 // the way: the sender hears nothing of it, the device never gets it, and
 // every packet before and after goes through.
 bool dropPacketAfter(const QString &id, int packets);
+// The packet sent to a plugged device after the next `packets` reaches it
+// and does what it does (a block is written), but its answer (a write's
+// acknowledgement, a request's report) is lost on the way back.
+bool dropAnswerAfter(const QString &id, int packets);
+// The link's round trip: every device answers each packet, and each
+// question, no sooner than `milliseconds` after it was sent; packets still
+// reach a device in the order they were sent. 0, the default, answers as
+// soon as the device has handled the packet. Loading a scenario (and
+// restart()) sets it back to 0.
+void setRoundTrip(int milliseconds);
+int roundTrip();
 bool setAnswerNothing(const QString &id, bool silent); // no answer at all
 bool failFlashAt(const QString &id, int percent);      // -1: flashing succeeds
 // The next flash's finished report is lost on its way to the program.

@@ -68,7 +68,10 @@ void SimTransport::load(std::vector<SimDevice> devices, int flashMs)
         cutLeft_ = -1;
         dropPath_.clear();
         dropLeft_ = -1;
+        answerDropPath_.clear();
+        answerDropLeft_ = -1;
     }
+    roundTripMs_ = 0;
     devices_ = std::move(devices);
     flashMs_ = flashMs;
     for (SimDevice &d : devices_)
@@ -252,7 +255,7 @@ void SimTransport::announce(bool devicesChanged)
 void SimTransport::emitReport(const std::string &path, std::uint8_t kind, std::uint8_t status, std::uint8_t sub,
                               const std::uint8_t *payload, std::size_t length)
 {
-    if (path.empty())
+    if (path.empty() || muteAnswers_)
         return;
     const std::vector<proto::Packet> packets = proto::makeReport(kind, seq_++, status, sub, payload, length);
     for (const proto::Packet &p : packets) {
@@ -265,7 +268,7 @@ void SimTransport::emitReport(const std::string &path, std::uint8_t kind, std::u
 
 void SimTransport::emitAnswer(const std::string &path, const proto::Packet &answer)
 {
-    if (path.empty())
+    if (path.empty() || muteAnswers_)
         return;
     pktFrom_.fetch_add(1, std::memory_order_relaxed);
     bytesFrom_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
@@ -284,6 +287,7 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
     QString cutId;
     Cut cut = Cut::PullOut;
     bool lost = false;
+    bool answerLost = false;
     {
         std::lock_guard<std::mutex> lk(pathsM_);
         const auto live = std::find(livePaths_.begin(), livePaths_.end(), path);
@@ -292,6 +296,10 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
         if (dropLeft_ >= 0 && path == dropPath_ && dropLeft_-- == 0) {
             lost = true;
             dropPath_.clear();
+        }
+        if (answerDropLeft_ >= 0 && path == answerDropPath_ && answerDropLeft_-- == 0) {
+            answerLost = true;
+            answerDropPath_.clear();
         }
         if (cutLeft_ > 0 && path == cutPath_ && --cutLeft_ == 0) {
             // The last packet before the cut: the device thread cuts the
@@ -307,12 +315,13 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
     }
     pktTo_.fetch_add(1, std::memory_order_relaxed);
     bytesTo_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(roundTripMs_.load());
     {
         std::lock_guard<std::mutex> lk(qm_);
         if (!lost)
-            queue_.push_back(Queued{path, packet, QString(), Cut::PullOut});
+            queue_.push_back(Queued{path, packet, QString(), Cut::PullOut, due, answerLost});
         if (!cutId.isEmpty())
-            queue_.push_back(Queued{std::string(), proto::Packet(), cutId, cut});
+            queue_.push_back(Queued{std::string(), proto::Packet(), cutId, cut, due, false});
     }
     qcv_.notify_one();
     return true;
@@ -348,6 +357,16 @@ bool SimTransport::cutAfter(const QString &id, int packets, Cut how)
     return true;
 }
 
+void SimTransport::setRoundTrip(int ms)
+{
+    roundTripMs_ = std::max(0, std::min(ms, 60000));
+}
+
+int SimTransport::roundTrip() const
+{
+    return roundTripMs_.load();
+}
+
 bool SimTransport::dropPacketAfter(const QString &id, int packets)
 {
     if (packets < 0)
@@ -359,6 +378,20 @@ bool SimTransport::dropPacketAfter(const QString &id, int packets)
     std::lock_guard<std::mutex> plk(pathsM_);
     dropPath_ = normalPath(*d);
     dropLeft_ = packets;
+    return true;
+}
+
+bool SimTransport::dropAnswerAfter(const QString &id, int packets)
+{
+    if (packets < 0)
+        return false;
+    std::lock_guard<std::mutex> lk(m_);
+    SimDevice *d = find(id);
+    if (!d || !d->plugged)
+        return false;
+    std::lock_guard<std::mutex> plk(pathsM_);
+    answerDropPath_ = normalPath(*d);
+    answerDropLeft_ = packets;
     return true;
 }
 
@@ -405,6 +438,13 @@ void SimTransport::run()
                 qcv_.wait_until(lk, next);
             continue;
         }
+        // Packets wait out the link's round trip in the order they were
+        // sent; one queued meanwhile waits behind them.
+        const Clock::time_point due = queue_.front().due;
+        if (Clock::now() < due) {
+            qcv_.wait_until(lk, due);
+            continue;
+        }
         Queued item = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
@@ -415,7 +455,9 @@ void SimTransport::run()
                 if (SimDevice *d = find(item.cutId))
                     cutLocked(*d, item.cut);
             } else {
+                muteAnswers_ = item.answerLost;
                 handle(item.path, item.packet);
+                muteAnswers_ = false;
             }
         }
         lk.lock();
@@ -590,6 +632,9 @@ bool SimTransport::transact(const std::string &path, const proto::Packet &req, p
 {
     pktTo_.fetch_add(1, std::memory_order_relaxed);
     bytesTo_.fetch_add(proto::kPacketBytes, std::memory_order_relaxed);
+    // A question's answer takes the link's round trip too.
+    if (const int roundTrip = roundTripMs_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(roundTrip));
     std::lock_guard<std::mutex> lk(m_);
     Role role = None;
     SimDevice *dev = resolve(path, &role);

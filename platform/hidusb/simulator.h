@@ -77,6 +77,13 @@ public:
     bool cutAfter(const QString &id, int packets, Cut how);
     // The packet after the next `packets` sent to the device is lost.
     bool dropPacketAfter(const QString &id, int packets);
+    // The packet after the next `packets` sent to the device reaches it, but
+    // nothing it answers to that packet reaches the program.
+    bool dropAnswerAfter(const QString &id, int packets);
+    // Every device answers a packet no sooner than `ms` after it was sent
+    // (simcontrol.h, setRoundTrip). Back to 0 when devices are loaded.
+    void setRoundTrip(int ms);
+    int roundTrip() const;
 
     static QString flashFile(const QString &id);
 
@@ -87,6 +94,8 @@ private:
         proto::Packet packet;
         QString cutId; // not a packet: the link to this device is cut now
         Cut cut = Cut::PullOut;
+        std::chrono::steady_clock::time_point due; // not handled before this
+        bool answerLost = false;                   // handled, but its answer never arrives
     };
     enum Role { None, AsReceiver, AsCable, AsBoot };
 
@@ -136,6 +145,12 @@ private:
     int cutLeft_ = -1;
     std::string dropPath_;
     int dropLeft_ = -1;
+    std::string answerDropPath_;
+    int answerDropLeft_ = -1;
+    // While the device thread handles a packet whose answer is lost (device
+    // thread only, under m_).
+    bool muteAnswers_ = false;
+    std::atomic<int> roundTripMs_{0};
 
     mutable std::mutex qm_; // queue to the device thread
     std::condition_variable qcv_;

@@ -2,10 +2,13 @@
 // report decoder against the simulated receiver and mouse.
 #include "app/configini.h"
 #include "app/delays.h"
+#include "device/linkcontrols.h"
 #include "device/setters.h"
 #include "platform/registry.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <thread>
@@ -299,21 +302,50 @@ private slots:
             *flags[refilling] = false;
     }
 
-    // A function the mouse never confirmed (its packet lost on the way, the
-    // mouse still answering) is not reported as written: the held record
-    // keeps the old function, the user hears that the change did not reach
-    // the mouse (the offline notice, once), and the mouse is read again,
-    // which shows what it holds.
-    void unconfirmedFunctionIsReadBackFromTheMouse()
+    // One packet or one answer lost on the way: the library sends the block
+    // again and the function is confirmed, with no notice. A write the mouse
+    // refuses is not reported as written: the held record keeps the old
+    // function, the user hears that the change did not reach the mouse (the
+    // offline notice, once), and the mouse is read again, which shows what
+    // it holds.
+    void functionAfterALossOrARefusal_data()
     {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("its packet lost once") << 0 << true;
+        QTest::newRow("its answer lost once") << 1 << true;
+        QTest::newRow("refused by the mouse") << 2 << false;
+    }
+
+    void functionAfterALossOrARefusal()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, taken);
         f.openAndLoad();
         if (QTest::currentTestFailed())
             return;
         const ButtonFunction before = currentFlashData.buttonFunctions[3];
         QVERIFY(before.type != 9);
         f.pages->clear();
-        QVERIFY(sim::dropPacketAfter("receiver", 0));
-        QVERIFY(!setButtonFunction(3, 9, 0, 0));
+        switch (fault) {
+        case 0:
+            QVERIFY(sim::dropPacketAfter("receiver", 0));
+            break;
+        case 1:
+            QVERIFY(sim::dropAnswerAfter("receiver", 0));
+            break;
+        default:
+            QVERIFY(sim::rejectNextWrites("mouse", 1));
+            break;
+        }
+        QCOMPARE(setButtonFunction(3, 9, 0, 0), taken);
+        if (taken) {
+            QCOMPARE(int(currentFlashData.buttonFunctions[3].type), 9);
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+            QVERIFY(settleLibrary());
+            QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
+            return;
+        }
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 1);
         QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
@@ -321,6 +353,48 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
         QVERIFY(setButtonFunction(3, 9, 0, 0));
         QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
+    }
+
+    // A macro binding with one packet, or one answer, lost at any point: the
+    // library sends the block again, the binding completes and nobody is
+    // told the mouse went silent.
+    void macroBindingSurvivesOneLoss_data()
+    {
+        QTest::addColumn<bool>("answerOnly");
+        QTest::newRow("a packet lost") << false;
+        QTest::newRow("an answer lost") << true;
+    }
+
+    void macroBindingSurvivesOneLoss()
+    {
+        QFETCH(bool, answerOnly);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        // Two macros in turn, so that every binding changes the mouse.
+        MacroRecord macros[2] = {sampleMacro(), sampleMacro()};
+        macros[1].name[1] = '2';
+        macros[1].events[0].code = 0x05;
+        const ButtonFunction bound{3, 0, 0};
+        QVERIFY(setButtonMacro(2, &bound, &macros[0]));
+        QVERIFY(settleLibrary());
+        sim::resetCounters();
+        QVERIFY(setButtonMacro(2, &bound, &macros[1]));
+        QVERIFY(settleLibrary());
+        const int packets = int(sim::counters().packetsToDevice);
+        QVERIFY(packets > 0);
+        for (int k = 0; k < packets; ++k) {
+            const MacroRecord &macro = macros[k % 2];
+            f.pages->clear();
+            QVERIFY(answerOnly ? sim::dropAnswerAfter("receiver", k) : sim::dropPacketAfter("receiver", k));
+            QVERIFY2(setButtonMacro(2, &bound, &macro), qPrintable(QString::number(k)));
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+            QVERIFY(settleLibrary());
+            const FlashDataMap held = mouseFlash();
+            QVERIFY(sameRecord(held, currentFlashData));
+            QCOMPARE(int(held.buttonFunctions[2].type), 3);
+            QVERIFY(std::memcmp(&held.macros[2], &macro, sizeof macro) == 0);
+        }
     }
 
     // A record that is not the open device's never reaches the mouse: not
@@ -524,9 +598,10 @@ private slots:
         QTRY_COMPARE(mouseFlash().liftOffDistance, quint8(2));
     }
 
-    // A configuration change on the mouse is re-read at the next online tick,
-    // at most once per 3000 ms.
-    void configurationChangeIsReReadAtMostOncePerInterval()
+    // A configuration change on the mouse is read at once, the full re-reads
+    // at most once per 3000 ms: a change within that time is read once it
+    // has passed, never dropped, and nothing is sent meanwhile.
+    void configurationChangeIsReadOncePerIntervalAndNeverDropped()
     {
         fakeNow = 0;
         setReReadClock(&fakeClock);
@@ -537,26 +612,247 @@ private slots:
 
         fakeNow = 5000;
         QVERIFY(sim::pressSlotButton("mouse"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigForm"), 2, 2 * delays::ms(delays::Delay::OnlineCheck) + 2000);
+        QTRY_COMPARE(f.pages->count("SigForm"), 2);
         const HubRecorder::Event *announce = f.pages->last("SigUpDataParam");
         QVERIFY(announce);
         QCOMPARE(announce->args.at(0).toInt(), 1);
-        QVERIFY(!reReadRequested);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
         QVERIFY(sameRecord(currentFlashData, mouseFlash())); // the new slot's record
+        QVERIFY(settleLibrary());
 
-        // 1000 ms later: dropped.
+        // 1000 ms later: the read waits for the interval; a change meanwhile
+        // is refused and nothing reaches the mouse.
         fakeNow = 6000;
         const int statusReports = journalFunctions().count("GetDeviceStatusChanged");
         QVERIFY(sim::pressSlotButton("mouse"));
         QTRY_COMPARE(journalFunctions().count("GetDeviceStatusChanged"), statusReports + 1);
         QVERIFY(!restartPending);
         QVERIFY(!reReadRequested);
+        QVERIFY(!currentFlashDataIsOpenDevice());
+        const FlashDataMap third = mouseFlash();
+        QVERIFY(!setDebounceTime(23));
+        QVERIFY(settleLibrary());
+        QVERIFY(sameRecord(mouseFlash(), third));
+        QCOMPARE(f.pages->count("SigForm"), 2);
 
-        // 3500 ms after the first: read again.
-        fakeNow = 8500;
-        QVERIFY(sim::pressSlotButton("mouse"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigForm"), 3, 2 * delays::ms(delays::Delay::OnlineCheck) + 2000);
+        // Once the interval has passed it is read.
+        fakeNow = 8001;
+        QTRY_COMPARE(f.pages->count("SigForm"), 3);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(sameRecord(currentFlashData, third));
         QCOMPARE(f.pages->count("SigUpDataParam"), 3);
+    }
+
+    // A slot change (the mouse's button or the program's own command), then a
+    // change in the program: until the new slot's record has been read the
+    // change is refused and nothing is written; once it has been, the change
+    // goes into the new slot's own record. No slot ever gets another's record.
+    void slotChangeThenAChangeKeepsEachSlotsRecord_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<int>("moment"); // 0 the change noticed, 1 its read started, 2 its record read
+        for (const bool button : {true, false}) {
+            const char *source = button ? "mouse's button" : "program's slot";
+            QTest::addRow("%s, at once", source) << button << 0;
+            QTest::addRow("%s, while the new slot is read", source) << button << 1;
+            QTest::addRow("%s, after the new slot was read", source) << button << 2;
+        }
+    }
+
+    void slotChangeThenAChangeKeepsEachSlotsRecord()
+    {
+        QFETCH(bool, byButton);
+        QFETCH(int, moment);
+        fakeNow = 0;
+        setReReadClock(&fakeClock);
+        restartReReadTimer();
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        // The first slot holds a record of its own.
+        QVERIFY(setLod(3));
+        QVERIFY(setDebounceTime(9));
+        QVERIFY(settleLibrary());
+        FlashDataMap first{}, second{};
+        QVERIFY(sim::flashRecord("mouse", &first, 0));
+        QVERIFY(sim::flashRecord("mouse", &second, 1));
+        QVERIFY(!sameRecord(first, second));
+        QVERIFY(second.debounceTime != 21);
+
+        fakeNow = 5000;
+        f.pages->clear();
+        const int statusReports = journalFunctions().count("GetDeviceStatusChanged");
+        if (byButton) {
+            // The program can only know of the button once its report came.
+            QVERIFY(sim::pressSlotButton("mouse"));
+            QTRY_COMPARE(journalFunctions().count("GetDeviceStatusChanged"), statusReports + 1);
+        } else {
+            QVERIFY(chooseConfigSlot(1));
+        }
+        if (moment >= 1)
+            QTRY_COMPARE(f.pages->count("SigUpDataParam"), 1);
+        if (moment >= 2) {
+            QTRY_COMPARE(f.pages->count("SigForm"), 1);
+            QTRY_VERIFY(currentFlashDataIsOpenDevice());
+            QVERIFY(settleLibrary());
+        }
+        // Before the program's own command is answered the change is always
+        // refused; later, the new slot's record may already have been read,
+        // and then the change goes into it.
+        const bool taken = setDebounceTime(21);
+        if (moment == 0 && !byButton)
+            QVERIFY(!taken);
+        if (moment == 2)
+            QVERIFY(taken);
+        QTRY_COMPARE(f.pages->count("SigForm"), 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(settleLibrary());
+
+        QCOMPARE(sim::activeSlot("mouse"), 1);
+        if (taken)
+            second.debounceTime = 21;
+        FlashDataMap now{};
+        QVERIFY(sim::flashRecord("mouse", &now, 1));
+        QVERIFY(sameRecord(now, second));
+        QVERIFY(sim::flashRecord("mouse", &now, 0));
+        QVERIFY(sameRecord(now, first));
+        QVERIFY(sameRecord(currentFlashData, second));
+    }
+
+    // The program's slot command lost on the way: the mouse never reports a
+    // change, and the record is read all the same once the re-read interval
+    // has passed, so changes go through again (into the slot it holds).
+    void lostSlotCommandIsReadAnyway()
+    {
+        fakeNow = 0;
+        setReReadClock(&fakeClock);
+        restartReReadTimer();
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        fakeNow = 5000;
+        QVERIFY(sim::dropPacketAfter("receiver", 0));
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(!setDebounceTime(21));
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 3 * delays::ms(delays::Delay::ReReadLimit));
+        QCOMPARE(sim::activeSlot("mouse"), 0);
+        QVERIFY(settleLibrary());
+        QVERIFY(setDebounceTime(21));
+        QVERIFY(settleLibrary());
+        QCOMPARE(int(mouseFlash().debounceTime), 21);
+    }
+
+    // Two slot changes 2 s apart, then a change; and a slot chosen 2.3 s
+    // after the page opened: each new slot is read once the interval allows,
+    // and only then does a change reach the mouse, into that slot.
+    void slotChangeWithinTheIntervalIsReadLater_data()
+    {
+        QTest::addColumn<int>("openedAt");
+        QTest::addColumn<int>("firstAt"); // -1: no first change
+        QTest::addColumn<int>("secondAt");
+        QTest::newRow("two presses 2 s apart") << 0 << 5000 << 7000;
+        QTest::newRow("a slot chosen 2.3 s after opening") << 0 << -1 << 2300;
+    }
+
+    void slotChangeWithinTheIntervalIsReadLater()
+    {
+        QFETCH(int, openedAt);
+        QFETCH(int, firstAt);
+        QFETCH(int, secondAt);
+        fakeNow = openedAt;
+        setReReadClock(&fakeClock);
+        restartReReadTimer();
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(setLod(3));
+        QVERIFY(settleLibrary());
+        QVector<FlashDataMap> records(4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(sim::flashRecord("mouse", &records[i], i));
+        int slot = 0;
+        if (firstAt >= 0) {
+            fakeNow = firstAt;
+            QVERIFY(sim::pressSlotButton("mouse"));
+            slot = 1;
+            QTRY_COMPARE(f.pages->count("SigForm"), 2);
+            QTRY_VERIFY(currentFlashDataIsOpenDevice());
+            QVERIFY(settleLibrary());
+        }
+        const int forms = f.pages->count("SigForm");
+        fakeNow = secondAt;
+        if (firstAt >= 0) {
+            const int statusReports = journalFunctions().count("GetDeviceStatusChanged");
+            QVERIFY(sim::pressSlotButton("mouse"));
+            QTRY_COMPARE(journalFunctions().count("GetDeviceStatusChanged"), statusReports + 1);
+            slot = 2;
+        } else {
+            QVERIFY(chooseConfigSlot(1));
+            QTRY_COMPARE(sim::activeSlot("mouse"), 1);
+            slot = 1;
+        }
+        QVERIFY(!setDebounceTime(21));
+        QVERIFY(settleLibrary());
+        QCOMPARE(f.pages->count("SigForm"), forms);
+
+        fakeNow = secondAt + 3000;
+        QTRY_COMPARE(f.pages->count("SigForm"), forms + 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(settleLibrary());
+        QVERIFY(sameRecord(currentFlashData, records[slot]));
+        QVERIFY(setDebounceTime(21));
+        QVERIFY(settleLibrary());
+        records[slot].debounceTime = 21;
+        for (int i = 0; i < 4; ++i) {
+            FlashDataMap now{};
+            QVERIFY(sim::flashRecord("mouse", &now, i));
+            QVERIFY2(sameRecord(now, records[i]), qPrintable(QString::number(i)));
+        }
+    }
+
+    // A step fails because the mouse went silent: the pages show the last
+    // record the mouse confirmed (not an older cache), the cache becomes
+    // that record, the mouse's return is looked for at the short interval,
+    // and once it answers it is read again at once.
+    void silentMouseShowsTheLastConfirmedRecord()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap older = currentFlashData;
+        older.liftOffDistance = 1;
+        older.debounceTime = 4;
+        QVERIFY(saveDeviceCache(selectedCacheName.get(), older));
+        QVERIFY(setLod(3));
+        QVERIFY(setDebounceTime(9));
+        QVERIFY(settleLibrary());
+        const FlashDataMap confirmed = currentFlashData;
+        QVERIFY(sameRecord(mouseFlash(), confirmed));
+
+        QVERIFY(sim::sleep("mouse"));
+        QTRY_VERIFY(!openDeviceAnswers());
+        QVERIFY(!setRippleControl(1)); // refused: the mouse is silent
+        f.pages->clear();
+        reReadRequested = true;
+        runRequested = true;
+        f.worker->start();
+        QTRY_VERIFY(offlinePending);
+        QTRY_VERIFY(!f.worker->isRunning());
+        const HubRecorder::Event *shown = f.pages->last("SigUpDataLightUIButton");
+        QVERIFY(shown && shown->hasRecord);
+        QVERIFY(sameRecord(shown->record, confirmed));
+        FlashDataMap cached{};
+        QVERIFY(loadDeviceCache(selectedCacheName.get(), &cached));
+        QVERIFY(sameRecord(cached, confirmed));
+        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::SilentMouseCheck));
+
+        f.pages->clear();
+        QVERIFY(sim::wake("mouse"));
+        QTRY_COMPARE(f.pages->count("SigCloseOffOnline"), 1);
+        QTRY_COMPARE(f.pages->count("SigForm"), 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(sameRecord(currentFlashData, confirmed));
+        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
     }
 
     // Leaving the device page while the report thread waits for the GUI

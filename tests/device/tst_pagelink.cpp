@@ -396,6 +396,10 @@ private slots:
         QTRY_VERIFY(!f.worker->isRunning());
         QVERIFY(!currentFlashDataIsOpenDevice());
         QVERIFY(!setLod(3));
+        // Meanwhile the pages show the record the mouse confirmed last.
+        QCOMPARE(f.pages->count("SigForm"), 1);
+        QCOMPARE(f.pages->count("SigFormReset"), 0);
+        f.pages->clear();
 
         QVERIFY(sim::wake("mouse"));
         QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigForm"), 1, 3 * delays::ms(delays::Delay::OnlineCheck) + 2000);

@@ -226,7 +226,8 @@ private slots:
         QVERIFY(f.pages->events.isEmpty());
     }
 
-    // A configuration change asks for a re-read at most once per 3000 ms.
+    // A configuration change starts a re-read at once, at most once per
+    // 3000 ms; one within that time waits for the interval, never dropped.
     void reReadIntervalOf3000ms()
     {
         openAndTakeOver();
@@ -246,14 +247,28 @@ private slots:
             {16002, true},  {19500, true},
         };
         for (const auto &step : steps) {
-            restartPending = false;
-            reReadRequested = false;
+            const int reads = journalFunctions().count("UsbServer_ReadAllFlashData");
             fakeNow = step.at;
             deliver(header(hidusb::ReportStatusChanged), QByteArray(1, '\x04'));
-            QCOMPARE(restartPending.load(), step.due);
-            QCOMPARE(reReadRequested.load(), step.due);
+            if (step.due) {
+                QTRY_COMPARE(journalFunctions().count("UsbServer_ReadAllFlashData"), reads + 1);
+                QTRY_VERIFY(currentFlashDataIsOpenDevice());
+                QVERIFY(settleLibrary());
+            } else {
+                QVERIFY(!restartPending);
+                QVERIFY(!reReadRequested);
+                QVERIFY(!currentFlashDataIsOpenDevice());
+            }
         }
-        QVERIFY(journalFunctions().filter(QRegularExpression("^UsbServer_Read")).isEmpty());
+        // The last change, 100 ms after a re-read, is read once the interval
+        // has passed.
+        const int reads = journalFunctions().count("UsbServer_ReadAllFlashData");
+        fakeNow = 19600;
+        deliver(header(hidusb::ReportStatusChanged), QByteArray(1, '\x04'));
+        QVERIFY(!currentFlashDataIsOpenDevice());
+        fakeNow = 22501;
+        QTRY_COMPARE(journalFunctions().count("UsbServer_ReadAllFlashData"), reads + 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
     }
 
     // A full dump counts only without an error code and at its whole length.

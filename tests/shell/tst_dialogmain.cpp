@@ -362,18 +362,38 @@ private slots:
     void offlineNotice_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("silent device") << 0;
-        QTest::newRow("refill timeout") << 1;
+        QTest::addColumn<bool>("receiverGone");
+        QTest::newRow("silent device") << 0 << false;
+        QTest::newRow("refill timeout") << 1 << false;
+        QTest::newRow("receiver pulled out") << 0 << true;
     }
 
     void offlineNotice()
     {
         QFETCH(int, kind);
+        QFETCH(bool, receiverGone);
+        hidusb::sim::loadDefaultScenario();
+        DeviceAllInfo open;
+        open.path = hidusb::sim::pathOf(QStringLiteral("receiver"));
+        currentDevice = open;
+        if (receiverGone)
+            QVERIFY(hidusb::sim::unplug(QStringLiteral("receiver")));
         DialogMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         offlinePending = false;
         restartPending = false;
+        if (receiverGone) {
+            // Not a mouse asleep: no notice asks to move it; the device
+            // watch takes the window back to the list.
+            emit PostMsg::instance()->SigMouseOffLineo(kind);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY(!(w->inherits("MouseOffLine") && w->isVisible()));
+            QVERIFY(offlinePending);
+            currentDevice = DeviceAllInfo();
+            hidusb::sim::loadDefaultScenario();
+            return;
+        }
         bool shown = false;
         bool armed = false;
         QPoint noticePos;
@@ -396,6 +416,7 @@ private slots:
         QCOMPARE(offlineNoticeKind, kind);
         const QPoint global = window.mapToGlobal(QPoint(0, 0));
         QCOMPARE(noticePos, QPoint(global.x() + (1020 - 300) / 2, global.y() + (700 - 140) / 2 - 20));
+        currentDevice = DeviceAllInfo();
     }
 
     // Last: quitting ends the application's event loops for good, so no

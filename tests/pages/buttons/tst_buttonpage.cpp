@@ -397,6 +397,32 @@ private slots:
         QCOMPARE(box->currentIndex(), 0); // the index at the last press, 0 before any
     }
 
+    // A change right after a slot is chosen in the slot box is refused and
+    // its box goes back: until the new slot's record has been read, the old
+    // slot's record must not reach the mouse, where it would overwrite the
+    // new slot.
+    void changeRightAfterChoosingASlotIsHeldBack()
+    {
+        Fixture f([](FlashDataMap &r) { r.releaseDebounce = 5; });
+        const FlashDataMap first = mouseFlash();
+        FlashDataMap second{};
+        QVERIFY(hidusb::sim::flashRecord(kMouse, &second, 1));
+        QVERIFY(!pagetest::sameRecord(first, second));
+        auto *box = f.w<QComboBox>("ProjectChoose");
+        auto *release = f.w<QComboBox>("DebunceRelease");
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        release->setCurrentIndex(9);
+        QCOMPARE(release->currentIndex(), 5);
+        QVERIFY(hidusb::sim::waitIdle());
+        QCOMPARE(hidusb::sim::activeSlot(kMouse), 1);
+        FlashDataMap now{};
+        QVERIFY(hidusb::sim::flashRecord(kMouse, &now, 1));
+        QVERIFY(pagetest::sameRecord(now, second));
+        QVERIFY(hidusb::sim::flashRecord(kMouse, &now, 0));
+        QVERIFY(pagetest::sameRecord(now, first));
+    }
+
     void debounceBoxesWriteAndRevert()
     {
         Fixture f([](FlashDataMap &r) {

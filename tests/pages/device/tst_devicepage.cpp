@@ -429,7 +429,19 @@ void DevicePageTest::connectionIcon()
     QFETCH(QString, image);
     emit PostMsg::instance()->SigIsUsb(!cable, true);
     emit PostMsg::instance()->SigIsUsb(cable, !cable);
-    QVERIFY(look::sheetOf(page->findChild<QLabel *>(QStringLiteral("label_4"))).contains(image));
+    auto *icon = page->findChild<QLabel *>(QStringLiteral("label_4"));
+    QVERIFY(look::sheetOf(icon).contains(image));
+    QVERIFY(icon->isVisibleTo(page));
+
+    // A silent mouse is not shown as connected; its answer brings the icon back.
+    emit PostMsg::instance()->SigMouseOffLineo(0);
+    QVERIFY(!icon->isVisibleTo(page));
+    emit PostMsg::instance()->SigCloseOffOnline();
+    QVERIFY(icon->isVisibleTo(page));
+    emit PostMsg::instance()->SigMouseOffLineo(1);
+    QVERIFY(!icon->isVisibleTo(page));
+    emit PostMsg::instance()->SigIsUsb(cable, true); // a full record read
+    QVERIFY(icon->isVisibleTo(page));
 }
 
 void DevicePageTest::recordingLock_data()

@@ -4,7 +4,9 @@
 // the defaults and the mouse's own reports send nothing back.
 
 #include "app/postmsg.h"
+#include "device/devicecache.h"
 #include "device/reportdecoder.h"
+#include "device/worker.h"
 #include "pages/sensor/sensordpi.h"
 #include "pages/sensor/sensorlod.h"
 #include "pages/sensor/sensorrate.h"
@@ -147,6 +149,7 @@ private slots:
     void userChangesWriteTheirBytes();
     void silentMouseChangesNothing_data();
     void silentMouseChangesNothing();
+    void silentMouseShowsItsLastConfirmedRecord();
     void countChangeMovesTheSelectedStage();
     void stageSwitchLooksAndReports();
     void namedStageSlots_data();
@@ -288,6 +291,36 @@ void TestSensorPage::silentMouseChangesNothing()
     QVERIFY(hidusb::sim::wake(QStringLiteral("mouse")));
     act(f, QStringLiteral("toggle MotionSync_2"));
     VERIFY_RECORD(mouseFlash(), recordtest::withBytes(f.start, "7=1"));
+}
+
+// A step fails with the mouse silent and the mouse is read again: the page
+// shows the last record the mouse confirmed (500 Hz, ripple control on, four
+// stages), not the older cache of the session's start.
+void TestSensorPage::silentMouseShowsItsLastConfirmedRecord()
+{
+    Fixture f(1);
+    QVERIFY(saveDeviceCache(selectedCacheName.get(), f.start));
+    const QString atStart = shown(f);
+    act(f, QStringLiteral("rate 2"));
+    act(f, QStringLiteral("toggle RippeControl_2"));
+    act(f, QStringLiteral("count 4"));
+    QVERIFY(hidusb::sim::waitIdle());
+    const QString confirmed = shown(f);
+    QVERIFY(confirmed != atStart);
+    VERIFY_RECORD(mouseFlash(), currentFlashData);
+
+    QVERIFY(hidusb::sim::sleep(QStringLiteral("mouse")));
+    Worker worker; // the re-read after the failed step finds the mouse silent
+    devicePageActive = 1;
+    deviceOnline = true;
+    reReadRequested = true;
+    runRequested = true;
+    worker.start();
+    QTRY_VERIFY(offlinePending && worker.isFinished());
+    QApplication::processEvents();
+    QCOMPARE(shown(f), confirmed);
+    devicePageActive = 0;
+    offlinePending = false;
 }
 
 // ---------------------------------------------------------------------------

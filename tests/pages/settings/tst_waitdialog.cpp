@@ -235,16 +235,20 @@ void WaitDialogTest::reloadAnsweringDevice()
 void WaitDialogTest::reloadSilentDevice_data()
 {
     QTest::addColumn<bool>("withCache");
-    QTest::newRow("cache file present") << true;
-    QTest::newRow("no cache file") << false;
+    QTest::addColumn<bool>("readBefore");
+    QTest::newRow("cache file present") << true << false;
+    QTest::newRow("no cache file") << false << false;
+    QTest::newRow("its record read before, an older cache") << true << true;
 }
 
-// A silent mouse's cache is shown on the pages and nothing more: it does not
-// become the mouse's record, so when the mouse wakes and reports one of its
-// own buttons, nothing of the cache is sent to it.
+// A silent mouse's last confirmed record (else its cache) is shown on the
+// pages and nothing more: it does not become the mouse's record for this
+// attach, so when the mouse wakes and reports one of its own buttons,
+// nothing of it is sent to it.
 void WaitDialogTest::reloadSilentDevice()
 {
     QFETCH(bool, withCache);
+    QFETCH(bool, readBefore);
 
     openSimulatedMouse();
     passOnline = false;
@@ -257,6 +261,12 @@ void WaitDialogTest::reloadSilentDevice()
         QVERIFY(saveDeviceCache(name, cachedRecord));
     const FlashDataMap before = patternRecord(3, 0, 2);
     currentFlashData = before;
+    // Read from this mouse earlier in this run (then it is what the mouse
+    // confirmed last), or never.
+    markFlashDataRead(readBefore ? currentAttach().number : 0);
+    if (readBefore)
+        beginAttach(currentDevice.get()); // the mouse is attached again, silent
+    const FlashDataMap shown = readBefore ? before : cachedRecord;
     FlashDataMap onMouseBefore;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouseBefore));
     QVERIFY(hidusb::sim::sleep(QStringLiteral("mouse")));
@@ -271,7 +281,7 @@ void WaitDialogTest::reloadSilentDevice()
                                                "SigUpDataButtonUIC", "SigFormB", "SigMouseOffLineo(0)"}));
         QCOMPARE(hub.records().size(), 3);
         for (const FlashDataMap &r : hub.records())
-            QVERIFY(sameRecord(r, cachedRecord));
+            QVERIFY(sameRecord(r, shown));
     } else {
         QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigMouseOffLineo(0)"}));
     }

@@ -620,6 +620,77 @@ private slots:
         QCOMPARE(int(stored.debounceTime), 11);
     }
 
+    // A block whose write or answer was lost is sent once more by the
+    // library, without being asked: whether a later write was answered
+    // (several blocks) or nothing more was on its way (the last or only
+    // block), the record is confirmed and the mouse holds it.
+    void unansweredBlockIsSentOnceMore_data()
+    {
+        QTest::addColumn<bool>("answerOnly"); // the write landed and only its answer was lost
+        QTest::addColumn<int>("lostAfter");
+        QTest::addColumn<bool>("severalBlocks");
+        QTest::newRow("the only block lost") << false << 0 << false;
+        QTest::newRow("the only block's answer lost") << true << 0 << false;
+        QTest::newRow("the first of several lost") << false << 0 << true;
+        QTest::newRow("a middle one's answer lost") << true << 2 << true;
+    }
+
+    void unansweredBlockIsSentOnceMore()
+    {
+        QFETCH(bool, answerOnly);
+        QFETCH(int, lostAfter);
+        QFETCH(bool, severalBlocks);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        record.debounceTime = 13;
+        if (severalBlocks)
+            fillMacro(record.macros[6], "six", 30, 15);
+        QVERIFY(answerOnly ? sim::dropAnswerAfter("receiver", lostAfter) : sim::dropPacketAfter("receiver", lostAfter));
+        sim::resetCounters();
+        QVERIFY(ProtocolDataUpdate(&record));
+        const std::uint64_t blocks = sim::counters().recordBlocksWritten;
+        QVERIFY(ProtocolDataConfirmed(&record, 10000));
+        QVERIFY(sim::waitIdle());
+        QCOMPARE(sim::counters().packetsToDevice, blocks + 1);
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QVERIFY(sameBytes(stored, record));
+    }
+
+    // A write that landed while its answer was lost, then a refused write of
+    // the same block: the mouse holds the first write's bytes, so the block
+    // is unknown and going back to the old bytes puts them on the wire.
+    void landedWriteWithLostAnswerThenARefusal()
+    {
+        const QByteArray path = pathBytes("receiver");
+        const FlashDataMap original = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        FlashDataMap landed = original;
+        landed.debounceTime = 31;
+        FlashDataMap refused = original;
+        refused.debounceTime = 32;
+        // The mouse takes the first write without its answer coming back,
+        // then stops answering: the receiver refuses the second write.
+        QVERIFY(sim::dropAnswerAfter("receiver", 0));
+        QVERIFY(sim::cutAfter("mouse", 1, sim::Cut::Silent));
+        QVERIFY(ProtocolDataUpdate(&landed));
+        QVERIFY(ProtocolDataUpdate(&refused));
+        QVERIFY(!ProtocolDataConfirmed(&refused, 10000));
+        QVERIFY(sim::waitIdle());
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.debounceTime), 31);
+
+        QVERIFY(sim::wake("mouse"));
+        QVERIFY(sim::waitIdle());
+        FlashDataMap back = original;
+        QVERIFY(ProtocolDataUpdate(&back));
+        QVERIFY(ProtocolDataConfirmed(&back, 10000));
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QCOMPARE(int(stored.debounceTime), int(original.debounceTime));
+    }
+
     // A record counts as confirmed only once the mouse answered every block
     // of it as written. When that can no longer come the wait ends at once,
     // long before its limit.
@@ -633,7 +704,7 @@ private slots:
         QTest::newRow("unplugged after the first block") << 3 << false;
         QTest::newRow("mouse silent after the first block") << 4 << false;
         QTest::newRow("a block refused") << 5 << false;
-        QTest::newRow("a block lost on the way") << 6 << false;
+        QTest::newRow("a block lost on the way, then sent again") << 6 << true;
         QTest::newRow("another record sent after it") << 7 << false;
     }
 
@@ -889,6 +960,60 @@ private slots:
         QVERIFY(sim::batteryOptimize("mouse"));
         QCOMPARE(sim::activeSlot("mouse"), 0);
         QCOMPARE(ReportSink::instance().reports().size(), 0);
+    }
+
+    // A link with a round trip: nothing comes back before it has passed
+    // since the packet went out (a request's report, a block's answer, a
+    // question), the packets still arrive whole and in order, and loading
+    // the devices again brings the immediate link back.
+    void roundTripHoldsBackEveryAnswer_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::newRow("a request's report") << 0;
+        QTest::newRow("a record's block answers") << 1;
+        QTest::newRow("a question") << 2;
+    }
+
+    void roundTripHoldsBackEveryAnswer()
+    {
+        QFETCH(int, what);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        constexpr int kRoundTrip = 150;
+        sim::setRoundTrip(kRoundTrip);
+        QCOMPARE(sim::roundTrip(), kRoundTrip);
+        ReportSink::instance().clear();
+        QElapsedTimer clock;
+        clock.start();
+        switch (what) {
+        case 0:
+            QVERIFY(UsbServer_ReadConfig());
+            // A report the mouse raises on its own meanwhile overtakes the answer.
+            QVERIFY(sim::pressDpiButton("mouse"));
+            QVERIFY(ReportSink::instance().waitFor(ReportConfigSlot));
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            QCOMPARE(ReportSink::instance().reports().first().kind, int(ReportStatusChanged));
+            break;
+        case 1: {
+            record.debounceTime = 7;
+            fillMacro(record.macros[3], "late", 70, 20);
+            QVERIFY(ProtocolDataUpdate(&record));
+            QVERIFY(ProtocolDataConfirmed(&record, 10000));
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            FlashDataMap stored;
+            QVERIFY(sim::flashRecord("mouse", &stored));
+            QVERIFY(sameBytes(stored, record));
+            break;
+        }
+        default:
+            QVERIFY(UsbFinderC_GetVersion(path.constData()) != 0);
+            QVERIFY(clock.elapsed() >= kRoundTrip);
+            break;
+        }
+        QVERIFY(sim::waitIdle());
+        sim::loadDefaultScenario();
+        QCOMPARE(sim::roundTrip(), 0);
     }
 
     void journalRecordsCalls()
