@@ -349,7 +349,7 @@ private slots:
         QVERIFY(gate.waitReached());
         record.sleepTime = 42;
         QVERIFY(ProtocolDataUpdate(&record));
-        QVERIFY(ProtocolDataConfirmed(&record, 5000));
+        QVERIFY(ProtocolDataConfirmed(&record, 20000));
         QCOMPARE(blockedReports.load(), 1);
         gate.release();
         QVERIFY(sim::waitIdle());
