@@ -28,11 +28,11 @@ private:
     {
         QString fileName;
         qint64 size = 0;
-        qint64 modifiedMs = 0;
+        qint64 modified = 0; // nanoseconds since the epoch, as fine as the system tells
 
         bool operator==(const Entry &o) const
         {
-            return fileName == o.fileName && size == o.size && modifiedMs == o.modifiedMs;
+            return fileName == o.fileName && size == o.size && modified == o.modified;
         }
     };
 
