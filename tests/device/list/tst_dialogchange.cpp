@@ -116,6 +116,9 @@ void TestDialogChange::init()
     page->show();
     QTest::qWait(50);
     StopUsbChanged();
+    // A call under way at the stop has ended and handed its rebuild to
+    // this thread, which the short wait runs: none comes later.
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 
@@ -126,6 +129,7 @@ void TestDialogChange::cleanup()
     connections.clear();
     page.reset();
     StopUsbChanged();
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 
