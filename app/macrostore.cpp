@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -18,6 +19,15 @@ namespace MacroStore {
 namespace {
 
 const QLatin1String iniSuffix(".ini");
+
+std::atomic<quint64> folderChanges{0};
+
+// Counts a change of the folder once the attempt is over, whatever its
+// result: a failed step may still have changed something.
+struct CountChange
+{
+    ~CountChange() { ++folderChanges; }
+};
 
 bool isControl(uint ucs4)
 {
@@ -235,6 +245,7 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty() || bytes.size() > maxFileBytes)
         return false;
+    const CountChange counted;
     // The macro folder is made at start-up; a folder that has gone since is
     // a failure to report, not one to paper over by making it again.
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
@@ -276,6 +287,7 @@ FileOpResult rename(const QString &folder, const QString &oldName, const QString
         return QFileInfo::exists(to) ? FileOpResult::TargetExists : FileOpResult::Done;
     if (QFileInfo::exists(to))
         return FileOpResult::TargetExists;
+    const CountChange counted;
     return QFile::rename(from, to) ? FileOpResult::Done : FileOpResult::Failed;
 }
 
@@ -287,7 +299,13 @@ FileOpResult remove(const QString &folder, const QString &name)
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return FileOpResult::Done;
+    const CountChange counted;
     return QFile::remove(path) ? FileOpResult::Done : FileOpResult::Failed;
+}
+
+quint64 changeCount()
+{
+    return folderChanges.load();
 }
 
 namespace {

@@ -147,6 +147,11 @@ FileOpResult rename(const QString &folder, const QString &oldName, const QString
 // Removes the macro's file; a file already gone counts as removed.
 FileOpResult remove(const QString &folder, const QString &name);
 
+// How many times the program has written, renamed or removed a macro file
+// since it started (failed attempts too): what is built from the folder's
+// listing compares it to see the program's own changes at once.
+quint64 changeCount();
+
 // --- the mouse's macro record ------------------------------------------------
 
 // Key events a record holds at most.

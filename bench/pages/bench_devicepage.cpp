@@ -3,12 +3,18 @@
 //   device is first chosen) to the last of the three pages refilled from the
 //   mouse's configuration dump;
 // - choosing the device again on the built page, to the last refill;
+// - the button page's visits with 1,000 macro files: the first visit after
+//   the page was built, later visits, and visits after a macro file changed
+//   outside the program (the list is built again then);
 // - page switches: a page button clicked until the new page is painted, in
 //   three rows: to the summary page, from it, and between the other pages.
+// The run keeps its user files (the macro files among them) in a temporary
+// folder of its own.
 // The device page runs its wait notice after each choice; its fixed 2500 ms
 // job delay is not part of the refill figures, which stop at the moment the
 // last refill flag is set.
 
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/devicestate.h"
@@ -17,7 +23,11 @@
 #include "pages/settings/updataparam.h"
 #include "platform/hidusb/simcontrol.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -38,6 +48,8 @@ Figures figuresOf(QVector<double> samples)
     return {samples.first(), samples.at(samples.size() / 2), samples.last()};
 }
 
+constexpr int kMacroFiles = 1000;
+
 } // namespace
 
 class DevicePageBench : public QObject
@@ -49,6 +61,7 @@ private slots:
     // First: it builds the page.
     void firstOpen();
     void chooseToLastRefill();
+    void buttonPageVisits();
     void pageSwitches_data();
     void pageSwitches();
     void cleanupTestCase();
@@ -57,14 +70,30 @@ private:
     // Chooses the simulated receiver's mouse as the list page does and
     // returns the milliseconds from `clock`'s start to the last refill.
     qint64 chooseAndWait(const QElapsedTimer &clock);
+    // Clicks the page button `name` and returns once the page is painted.
+    void click(const QString &name);
 
+    QTemporaryDir userFiles;
     std::unique_ptr<Dialog> page;
     DeviceAllInfo chosen;
     qint64 firstRefilled = -1;
+    double laterVisits = -1;
 };
 
 void DevicePageBench::initTestCase()
 {
+    QVERIFY(userFiles.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userFiles.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFiles.filePath(QStringLiteral("config"))));
+    // Short macros of a few key events each, in the folder before the page
+    // is built, as they are when the program starts.
+    const QString macros = MacroStore::defaultFolder();
+    QVERIFY(QDir().mkpath(macros));
+    for (int i = 0; i < kMacroFiles; ++i) {
+        const QString name = QStringLiteral("macro %1").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(MacroStore::save(
+            macros, name, 1, {MacroEvent::key(1, 0x04, true), MacroEvent::delay(20), MacroEvent::key(1, 0x04, false)}));
+    }
     loadTextCatalogue();
     hidusb::sim::loadDefaultScenario();
     hidusb::sim::setJournalEnabled(false);
@@ -145,6 +174,59 @@ void DevicePageBench::chooseToLastRefill()
     QTest::setBenchmarkResult(f.median, QTest::WalltimeMilliseconds);
 }
 
+void DevicePageBench::click(const QString &name)
+{
+    auto *button = page->findChild<QToolButton *>(name);
+    if (!button)
+        qFatal("no page button %s", qPrintable(name));
+    button->click();
+    QCoreApplication::processEvents();
+    page->repaint();
+}
+
+void DevicePageBench::buttonPageVisits()
+{
+    // Only the first run has a first visit; QtTest's repeat reports it.
+    if (laterVisits >= 0) {
+        QTest::setBenchmarkResult(laterVisits, QTest::WalltimeMilliseconds);
+        return;
+    }
+    QVERIFY(page);
+    const QString buttonPage = QStringLiteral("ButtonMain");
+    const QString other = QStringLiteral("SensorButton");
+    const auto visit = [&] {
+        click(other);
+        QElapsedTimer clock;
+        clock.start();
+        click(buttonPage);
+        return clock.nsecsElapsed() / 1e6;
+    };
+    // The page has not been shown since it was built.
+    const double first = visit();
+    QVector<double> later;
+    const int rounds = 20;
+    for (int round = 0; round < rounds; ++round)
+        later << visit();
+    // One macro file rewritten outside the program before each visit.
+    QVector<double> changed;
+    const QString touched = MacroStore::filePath(MacroStore::defaultFolder(), QStringLiteral("macro 0000"));
+    for (int round = 0; round < rounds; ++round) {
+        QFile file(touched);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000000 + round * 1000),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        changed << visit();
+    }
+    const Figures f = figuresOf(later);
+    const Figures c = figuresOf(changed);
+    qInfo("button page visit with %d macro files: first %.1f ms; later: min %.1f ms, median %.1f ms, max %.1f ms "
+          "over %d visits; after a file changed: min %.1f ms, median %.1f ms, max %.1f ms over %d visits",
+          kMacroFiles, first, f.min, f.median, f.max, rounds, c.min, c.median, c.max, rounds);
+    laterVisits = f.median;
+    QTest::setBenchmarkResult(f.median, QTest::WalltimeMilliseconds);
+}
+
 using Switches = QVector<QPair<QString, QString>>;
 
 void DevicePageBench::pageSwitches_data()
@@ -168,14 +250,6 @@ void DevicePageBench::pageSwitches()
 {
     QFETCH(Switches, switches);
     QVERIFY(page);
-    const auto click = [this](const QString &name) {
-        auto *button = page->findChild<QToolButton *>(name);
-        if (!button)
-            qFatal("no page button %s", qPrintable(name));
-        button->click();
-        QCoreApplication::processEvents();
-        page->repaint();
-    };
     // One warm-up pass: the first show of each page is the first open's cost.
     for (const char *name :
          {"PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton", "Advanced", "FormSetting"})

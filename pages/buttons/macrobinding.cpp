@@ -44,12 +44,19 @@ void MacroBinding::build()
     look::setSheet(listWidget, QStringLiteral("background-color:transparent;border:none;"));
     listWidget->setLayout(layout);
     area->setWidget(listWidget);
+    // The folder is looked at before it is listed, so a file that comes in
+    // between is seen again at the next look.
+    folderWatch.lookAgain(MacroStore::defaultFolder());
     // The first list is scaled with the whole window once it is shown.
     fill(QFont(kListFamily, 9));
 }
 
 void MacroBinding::rebuild()
 {
+    // Building a thousand buttons for a thousand macros takes a visible
+    // moment on every visit of the page; a look at the folder does not.
+    if (!folderWatch.lookAgain(MacroStore::defaultFolder()))
+        return;
     qDeleteAll(listButtons);
     listButtons.clear();
     fill(look::screenFont(kListFamily, 9));

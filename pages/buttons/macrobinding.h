@@ -12,6 +12,7 @@
 // and left-click rule) is handed in as PageHooks, every one of them set; the
 // binding writes to the mouse itself, through the device-record setters.
 
+#include "app/macrofolderwatch.h"
 #include "platform/hidusb/records.h"
 
 #include <QList>
@@ -68,7 +69,9 @@ public:
 
     // Puts the list widget into the macro page's scroll area and fills it.
     void build();
-    // The macro folder changed: the list is built again.
+    // The page is shown or a macro was added: the list is built again when
+    // the macro folder changed since the list was built, and otherwise kept
+    // as it is, buttons and all.
     void rebuild();
     // The list's buttons, placeholders included (empty: no macro at all).
     const QList<QToolButton *> &buttons() const { return listButtons; }
@@ -100,4 +103,5 @@ private:
     QVBoxLayout *layout = nullptr;
     QWidget *listWidget = nullptr;
     QList<QToolButton *> listButtons;
+    MacroFolderWatch folderWatch;
 };

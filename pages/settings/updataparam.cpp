@@ -67,6 +67,7 @@ void UpDataParam::startJobTimer()
     // A wait must only succeed on refills that happen after it started.
     clearPageRefills();
     cancelled = false;
+    polls = 0;
     jobTimer->setSingleShot(true);
     jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
 }
@@ -97,12 +98,18 @@ void UpDataParam::SlotAllLanguage(int index)
     ui->label->setText(listedText(texts(), "DialogUpdating", index));
 }
 
+void UpDataParam::waitOnePoll()
+{
+    ++polls;
+    waitMs(sliceMs());
+}
+
 bool UpDataParam::pollPageRefills()
 {
     for (int i = 0; i < kSlices && !cancelled; ++i) {
         if (pageRefillsDone() && (!waitForClear || settingsClearAnswered))
             return true;
-        waitMs(sliceMs());
+        waitOnePoll();
     }
     return false;
 }
@@ -147,7 +154,7 @@ void UpDataParam::importJob()
         // read came, as it is the user's whole record.
         RecordWrite written = replaceRecord(record);
         for (int i = 0; written == RecordWrite::NotLoaded && i < kSlices && !cancelled; ++i) {
-            waitMs(sliceMs());
+            waitOnePoll();
             written = replaceRecord(record);
         }
         if (written == RecordWrite::NotLoaded && !cancelled)
@@ -156,7 +163,7 @@ void UpDataParam::importJob()
         case RecordWrite::Sent:
             refillPages(RefillSource::LoadedRecord, record);
             for (int i = 0; i < kImportSettleSlices; ++i)
-                waitMs(sliceMs());
+                waitOnePoll();
             break;
         case RecordWrite::Offline:
             // The mouse went away while the file was chosen (the offline

@@ -40,6 +40,10 @@ public:
     static void waitMs(int ms);
     // True from the moment the job has started until it has closed the notice.
     bool jobRunning() const { return runningJob; }
+    // The polls (each WaitDialogPoll long) the job since startJobTimer() has
+    // waited out: a job that got what it waited for at once from one that
+    // waited to its limit, whatever the machine's speed.
+    int pollsWaited() const { return polls; }
     // The device this notice waits for has gone (its page was left): closes
     // the notice without a job, or ends a running wait quietly.
     void cancel();
@@ -63,10 +67,12 @@ private:
     void importJob();
     void reloadJob();
     bool pollPageRefills();
+    void waitOnePoll();
 
     std::unique_ptr<Ui::UpDataParam> ui;
     QString pictureDir;
     QTimer *jobTimer;
     bool runningJob = false;
     bool cancelled = false;
+    int polls = 0;
 };

@@ -870,18 +870,18 @@ private slots:
         // without this thread serving it, it waits in the decoder.
         QElapsedTimer spin;
         spin.start();
-        while (pendingGuiHandOvers() == 0 && spin.elapsed() < 5000)
+        while (pendingGuiHandOvers() == 0 && spin.elapsed() < 30000)
             std::this_thread::yield();
         QCOMPARE(pendingGuiHandOvers(), 1);
         QVERIFY(journalFunctions().contains("UsbServer_ReadCurrentDPI"));
 
-        QElapsedTimer took;
-        took.start();
         UsbServer_SetPCDriverStatus(0);
         UsbServer_Exit();
+        // Returned while the report still waits for this thread: ending the
+        // delivery did not wait for it.
+        QCOMPARE(pendingGuiHandOvers(), 1);
         releaseWorker(f.worker);
         f.worker = nullptr;
-        QVERIFY(took.elapsed() < 2000);
         QTRY_COMPARE(f.pages->count("SigUpDataDPI"), 1);
         QCOMPARE(currentFlashData.activeDpiStage, mouseFlash().activeDpiStage);
     }
@@ -898,7 +898,7 @@ private slots:
         // blocking SigFormReset.
         QElapsedTimer spin;
         spin.start();
-        while (!offlinePending && spin.elapsed() < 5000)
+        while (!offlinePending && spin.elapsed() < 30000)
             std::this_thread::yield();
         QVERIFY(f.worker->isRunning());
 

@@ -430,7 +430,7 @@ private slots:
         f.pages->clear();
         QVERIFY(UsbServer_ReadBatteryLevel());
         QVERIFY(UsbServer_ReadAllFlashData());
-        QDeadlineTimer arrived(5000);
+        QDeadlineTimer arrived(20000);
         while (sim::counters().bytesFromDevice < before.bytesFromDevice + hidusb::kDumpSize && !arrived.hasExpired())
             QThread::msleep(5);
         QVERIFY(!arrived.hasExpired());

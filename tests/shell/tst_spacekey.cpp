@@ -48,6 +48,9 @@ void TestSpaceKey::initTestCase()
     window->show();
     QTest::qWait(50);
     StopUsbChanged();
+    // A call under way at the stop has ended and handed its rebuild to
+    // this thread, which the short wait runs: none comes later.
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 

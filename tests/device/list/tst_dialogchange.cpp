@@ -120,6 +120,9 @@ void TestDialogChange::init()
     page->show();
     QTest::qWait(50);
     StopUsbChanged();
+    // A call under way at the stop has ended and handed its rebuild to
+    // this thread, which the short wait runs: none comes later.
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 
@@ -130,6 +133,7 @@ void TestDialogChange::cleanup()
     connections.clear();
     page.reset();
     StopUsbChanged();
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 

@@ -21,8 +21,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -192,6 +194,77 @@ private slots:
         QCOMPARE(shown, buttons);
         QCOMPARE(hidden, placeholders);
         QCOMPARE(p.page->macroListButtons().size(), buttons.size() + placeholders);
+    }
+
+    // Every visit of the page asks for the list again; it is built anew only
+    // when the folder changed since: a visit without a change keeps the very
+    // same buttons, a change made outside the program shows at the next
+    // visit, and so do the program's own changes, even one that leaves the
+    // file's size and time as they were. Times are set, never waited for.
+    void visitRebuildsOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("nothing") << "nothing" << QStringList{"a", "b"} << false;
+        QTest::newRow("added outside") << "add" << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("removed outside") << "remove" << QStringList{"b"} << true;
+        QTest::newRow("rewritten outside, same size") << "rewrite" << QStringList{"a", "b"} << true;
+        QTest::newRow("renamed by the program") << "rename" << QStringList{"b", "z"} << true;
+        QTest::newRow("deleted by the program") << "delete" << QStringList{"a"} << true;
+        QTest::newRow("saved by the program, size and time kept") << "save" << QStringList{"a", "b"} << true;
+    }
+    void visitRebuildsOnlyAfterAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, rebuilt);
+        const QDateTime then = QDateTime::fromMSecsSinceEpoch(1600000000000);
+        const auto setModified = [](const QString &name, const QDateTime &time) {
+            QFile f(folder() + "/" + name + ".ini");
+            return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        Pages p;
+        writeMacro("a", "1\n");
+        writeMacro("b", "1\n");
+        QVERIFY(setModified("a", then) && setModified("b", then));
+        emit PostMsg::instance()->SigAddMacroButton();
+        const QList<QToolButton *> before = p.page->macroListButtons();
+        QList<QPointer<QToolButton>> watched;
+        for (QToolButton *b : before)
+            watched << b;
+        QCOMPARE(watched.size(), 7);
+
+        if (change == "add") {
+            writeMacro("c", "1\n");
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(folder() + "/a.ini"));
+        } else if (change == "rewrite") {
+            writeMacro("a", "2\n");
+            QVERIFY(setModified("a", then.addSecs(1)));
+        } else if (change == "rename") {
+            QCOMPARE(MacroStore::rename(folder(), "a", "z"), MacroStore::FileOpResult::Done);
+        } else if (change == "delete") {
+            QCOMPARE(MacroStore::remove(folder(), "b"), MacroStore::FileOpResult::Done);
+        } else if (change == "save") {
+            QVERIFY(MacroStore::save(folder(), "a", 2, {}));
+            QVERIFY(setModified("a", then));
+        }
+        emit PostMsg::instance()->SigAddMacroButton();
+
+        QStringList names;
+        for (QToolButton *b : p.page->macroListButtons())
+            if (b->isEnabled())
+                names << b->text();
+        QCOMPARE(names, shown);
+        if (rebuilt) {
+            for (const QPointer<QToolButton> &b : watched)
+                QVERIFY(b.isNull());
+        } else {
+            QCOMPARE(p.page->macroListButtons(), before);
+            for (const QPointer<QToolButton> &b : watched)
+                QVERIFY(!b.isNull());
+        }
     }
 
     // Without any macro the macro option says so and writes nothing.

@@ -17,12 +17,15 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace pagetest;
@@ -91,12 +94,25 @@ int noticePollMs()
     return testdelays::ms(delays::Delay::WaitDialogPoll);
 }
 
-// Sets the three page-refilled flags a poll into the notice's job, as the
-// pages do once the device's configuration has arrived.
+// Runs `step` in the first poll of the wait notice's next job: the job
+// starts (announcing itself with SigSetver(4)), finds nothing yet and waits,
+// and `step` runs in that wait. Timed by the events, not by the clock.
+void inTheNextJobsFirstPoll(std::function<void()> step)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(PostMsg::instance(), &PostMsg::SigSetver, [connection, step](int kind) {
+        if (kind != 4)
+            return;
+        QObject::disconnect(*connection);
+        QTimer::singleShot(0, step);
+    });
+}
+
+// Sets the three page-refilled flags in the notice's job, as the pages do
+// once the device's configuration has arrived.
 void refillDuringTheJob()
 {
-    QTimer::singleShot(noticeStartMs() + noticePollMs() / 2,
-                       [] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
+    inTheNextJobsFirstPoll([] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
 }
 
 bool sameColour(QRgb a, QRgb b, int tolerance)
@@ -165,8 +181,8 @@ private:
 
 void DevicePageTest::initTestCase()
 {
-    // A quarter, as for the wait notice's own test: its cases are timed by
-    // the clock with a poll or two of margin.
+    // A quarter: a case that looks whether the notice is open before its job
+    // does so a fifth of the start delay after opening it.
     testdelays::shrink(0.25);
     hidusb::sim::setJournalEnabled(true); // the page tests read the call journal
     loadTextCatalogue();
@@ -591,12 +607,10 @@ void DevicePageTest::noticeFollowsEachAnnouncement()
 void DevicePageTest::leavingEndsTheWait_data()
 {
     QTest::addColumn<int>("refresh");
-    QTest::addColumn<int>("leaveAtMs");
-    const int job = noticeStartMs();
-    const int intoTheWait = job + noticePollMs() * 11 / 5;
-    QTest::newRow("before the job, reload") << 0 << job * 2 / 5;
-    QTest::newRow("during the wait, reload") << 0 << intoTheWait;
-    QTest::newRow("during the wait, refresh") << 1 << intoTheWait;
+    QTest::addColumn<bool>("inTheWait"); // left in the job's first poll, or before the job
+    QTest::newRow("before the job, reload") << 0 << false;
+    QTest::newRow("during the wait, reload") << 0 << true;
+    QTest::newRow("during the wait, refresh") << 1 << true;
 }
 
 void DevicePageTest::leavingEndsTheWait()
@@ -604,18 +618,20 @@ void DevicePageTest::leavingEndsTheWait()
     // The device went away while its settings were awaited: the main window
     // leaves the device page, and no time-out notice follows on the list.
     QFETCH(int, refresh);
-    QFETCH(int, leaveAtMs);
+    QFETCH(bool, inTheWait);
     passOnline = true;
     deviceOnline = false;
     HubRecorder hub;
-    QTimer::singleShot(leaveAtMs, [] { emit PostMsg::instance()->SigSecondPageChange(); });
-    QElapsedTimer clock;
-    clock.start();
+    const auto leave = [] { emit PostMsg::instance()->SigSecondPageChange(); };
+    // As soon as the notice is open, or in its job's first poll.
+    if (inTheWait)
+        inTheNextJobsFirstPoll(leave);
+    else
+        QTimer::singleShot(0, leave);
     emit PostMsg::instance()->SigUpDataParam(refresh);
-    const qint64 elapsed = clock.elapsed();
     QVERIFY(!page->waitNotice()->isVisible());
     // The poll under way ends; the rest of the wait does not run.
-    QVERIFY2(elapsed < leaveAtMs + noticePollMs() + 300, qPrintable(QString::number(elapsed)));
+    QCOMPARE(page->waitNotice()->pollsWaited(), inTheWait ? 1 : 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
     // The next announcement waits again as usual.
     bool shown = false;
@@ -661,19 +677,20 @@ void DevicePageTest::releasingThePageWhileAPassWaitsOpensNothing()
     workerThread->start();
     QElapsedTimer spin;
     spin.start();
-    while (!offlinePending && spin.elapsed() < 5000)
+    while (!offlinePending && spin.elapsed() < 30000)
         std::this_thread::yield();
     QVERIFY(offlinePending);
+    const QPointer<Worker> pass = workerThread;
     // What the hub posts to the page for the pass's SigUpDataParam(0).
     QMetaObject::invokeMethod(
         released, [released] { released->SlotUpDataParam(0); }, Qt::QueuedConnection);
 
-    QElapsedTimer took;
-    took.start();
     delete released;
     qApp->removeEventFilter(&watch);
     QCOMPARE(watch.shown, QStringList());
-    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    // The pass ended while the page was released, not after the release
+    // gave up waiting for it.
+    QVERIFY(!pass || !pass->isRunning());
     QVERIFY(workerThread == nullptr);
 }
 

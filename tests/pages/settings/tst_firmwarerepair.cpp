@@ -100,6 +100,9 @@ void TestFirmwareRepair::init()
     page->show();
     QTest::qWait(50);
     StopUsbChanged();
+    // A call under way at the stop has ended and handed its rebuild to
+    // this thread, which the short wait runs: none comes later.
+    QVERIFY(hidusb::sim::waitIdle());
     QTest::qWait(20);
 }
 

@@ -5,37 +5,36 @@
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 
+#include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/reportdecoder.h"
 #include "pages/settings/inportfail.h"
 #include "pages/settings/updataparam.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace pagetest;
 
 namespace {
 
-// The dialog's waits, shrunk for the test (real: 2500, 500 and 2000 ms).
-int startMs()
-{
-    return testdelays::ms(delays::Delay::WaitDialogStart);
-}
+// The dialog's poll, shrunk for the test (real: 500 ms).
 int pollMs()
 {
     return testdelays::ms(delays::Delay::WaitDialogPoll);
 }
-int pauseMs()
-{
-    return testdelays::ms(delays::Delay::WaitDialogRefreshPause);
-}
+
+// The polls a job waits at most for the pages or the mouse's record.
+constexpr int kAllPolls = 12;
+// The polls a sent import waits for the pages to settle.
+constexpr int kSettlePolls = 5;
 
 void setRefillFlags(bool on)
 {
@@ -44,12 +43,34 @@ void setRefillFlags(bool on)
     buttonPageRefreshed = on;
 }
 
-// Sets the three page-refilled flags `ms` after now, as the pages do when a
-// dump has been taken over (a negative time: never).
-void refillAfter(int ms)
+// Runs `step` while the notice's job waits its first poll: the job starts
+// (it announces itself with SigSetver(4)), finds nothing yet and waits, and
+// `step` runs in that wait. What the job then does depends on the events
+// alone, never on how fast the machine is. An empty step: nothing runs.
+class AtJobStart : public QObject
 {
-    if (ms >= 0)
-        QTimer::singleShot(ms, [] { setRefillFlags(true); });
+public:
+    explicit AtJobStart(std::function<void()> step)
+    {
+        if (!step)
+            return;
+        connect(PostMsg::instance(), &PostMsg::SigSetver, this, [this, step](int kind) {
+            if (kind == 4 && !started) {
+                started = true;
+                QTimer::singleShot(0, this, step);
+            }
+        });
+    }
+
+private:
+    bool started = false;
+};
+
+// Sets the three page-refilled flags in the job's first poll, as the pages
+// do when a dump has been taken over.
+void refill()
+{
+    setRefillFlags(true);
 }
 
 // What the report decoder does with a full dump: the record it carries
@@ -71,13 +92,10 @@ void startImport(UpDataParam &notice, const QString &fileName)
     notice.fileName = fileName;
 }
 
-// Runs a notice the way its openers do and returns how long it stayed open.
-qint64 runNotice(UpDataParam &notice)
+// Runs a notice the way its openers do.
+void runNotice(UpDataParam &notice)
 {
-    QElapsedTimer clock;
-    clock.start();
     notice.exec();
-    return clock.elapsed();
 }
 
 } // namespace
@@ -109,10 +127,9 @@ private:
 
 void WaitDialogTest::initTestCase()
 {
-    // A quarter: the cases check the dialog's timing by the clock, with a few
-    // polls of margin; shorter polls would let a loaded machine's scheduling
-    // eat that margin.
-    testdelays::shrink(0.25);
+    // The cases count the dialog's polls; how long a poll takes is no part
+    // of what they check.
+    testdelays::shrink();
     loadTextCatalogue();
     QVERIFY(files.isValid());
 }
@@ -128,43 +145,44 @@ void WaitDialogTest::init()
 void WaitDialogTest::refreshWait_data()
 {
     QTest::addColumn<bool>("staleFlags");
-    QTest::addColumn<int>("refillAtMs");
-    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("refilled");
 
-    QTest::newRow("pages refilled during the wait") << false << startMs() + pollMs() << false;
-    QTest::newRow("pages never refilled") << false << -1 << true;
+    QTest::newRow("pages refilled during the wait") << false << true;
+    QTest::newRow("pages never refilled") << false << false;
     // Flags left over from an earlier dump do not count for this wait.
-    QTest::newRow("flags set before the wait, no refill") << true << -1 << true;
+    QTest::newRow("flags set before the wait, no refill") << true << false;
 }
 
 void WaitDialogTest::refreshWait()
 {
     QFETCH(bool, staleFlags);
-    QFETCH(int, refillAtMs);
-    QFETCH(bool, offline);
+    QFETCH(bool, refilled);
 
     setRefillFlags(staleFlags);
     HubRecorder hub;
     UpDataParam notice;
     notice.startJobTimer();
     notice.waitForRefresh = true;
-    refillAfter(refillAtMs);
-    // A timer due in the pause after the refill must run while the notice is
-    // still open: the pause processes events.
+    // A timer due in the pause after the refill (a poll after it, the pause
+    // lasting four) must run while the notice is still open: the pause
+    // processes events.
     bool tickedInPause = false;
-    QTimer::singleShot(startMs() + 4 * pollMs(), [&] { tickedInPause = notice.isVisible(); });
-    const qint64 elapsed = runNotice(notice);
+    AtJobStart refillInTheWait(refilled ? std::function<void()>([&] {
+        refill();
+        QTimer::singleShot(pollMs(), [&] { tickedInPause = notice.isVisible(); });
+    })
+                                        : nullptr);
+    runNotice(notice);
 
     QVERIFY(!hub.described().isEmpty());
     QCOMPARE(hub.described().first(), QStringLiteral("SigSetver(4)"));
-    QCOMPARE(hub.count("SigMouseOffLineo(0)"), offline ? 1 : 0);
+    QCOMPARE(hub.count("SigMouseOffLineo(0)"), refilled ? 0 : 1);
     QCOMPARE(hub.count("SigMouseOffLineo(1)"), 0);
-    if (offline) {
-        // All twelve polls and the pause.
-        QVERIFY2(elapsed >= startMs() + 11 * pollMs() + pauseMs(), qPrintable(QString::number(elapsed)));
+    if (!refilled) {
+        QCOMPARE(notice.pollsWaited(), kAllPolls);
     } else {
-        QVERIFY2(elapsed >= startMs() + pauseMs() && elapsed < startMs() + 5 * pollMs() + pauseMs(),
-                 qPrintable(QString::number(elapsed)));
+        // Seen at the first look after the refill.
+        QCOMPARE(notice.pollsWaited(), 1);
         QVERIFY(tickedInPause);
         // The refresh wait leaves the flags as the pages set them.
         QVERIFY(lightPageRefreshed && sensorPageRefreshed && buttonPageRefreshed);
@@ -174,25 +192,24 @@ void WaitDialogTest::refreshWait()
 
 void WaitDialogTest::reloadAnsweringDevice_data()
 {
-    QTest::addColumn<int>("refillAtMs");
+    QTest::addColumn<bool>("refilled");
     QTest::addColumn<bool>("cacheBefore");
-    QTest::addColumn<bool>("offline");
     QTest::addColumn<bool>("recordRead");
 
-    QTest::newRow("refilled, no cache file yet") << startMs() + pollMs() / 2 << false << false << true;
-    QTest::newRow("refilled, cache file exists") << startMs() + pollMs() / 2 << true << false << true;
-    QTest::newRow("pages not refilled in time") << -1 << false << true << true;
+    QTest::newRow("refilled, no cache file yet") << true << false << true;
+    QTest::newRow("refilled, cache file exists") << true << true << true;
+    QTest::newRow("pages not refilled in time") << false << false << true;
     // The record in hand was not read from this mouse in this attach (its
     // dump never came): it must not become this mouse's cache file.
-    QTest::newRow("record not read in this attach") << -1 << false << true << false;
+    QTest::newRow("record not read in this attach") << false << false << false;
 }
 
 void WaitDialogTest::reloadAnsweringDevice()
 {
-    QFETCH(int, refillAtMs);
+    QFETCH(bool, refilled);
     QFETCH(bool, cacheBefore);
-    QFETCH(bool, offline);
     QFETCH(bool, recordRead);
+    const bool offline = !refilled;
 
     openSimulatedMouse();
     if (recordRead)
@@ -208,20 +225,19 @@ void WaitDialogTest::reloadAnsweringDevice()
     HubRecorder hub;
     UpDataParam notice;
     notice.startJobTimer();
-    refillAfter(refillAtMs);
-    const qint64 elapsed = runNotice(notice);
+    AtJobStart refillInTheWait(refilled ? refill : nullptr);
+    runNotice(notice);
 
     QCOMPARE(hub.count("SigMouseOffLineo(1)"), offline ? 1 : 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)"), 0);
     QCOMPARE(hub.count("SigUpDataLightUIA"), 0);
     if (!offline) {
-        // Closes at the first test after the refill, without a pause, and
-        // clears the flags for the next wait.
-        QVERIFY2(elapsed < startMs() + 4 * pollMs(), qPrintable(QString::number(elapsed)));
+        // Closes at the first look after the refill, and clears the flags
+        // for the next wait.
+        QCOMPARE(notice.pollsWaited(), 1);
         QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !buttonPageRefreshed);
     } else {
-        QVERIFY2(elapsed >= startMs() + 11 * pollMs() && elapsed < startMs() + 15 * pollMs(),
-                 qPrintable(QString::number(elapsed)));
+        QCOMPARE(notice.pollsWaited(), kAllPolls);
     }
     FlashDataMap cached;
     if (!recordRead) {
@@ -324,7 +340,7 @@ void WaitDialogTest::importGoodFile()
     HubRecorder hub;
     UpDataParam notice;
     startImport(notice, name);
-    const qint64 elapsed = runNotice(notice);
+    runNotice(notice);
 
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
                                            "SigUpDataButtonUIC", "SigFormB"}));
@@ -332,10 +348,9 @@ void WaitDialogTest::importGoodFile()
         QVERIFY(sameRecord(r, record));
     QVERIFY(sameRecord(currentFlashData, record));
     QVERIFY(!notice.importRequested);
-    // The import settles for five polls, well short of the twelve a full wait
-    // takes (the slack leaves room for a loaded sanitizer build).
-    QVERIFY2(elapsed >= startMs() + 5 * pollMs() - pollMs() / 5 && elapsed < startMs() + 11 * pollMs(),
-             qPrintable(QString::number(elapsed)));
+    // Sent at once, then the pages settle for five polls; no wait for the
+    // mouse's record, which was read already.
+    QCOMPARE(notice.pollsWaited(), kSettlePolls);
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
@@ -419,11 +434,11 @@ void WaitDialogTest::importToSilentDevice()
     HubRecorder hub;
     UpDataParam notice;
     startImport(notice, name);
-    const qint64 elapsed = runNotice(notice);
+    runNotice(notice);
 
     // Said so at once; nothing sent, nothing refilled.
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigMouseOffLineo(0)"}));
-    QVERIFY2(elapsed < startMs() + 3 * pollMs(), qPrintable(QString::number(elapsed)));
+    QCOMPARE(notice.pollsWaited(), 0);
     QVERIFY(sameRecord(currentFlashData, before));
     QCOMPARE(hidusb::sim::counters().recordBlocksWritten, std::uint64_t(0));
     QVERIFY(hidusb::sim::wake(QStringLiteral("mouse")));
@@ -434,10 +449,13 @@ void WaitDialogTest::importToSilentDevice()
 
 void WaitDialogTest::importBeforeTheRecordWasRead_data()
 {
-    QTest::addColumn<int>("readAtMs"); // when the mouse's own record comes in (-1: never)
-    // The record comes while the job waits for it.
-    QTest::newRow("record read during the wait") << startMs() + 2 * pollMs();
-    QTest::newRow("record never read") << -1;
+    QTest::addColumn<bool>("read"); // the mouse's own record comes in
+    QTest::addColumn<int>("polls");
+    // The record comes while the job waits for it: one poll, then the
+    // pages settle.
+    QTest::newRow("record read during the wait") << true << 1 + kSettlePolls;
+    // The job waits to its limit, then sends the import anyway.
+    QTest::newRow("record never read") << false << kAllPolls + kSettlePolls;
 }
 
 // An import chosen right after the device: the mouse's own record of this
@@ -446,7 +464,8 @@ void WaitDialogTest::importBeforeTheRecordWasRead_data()
 // the mouse; no time-out is reported.
 void WaitDialogTest::importBeforeTheRecordWasRead()
 {
-    QFETCH(int, readAtMs);
+    QFETCH(bool, read);
+    QFETCH(int, polls);
     openSimulatedMouse();
     QVERIFY(!currentFlashDataIsOpenDevice());
     FlashDataMap record;
@@ -458,13 +477,13 @@ void WaitDialogTest::importBeforeTheRecordWasRead()
     record.reportRate = record.reportRate == 2 ? 4 : 2;
     const QString name = files.filePath(QStringLiteral("early.bin"));
     QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
-    if (readAtMs >= 0)
-        QTimer::singleShot(readAtMs, [dumped] { takeDump(dumped); });
+    AtJobStart readInTheWait(read ? std::function<void()>([dumped] { takeDump(dumped); }) : nullptr);
 
     HubRecorder hub;
     UpDataParam notice;
     startImport(notice, name);
     runNotice(notice);
+    QCOMPARE(notice.pollsWaited(), polls);
 
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
                                            "SigUpDataButtonUIC", "SigFormB"}));

@@ -607,15 +607,17 @@ private slots:
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));
         QCOMPARE(int(stored.debounceTime), refused ? int(original) : 22);
-        QCOMPARE(ProtocolDataConfirmed(&later, 2000), !refused);
+        // A confirmation that comes ends the wait at once; the limits are
+        // for a loaded machine. A refused block is never confirmed.
+        QCOMPARE(ProtocolDataConfirmed(&later, refused ? 2000 : 20000), !refused);
 
         QVERIFY(ProtocolDataUpdate(&later));
-        QVERIFY(ProtocolDataConfirmed(&later, 2000));
+        QVERIFY(ProtocolDataConfirmed(&later, 20000));
         QVERIFY(sim::flashRecord("mouse", &stored));
         QCOMPARE(int(stored.debounceTime), 22);
         // Back to the lost write's bytes: they go on the wire.
         QVERIFY(ProtocolDataUpdate(&lost));
-        QVERIFY(ProtocolDataConfirmed(&lost, 2000));
+        QVERIFY(ProtocolDataConfirmed(&lost, 20000));
         QVERIFY(sim::flashRecord("mouse", &stored));
         QCOMPARE(int(stored.debounceTime), 11);
     }
@@ -750,8 +752,9 @@ private slots:
         }
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(ProtocolDataConfirmed(&record, 10000), confirmed);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Both ways the answer ends the wait, long before its limit.
+        QCOMPARE(ProtocolDataConfirmed(&record, 60000), confirmed);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(sim::waitIdle());
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));

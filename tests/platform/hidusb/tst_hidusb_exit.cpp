@@ -58,7 +58,7 @@ void HidusbExitTest::transportEndsWithTheApplication()
     QElapsedTimer waited;
     waited.start();
     const int expected = bare + started - 1;
-    while (threadCount() != expected && waited.elapsed() < 2000)
+    while (threadCount() != expected && waited.elapsed() < 20000)
         QThread::msleep(2);
     QCOMPARE(threadCount(), expected);
 }

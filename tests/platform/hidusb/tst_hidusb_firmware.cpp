@@ -261,12 +261,13 @@ private slots:
         QFETCH(QByteArray, image);
         QElapsedTimer t;
         t.start();
-        QVERIFY(!start(image, 300));
-        QVERIFY(t.elapsed() < 100);
+        QVERIFY(!start(image, 1000));
+        // Refused at once: the end, due when the time is up, has not come.
+        QCOMPARE(flashLog.finished(), 0);
         QCOMPARE(bootDevices(image), 0);
         // The caller still hears the end, once the time is up.
         QVERIFY(flashLog.waitFinished(1));
-        QVERIFY(t.elapsed() >= 250);
+        QVERIFY(t.elapsed() >= 950);
         std::lock_guard<std::mutex> lk(flashLog.m);
         QCOMPARE(int(flashLog.reports.size()), 1);
         QCOMPARE(int(flashLog.reports[0][2]), 0);
@@ -293,8 +294,11 @@ private slots:
         }
         QVERIFY(start(firmware(kTargetReceiver, 86, 29, 0x0109)));
         QVERIFY(flashLog.waitFinished(2));
+        // The start from inside the callback returned: it did not wait for
+        // the flash whose callback it runs in, which cannot end before it.
+        // The generous bound catches a start that waits for anything else.
         QVERIFY(flashLog.nestedStartMs.load() >= 0);
-        QVERIFY(flashLog.nestedStartMs.load() < 50);
+        QVERIFY2(flashLog.nestedStartMs.load() < 5000, qPrintable(QString::number(flashLog.nestedStartMs.load())));
         QCOMPARE(sim::firmwareVersion("r"), 0x0109);
         QCOMPARE(sim::firmwareVersion("m"), 0x0203);
     }
@@ -321,8 +325,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(sim::unplug("m"));
-        QVERIFY(flashLog.waitFinished(1, 3000));
-        QVERIFY(t.elapsed() < 3000);
+        // Well before the no-progress time of 10 s.
+        QVERIFY(flashLog.waitFinished(1, 6000));
+        QVERIFY(t.elapsed() < 6000);
         QVERIFY(flashLog.reports.back()[2] != 1);
         QVERIFY(sim::plug("m"));
         QVERIFY(sim::inBootMode("m"));

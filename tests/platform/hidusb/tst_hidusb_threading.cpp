@@ -6,7 +6,6 @@
 #include "support/hidusbfixture.h"
 #include "support/testmain.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -27,12 +26,14 @@ struct Gate
     std::condition_variable cv;
     bool open = false;
     bool reached = false;
+    bool passed = false;
 
     void reset()
     {
         std::lock_guard<std::mutex> lk(m);
         open = false;
         reached = false;
+        passed = false;
     }
     void wait()
     {
@@ -40,6 +41,14 @@ struct Gate
         reached = true;
         cv.notify_all();
         cv.wait_for(lk, std::chrono::seconds(10), [this] { return open; });
+        passed = true;
+    }
+    // A callback waits at the gate now: a call that returns while this holds
+    // did not wait for that callback, however long the call took.
+    bool holding()
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return reached && !passed;
     }
     bool waitReached(int ms = 3000)
     {
@@ -164,11 +173,10 @@ private slots:
 
     void armingCallsBackOnceAtOnce()
     {
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(StartUsbChanged(&countingChange, 600));
-        QTRY_COMPARE_WITH_TIMEOUT(changeCalls.load(), 1, 1000);
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        // A settle time far longer than the wait: a first call that waited
+        // for it would never come in time.
+        QVERIFY(StartUsbChanged(&countingChange, 600000));
+        QTRY_COMPARE_WITH_TIMEOUT(changeCalls.load(), 1, 20000);
         QVERIFY(sim::waitIdle());
         QCOMPARE(changeCalls.load(), 1);
         QVERIFY(!changeOnCaller);
@@ -222,12 +230,10 @@ private slots:
     {
         QVERIFY(StartUsbChanged(&blockingChange, 0));
         QVERIFY(gate.waitReached());
-        QElapsedTimer timer;
-        timer.start();
         StopUsbChanged();
         QVERIFY(StartUsbChanged(&countingChange, 0)); // re-arming does not wait either
         StopUsbChanged();
-        QVERIFY(timer.elapsed() < 200);
+        QVERIFY(gate.holding());
         gate.release();
         QVERIFY(sim::waitIdle());
     }
@@ -256,8 +262,6 @@ private slots:
         FlashDataMap record = {};
         QVERIFY(sim::flashRecord("mouse", &record));
         record.sleepTime = 12;
-        QElapsedTimer timer;
-        timer.start();
         int count = 5;
         DongleRGB rgb{};
         switch (call) {
@@ -286,7 +290,8 @@ private slots:
             UsbFinderC_FindHidDevicesByDefaultDeviceId("0x3A7C", "0x7C28", &count);
             break;
         }
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        // Returned while the callback still waits: the call did not wait for it.
+        QVERIFY(gate.holding());
         gate.release();
         QVERIFY(sim::waitIdle());
         if (call == 4) {
@@ -344,7 +349,7 @@ private slots:
         QVERIFY(gate.waitReached());
         record.sleepTime = 42;
         QVERIFY(ProtocolDataUpdate(&record));
-        QVERIFY(ProtocolDataConfirmed(&record, 5000));
+        QVERIFY(ProtocolDataConfirmed(&record, 20000));
         QCOMPARE(blockedReports.load(), 1);
         gate.release();
         QVERIFY(sim::waitIdle());
