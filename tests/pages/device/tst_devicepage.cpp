@@ -84,14 +84,10 @@ QImage drawnBackground(Dialog &page)
     return shot;
 }
 
-// The wait notice's delays, shrunk for the test (real: 2500 and 500 ms).
+// The wait notice's start delay, shrunk for the test (real: 2500 ms).
 int noticeStartMs()
 {
     return testdelays::ms(delays::Delay::WaitDialogStart);
-}
-int noticePollMs()
-{
-    return testdelays::ms(delays::Delay::WaitDialogPoll);
 }
 
 // Runs `step` in the first poll of the wait notice's next job: the job
