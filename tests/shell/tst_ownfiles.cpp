@@ -405,8 +405,7 @@ void TestOwnFiles::programStartsWithADamagedFile()
         QVERIFY(writeAll(path, QByteArray()));
     } else if (how == QLatin1String("garbage")) {
         QVERIFY(writeAll(path, QByteArray("\x7f"
-                                          "ELF\x01\x02 not a catalogue = at all\n[[[\n",
-                                          40)));
+                                          "ELF\x01\x02 not a catalogue = at all\n[[[\n")));
     }
     const auto cleanUp = qScopeGuard([path] { clear(path); });
 
