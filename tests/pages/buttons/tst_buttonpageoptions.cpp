@@ -173,7 +173,7 @@ private slots:
             QCOMPARE(bytesOf(flash).mid(kKeyComboOffset + 52 * 4, 52).toHex(' '), keys.toHex(' '));
         // Nothing else of the record changed.
         QVERIFY(bytesOf(flash) == expected);
-        QCOMPARE(sends(), keys.isEmpty() ? 1 : 3);
+        QCOMPARE(sends(), keys.isEmpty() ? 1 : 2);
 
         const QString label = (labelOption.isEmpty() ? QString() : f.text(qPrintable(labelOption))) + labelText;
         QCOMPARE(f.text("StartPause"), label);
@@ -211,8 +211,9 @@ private slots:
         showPageOf(f, button);
         button->click();
         // A multimedia key goes through its key slot, which the mouse takes
-        // in three confirmed steps; anything else is one send.
-        QCOMPARE(sends(), type == 5 ? 3 : 1);
+        // in two confirmed steps (the record, then the function); anything
+        // else is one send.
+        QCOMPARE(sends(), type == 5 ? 2 : 1);
         QCOMPARE(int(mouseFlash().buttonFunctions[4].type), type);
         QCOMPARE(f.page->types().at(4), type);
     }
