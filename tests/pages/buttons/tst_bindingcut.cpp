@@ -350,7 +350,7 @@ private slots:
             // The re-read's refill: the page may show the same label before.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
-            const bool parked = false;
+            const bool parked = held.function.type == 0;
             const QString expected = page.labelFor(plan, parked ? plan.after : held, beforeLabel);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 !reread.isEmpty() && currentFlashDataIsOpenDevice() && page.label() == expected
@@ -456,14 +456,14 @@ private slots:
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
-            const QString expected = old ? beforeLabel : parked ? page->text("DPI_5") : defaultLabel;
+            const QString expected = old ? beforeLabel : defaultLabel;
             QTRY_VERIFY2_WITH_TIMEOUT(
                 !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected,
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)),
                 30000);
             settleLink();
-            QCOMPARE(finished.count(), 0);
+            QCOMPARE(finished.count(), parked ? 1 : 0);
             devicePageActive = 0;
         }
     }

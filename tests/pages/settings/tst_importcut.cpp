@@ -3,7 +3,8 @@
 // at packets between: each button of the mouse plays its old binding,
 // nothing, or the file's, never a mix of the two records; the user is told
 // the mouse did not take the whole file (not that the file does not match),
-// and once the mouse answers again the button page shows what it holds.
+// and once the mouse answers again the buttons left on no function get the
+// file's binding and the button page shows what the mouse holds.
 
 #include "support/buttonpagefixture.h"
 #include "support/delayscale.h"
@@ -260,14 +261,21 @@ private slots:
             QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken")));
             QCOMPARE(offline.count(), 0);
 
+            // The mouse read again: the buttons the cut left on no function
+            // get the file's binding, and the page shows what it holds.
+            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
-            // The mouse read again: the page shows what it holds.
-            const FlashDataMap onMouse = mouseFlash();
-            QTRY_VERIFY2_WITH_TIMEOUT(currentFlashDataIsOpenDevice() && sameRecord(currentFlashData, onMouse),
-                                      where.constData(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 30000);
+            settleLink();
+            FlashDataMap onMouse;
+            QVERIFY(sim::flashRecord(kMouse, &onMouse));
+            QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
+            QVERIFY2(mixedButton(onMouse, before, after) < 0, where.constData());
+            for (int b = 0; b < buttonfn::kButtonCount; ++b)
+                QVERIFY2(onMouse.buttonFunctions[b].type != 0 || after.buttonFunctions[b].type == 0, where.constData());
             QTRY_VERIFY2_WITH_TIMEOUT(
                 [&] {
                     for (int b = 0; b < buttonfn::kButtonCount; ++b)
