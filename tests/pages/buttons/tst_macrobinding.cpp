@@ -435,6 +435,28 @@ private slots:
         QCOMPARE(p.page->extras().at(1), 255);
     }
 
+    // A macro saved while the mouse is silent: one save, one notice, however
+    // many buttons play it; none of them changes.
+    void saveToASilentMouseIsToldOnce()
+    {
+        Pages p;
+        writeMacro("m", "1\n0x04 1 0\n");
+        p.makeMacroPage();
+        emit PostMsg::instance()->SigAddMacroButton();
+        for (const int b : {1, 2, 3, 4})
+            p.bind(b, "m");
+        const FlashDataMap held = currentFlashData;
+
+        hidusb::sim::sleep(kMouse);
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
+        p.saveFromEditor("m", {MacroEvent::key(1, 0x07, true), MacroEvent::delay(15), MacroEvent::key(1, 0x07, false)});
+        QTRY_COMPARE_WITH_TIMEOUT(sentToButtons.count(), 4, 5000);
+        QCOMPARE(offline.count(), 1);
+        QVERIFY(pagetest::sameRecord(currentFlashData, held));
+        hidusb::sim::wake(kMouse);
+    }
+
     // A rename relabels a bound button once the mouse holds the new name.
     void renameFollowsTheMouse()
     {
