@@ -237,6 +237,9 @@ void decodeFullDump(const unsigned char *payload)
         return;
 
     refillPagesFromCurrentRecord();
+    // A change of buttons cut off earlier gets its end now that the mouse
+    // answers, after the pages show what it held.
+    QMetaObject::invokeMethod(PostMsg::instance(), &finishCutChange, Qt::QueuedConnection);
 
     // The mouse answered; a pending pass has nothing left to do.
     passOnline = true;

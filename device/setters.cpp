@@ -4,11 +4,15 @@
 #include "app/postmsg.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
+#include "device/pagelink.h"
+#include "device/recordsteps.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/hidusb.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,8 @@ constexpr int kDpiStages = int(sizeof(FlashDataMap::dpiStages) / sizeof(DpiStage
 // (its handlers would otherwise raise one notice per control it sets).
 void offlineRule()
 {
+    if (!WriteAction::noteFailure())
+        return;
     if (buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing)
         return;
     emit PostMsg::instance()->SigMouseOffLineo(0);
@@ -32,6 +38,8 @@ void offlineRule()
 template <typename Write>
 bool writeAndSend(Write write)
 {
+    if (WriteAction::stopped())
+        return false;
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;
@@ -163,66 +171,109 @@ bool sendConfirmed(const FlashDataMap &next)
     return true;
 }
 
-// A button's function and, when `slot` is given, the key sequence or macro
-// it plays (slotSize bytes at slotAt), each change confirmed by the mouse.
-// The function's type byte alone says whether the button plays its slot,
-// and a send cut off half way (the receiver pulled out, the mouse gone
-// silent) leaves the mouse with whatever part of it arrived. So a change
-// with a slot goes in steps, each confirmed before the next: when the
-// button plays the slot being rewritten, or its type and parameters both
-// change, the type is first parked on 0 (no function); then the slot and
-// the parameters; then the type. Wherever a cut stops it, the button never
-// plays half a sequence or a mix of two records, and only a binding the
-// mouse confirmed is reported as done. A record the mouse cannot hold is
-// refused before anything is sent.
-bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize)
+// How a stepped write went.
+enum class Stepped { Done, Offline, NotLoaded, Refused, Failed };
+
+// The last change of buttons cut off between its steps: on which mouse,
+// which buttons, and what they were to hold.
+struct CutChange
 {
+    bool pending = false;
+    quint16 device = 0;
+    FlashDataMap target{};
+    std::vector<int> buttons;
+};
+CutChange cutChange;
+
+// A change of buttons went (done) or stopped (cut): the buttons it touched
+// are the ones a later finish may still have to bring to their end.
+void noteChange(const FlashDataMap &start, const FlashDataMap &target, bool cut)
+{
+    const std::vector<int> touched = recordsteps::changedButtons(start, target);
+    const quint16 device = currentDevice.get().id;
+    if (cutChange.pending && cutChange.device == device) {
+        std::vector<int> left;
+        for (const int b : cutChange.buttons)
+            if (std::find(touched.begin(), touched.end(), b) == touched.end())
+                left.push_back(b);
+        cutChange.buttons = left;
+    } else if (cutChange.pending) {
+        cutChange = CutChange{};
+    }
+    if (!cut || touched.empty()) {
+        cutChange.pending = !cutChange.buttons.empty();
+        return;
+    }
+    if (!cutChange.pending)
+        cutChange.target = currentFlashData;
+    cutChange.pending = true;
+    cutChange.device = device;
+    for (const int b : touched) {
+        cutChange.target.buttonFunctions[b] = target.buttonFunctions[b];
+        cutChange.target.keyCombos[b] = target.keyCombos[b];
+        cutChange.target.macros[b] = target.macros[b];
+        cutChange.buttons.push_back(b);
+    }
+}
+
+// Takes the mouse from currentFlashData to `target` in the steps of
+// recordsteps::stepsBetween, each confirmed before the next; the one way a
+// change of a button's function, key sequence or macro reaches the mouse.
+// Only what the mouse confirmed becomes the current record. A record the
+// mouse cannot hold is refused before anything is sent. `owned` says the
+// caller has made sure currentFlashData may be sent (an import after its
+// wait for the device's own record).
+Stepped writeInSteps(const FlashDataMap &target, bool owned)
+{
+    if (WriteAction::stopped())
+        return Stepped::Offline;
     if (!openDeviceAnswers()) {
         offlineRule();
-        return false;
+        return Stepped::Offline;
     }
-    if (!currentFlashDataIsOpenDevice())
-        return false;
-    const ButtonFunction held = currentFlashData.buttonFunctions[button];
+    if (!owned && !currentFlashDataIsOpenDevice())
+        return Stepped::NotLoaded;
+    if (!mouseCanHold(target))
+        return Stepped::Refused;
+    if (!currentFlashDataIsOpenDevice()) {
+        // Nothing of what the mouse holds is known: every button is parked
+        // first, in the same send as the rest of the file. The functions
+        // travel in blocks ahead of every key sequence and macro, so no
+        // button plays a record of the file before its own type is 0.
+        FlashDataMap parked = target;
+        for (ButtonFunction &f : parked.buttonFunctions)
+            f.type = 0;
+        if (!sendConfirmed(parked))
+            return Stepped::Failed;
+    }
+    const std::vector<FlashDataMap> steps = recordsteps::stepsBetween(currentFlashData, target);
+    if (steps.empty()) {
+        // Nothing changes: the record goes as it is, which puts on the
+        // mouse whatever of it an earlier cut left unconfirmed.
+        FlashDataMap same = currentFlashData;
+        return ProtocolDataUpdate(&same) ? Stepped::Done : Stepped::Refused;
+    }
+    const FlashDataMap start = currentFlashData;
+    for (const FlashDataMap &step : steps) {
+        if (!sendConfirmed(step)) {
+            noteChange(start, target, true);
+            return Stepped::Failed;
+        }
+    }
+    noteChange(start, target, false);
+    return Stepped::Done;
+}
+
+// A button's function and, when `slot` is given, the key sequence or macro
+// it plays (slotSize bytes at slotAt), in confirmed steps. True only when
+// the mouse confirmed the whole change.
+bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize)
+{
     FlashDataMap target = currentFlashData;
     target.buttonFunctions[button] = f;
     if (slot)
         std::memcpy(recordBytes(target) + slotAt, slot, slotSize);
-    if (!mouseCanHold(target))
-        return false;
-    const bool slotChanges = slot && std::memcmp(recordBytes(currentFlashData) + slotAt, slot, slotSize) != 0;
-    const bool typeChanges = held.type != f.type;
-    const bool paramsChange = held.p1 != f.p1 || held.p2 != f.p2;
-    if (!slotChanges && !typeChanges && !paramsChange)
-        return sendFlashDataIfOnline();
-    FlashDataMap step = currentFlashData;
-    ButtonFunction &function = step.buttonFunctions[button];
-    if (!slot) {
-        // A function alone goes in one step.
-        function = f;
-        return sendConfirmed(step);
-    }
-    // A button that keeps its type (a key sequence or macro type) plays the
-    // slot being rewritten.
-    const bool playsSlot = slotChanges && !typeChanges;
-    if (held.type != 0 && (playsSlot || (typeChanges && paramsChange))) {
-        function.type = 0;
-        if (!sendConfirmed(step))
-            return false;
-    }
-    if (slotChanges || paramsChange) {
-        std::memcpy(recordBytes(step) + slotAt, slot, slotSize);
-        function.p1 = f.p1;
-        function.p2 = f.p2;
-        if (!sendConfirmed(step))
-            return false;
-    }
-    if (function.type != f.type) {
-        function.type = f.type;
-        if (!sendConfirmed(step))
-            return false;
-    }
-    return true;
+    return writeInSteps(target, false) == Stepped::Done;
 }
 
 // Copies first: callers may pass pointers into currentFlashData itself.
@@ -239,6 +290,41 @@ bool setButtonRecord(int button, const ButtonFunction *function, const Record *r
 }
 
 } // namespace
+
+namespace {
+WriteAction *currentAction = nullptr;
+} // namespace
+
+WriteAction::WriteAction(Notice notice) : root(currentAction ? currentAction : this), notice(notice)
+{
+    if (!currentAction)
+        currentAction = this;
+}
+
+WriteAction::~WriteAction()
+{
+    if (currentAction == this)
+        currentAction = nullptr;
+}
+
+bool WriteAction::failed() const
+{
+    return root->hasFailed;
+}
+
+bool WriteAction::noteFailure()
+{
+    if (!currentAction)
+        return true;
+    const bool first = !currentAction->hasFailed;
+    currentAction->hasFailed = true;
+    return first && currentAction->notice == OfflineNotice;
+}
+
+bool WriteAction::stopped()
+{
+    return currentAction && currentAction->hasFailed;
+}
 
 bool checkDeviceOnline()
 {
@@ -408,22 +494,40 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit)
 {
     if (!edit)
         return false;
-    return writeAndSend([&](unsigned char *r) { edit(*reinterpret_cast<FlashDataMap *>(r)); });
+    // A button's function or the records it plays go only in confirmed
+    // steps: an edit of them here is refused whole, before anything is sent.
+    FlashDataMap edited = currentFlashData;
+    edit(edited);
+    if (recordsteps::changesBindings(currentFlashData, edited))
+        return false;
+    return writeAndSend([&](unsigned char *r) { std::memcpy(r, &edited, sizeof edited); });
 }
+
+namespace {
+
+RecordWrite recordWriteOf(Stepped result)
+{
+    switch (result) {
+    case Stepped::Done:
+        return RecordWrite::Sent;
+    case Stepped::Offline:
+        return RecordWrite::Offline;
+    case Stepped::NotLoaded:
+        return RecordWrite::NotLoaded;
+    case Stepped::Refused:
+        return RecordWrite::Refused;
+    case Stepped::Failed:
+        break;
+    }
+    return RecordWrite::Failed;
+}
+
+} // namespace
 
 RecordWrite replaceRecord(const FlashDataMap &record)
 {
-    if (!openDeviceAnswers()) {
-        offlineRule();
-        return RecordWrite::Offline;
-    }
-    if (!currentFlashDataIsOpenDevice())
-        return RecordWrite::NotLoaded;
-    FlashDataMap next = record; // `record` may be currentFlashData itself
-    if (!ProtocolDataUpdate(&next))
-        return RecordWrite::Refused;
-    currentFlashData = next;
-    return RecordWrite::Sent;
+    const FlashDataMap target = record; // `record` may be currentFlashData itself
+    return recordWriteOf(writeInSteps(target, false));
 }
 
 RecordWrite importRecord(const FlashDataMap &record)
@@ -434,12 +538,49 @@ RecordWrite importRecord(const FlashDataMap &record)
     const DeviceAttach attach = currentAttach();
     if (!attachIsOpenDevice(attach))
         return RecordWrite::NotLoaded;
-    FlashDataMap next = record;
-    if (!ProtocolDataUpdate(&next))
-        return RecordWrite::Refused;
-    currentFlashData = next;
-    markFlashDataRead(attach.number);
-    return RecordWrite::Sent;
+    // The device's own record never came: the steps start from the one held,
+    // and every block of the file goes, as nothing of the mouse is known.
+    const FlashDataMap target = record;
+    const RecordWrite stepped = recordWriteOf(writeInSteps(target, true));
+    if (stepped == RecordWrite::Sent)
+        markFlashDataRead(attach.number);
+    return stepped;
+}
+
+void finishCutChange()
+{
+    if (!cutChange.pending || !currentFlashDataIsOpenDevice())
+        return;
+    if (cutChange.device != currentDevice.get().id) {
+        cutChange = CutChange{};
+        return;
+    }
+    FlashDataMap target = currentFlashData;
+    bool parked = false;
+    for (const int b : cutChange.buttons) {
+        if (currentFlashData.buttonFunctions[b].type != 0 || cutChange.target.buttonFunctions[b].type == 0)
+            continue;
+        target.buttonFunctions[b] = cutChange.target.buttonFunctions[b];
+        target.keyCombos[b] = cutChange.target.keyCombos[b];
+        target.macros[b] = cutChange.target.macros[b];
+        parked = true;
+    }
+    // The buttons not parked hold their old binding or the new one: the
+    // mouse plays something the user chose, and that stays.
+    cutChange = CutChange{};
+    if (!parked)
+        return;
+    WriteAction action(WriteAction::CallerTells);
+    if (writeInSteps(target, false) != Stepped::Done)
+        return; // cut again: kept for the next read
+    refillPages(RefillSource::LoadedRecord, currentFlashData);
+    emit WriteNotices::instance()->cutChangeFinished();
+}
+
+WriteNotices *WriteNotices::instance()
+{
+    static WriteNotices notices;
+    return &notices;
 }
 
 bool sendFlashDataIfOnline()

@@ -21,6 +21,8 @@
 
 #include "platform/hidusb/records.h"
 
+#include <QObject>
+
 #include <functional>
 
 bool checkDeviceOnline();
@@ -62,15 +64,14 @@ bool setMouseLightSpeed(int value);
 bool setMouseLightBrightness(int value);
 // A button's function, and its key sequence or macro with it. These wait
 // (at most Delay::WriteConfirm per step) until the mouse confirms each step
-// of the change. A key sequence or macro goes in steps: when the button
-// plays the record being rewritten, or its function's type and parameters
-// both change, the type is first parked on 0 (no function), then the record
-// and the parameters go, then the type; so a send cut off anywhere never
-// leaves the button playing half a sequence or a mix of two records. True
-// only when the mouse confirmed the whole change. When a step goes
+// of the change, in the order of device/recordsteps.h: a button that plays
+// the record being rewritten is parked on type 0 (no function) first, then
+// the records and parameters go, then the type; so a send cut off anywhere
+// never leaves the button playing half a sequence or a mix of two records.
+// True only when the mouse confirmed the whole change. When a step goes
 // unconfirmed, currentFlashData stays at the last confirmed step, the mouse
 // is read again (the worker's re-read, which refills the pages from what it
-// holds) and a mouse that stopped answering raises the offline notice.
+// holds) and the offline notice is raised.
 bool setButtonFunction(int button, int type, int p1, int p2);
 bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys);
 bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro);
@@ -78,24 +79,78 @@ bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecor
 // Any other change of the record, under the same rules as the setters: `edit`
 // changes a copy of currentFlashData; the copy becomes the current record
 // only when it was sent. For changes no one-field setter covers (the stage
-// count, clearing the key sequences of a deleted macro).
+// count). An edit of a button's function, key sequence or macro is refused
+// (false, nothing sent): those go only through the stepped setters above.
 bool changeRecord(const std::function<void(FlashDataMap &)> &edit);
 
 // Replaces the whole record with `record` (a configuration file the user
-// chose) under the setters' rules, and says how it went:
-//  - Sent: the mouse took it; currentFlashData is `record` and stays sendable;
+// chose) in the confirmed steps of the button setters, and says how it went:
+//  - Sent: the mouse confirmed all of it; currentFlashData is `record` and
+//    stays sendable;
 //  - Offline: the mouse is silent (the offline rule above ran);
 //  - NotLoaded: the open device's own record has not been read in this attach
 //    yet (it is being read); nothing was sent, no notice was raised;
 //  - Refused: the library refused it (the mouse cannot hold it); nothing
-//    changed.
-enum class RecordWrite { Sent, Offline, NotLoaded, Refused };
+//    changed;
+//  - Failed: a step went unconfirmed (the link failed or the mouse went
+//    silent): the mouse holds the steps it confirmed, each button its old
+//    binding, none or the file's; it is read again.
+enum class RecordWrite { Sent, Offline, NotLoaded, Refused, Failed };
 RecordWrite replaceRecord(const FlashDataMap &record);
 // A configuration file the user chose, once the wait for the open device's
 // own record is over: as replaceRecord, but it goes to the mouse even when
-// that record has not been read in this attach, and then counts as read in
-// it. NotLoaded only when no device is open any more.
+// that record has not been read in this attach (every button parked first),
+// and then counts as read in it. NotLoaded only when no device is open any
+// more.
 RecordWrite importRecord(const FlashDataMap &record);
+
+// One user action that may send several changes (an import, the buttons
+// bound to one macro kept in step with it): a silent mouse or a failed step
+// is told once, and after it the action's later changes send nothing and
+// fail. With CallerTells the action shows its own notice instead of the
+// offline one. Scopes on the GUI thread; an inner one joins the outer.
+class WriteAction
+{
+public:
+    enum Notice { OfflineNotice, CallerTells };
+    explicit WriteAction(Notice notice = OfflineNotice);
+    ~WriteAction();
+    WriteAction(const WriteAction &) = delete;
+    WriteAction &operator=(const WriteAction &) = delete;
+    // A change of this action did not reach the mouse.
+    bool failed() const;
+
+    // For the setters: a change failed; whether the offline notice is to be
+    // raised for it.
+    static bool noteFailure();
+    // For the setters: the running action has failed, nothing more goes.
+    static bool stopped();
+
+private:
+    WriteAction *root;
+    Notice notice;
+    bool hasFailed = false;
+};
+
+// A change of buttons cut off between its steps leaves buttons parked on no
+// function. When the same mouse has been read again in this run (the same
+// attach, or after its receiver came back), the buttons still parked get
+// what the change was to give them, in confirmed steps, and the window is
+// told once (WriteNotices::cutChangeFinished). A button the user changed
+// meanwhile keeps the user's choice. The report decoder calls this after a
+// full read was taken over; GUI thread.
+void finishCutChange();
+
+// What the stepped writes tell the window outside any caller's call.
+class WriteNotices : public QObject
+{
+    Q_OBJECT
+public:
+    static WriteNotices *instance();
+signals:
+    // A change cut off earlier was finished once the mouse answered again.
+    void cutChangeFinished();
+};
 
 // Sends currentFlashData after the caller wrote a byte of it itself.
 bool sendFlashDataIfOnline();

@@ -8,6 +8,7 @@
 #include "app/widgets/look.h"
 #include "app/widgets/notices.h"
 #include "device/list/dialogchange.h"
+#include "device/setters.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
 #include "pages/settings/updaterepair.h"
@@ -53,6 +54,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(hub, &PostMsg::SigChangeMainDialog, this, &DialogMain::SlotChangeMainDialog);
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
+    connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     trayIcon = new QSystemTrayIcon(QIcon(pictureDir + QStringLiteral("Logo.png")));
@@ -236,6 +238,16 @@ void DialogMain::SlotMouseOffLine(int index)
     MouseOffLine notice(nullptr);
     look::centreOn(&notice, this, 0, -20);
     markOffline();
+    notice.exec();
+}
+
+void DialogMain::showCutChangeFinished()
+{
+    // The mouse answers: the notice of the link's notices, not marking it
+    // offline.
+    offlineNoticeKind = 2;
+    MouseOffLine notice(nullptr);
+    look::centreOn(&notice, this, 0, -20);
     notice.exec();
 }
 

@@ -49,6 +49,8 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
+    // A button change the link cut off was finished once the mouse answered.
+    void showCutChangeFinished();
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);

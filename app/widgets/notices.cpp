@@ -64,8 +64,10 @@ MouseOffLine::~MouseOffLine() = default;
 
 const NoticeTexts &MouseOffLine::texts()
 {
-    static const NoticeTexts list = {
-        {"label", "infoTips", "DialogOffline"}, {"label", "infoTips", "TimeOut"}, {"NewHong", "common", "OK"}};
+    static const NoticeTexts list = {{"label", "infoTips", "DialogOffline"},
+                                     {"label", "infoTips", "TimeOut"},
+                                     {"label", "infoTips", "DialogCutFinished"},
+                                     {"NewHong", "common", "OK"}};
     return list;
 }
 
@@ -75,6 +77,8 @@ void MouseOffLine::SlotAllLanguage(int index)
         ui->label->setText(listedText(texts(), "DialogOffline", index));
     else if (offlineNoticeKind == 1)
         ui->label->setText(listedText(texts(), "TimeOut", index));
+    else if (offlineNoticeKind == 2)
+        ui->label->setText(listedText(texts(), "DialogCutFinished", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 

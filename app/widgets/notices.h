@@ -35,8 +35,9 @@ private:
     QString pictureDir;
 };
 
-// The mouse does not answer (offlineNoticeKind 0) or the pages were not
-// refilled in time (1). Closed from outside by SigCloseOffOnline().
+// The mouse does not answer (offlineNoticeKind 0), the pages were not
+// refilled in time (1), or a button change the link cut off was finished
+// once the mouse answered again (2). Closed from outside by SigCloseOffOnline().
 class MouseOffLine : public QDialog
 {
     Q_OBJECT

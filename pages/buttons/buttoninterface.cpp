@@ -120,6 +120,8 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(std::mak
         showButtonFunction(b, f.type, f.p1, f.p2, currentFlashData);
     };
     macroHooks.builtInDefault = [this](int b) { return functionOptions->builtInDefault(b); };
+    macroHooks.assignKeyCombination = [this](int b, const QString &text) { return assignKeyCombination(b, text); };
+    macroHooks.assignMultimediaKey = [this](int b, int key) { return assignMultimediaKey(b, key); };
     macroHooks.modelGroup = [this] { return modelGroup(); };
     macroHooks.listButtonAdded = [this](QToolButton *button) {
         optionGroup->addButton(button);

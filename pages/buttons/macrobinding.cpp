@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -152,43 +151,43 @@ void MacroBinding::deleted(QString label)
         if (hooks.buttonState(b).type == buttonfn::Macro && hooks.label(b).remove(QChar(0)) == label)
             bound.append(b);
     }
-    if (!bound.isEmpty()) {
-        // Every bound button gets its default in one record, sent once: a
-        // silent mouse changes nothing and is reported once. The key
-        // sequences of other buttons stay as they are.
-        const QString group = hooks.modelGroup();
-        const bool sent = changeRecord([&](FlashDataMap &record) {
-            for (const int b : bound) {
-                const QStringList items =
-                    ConfigIni::instance()->valueList(group, QStringLiteral("KeyParam") + QString::number(b + 1));
-                std::optional<KeyComboRecord> keys;
-                if (!items.isEmpty() && items.first().trimmed() == QLatin1String("0x05")) {
-                    if (items.size() == 3) {
-                        bool ok = false;
-                        const int low = items.at(2).trimmed().toInt(&ok, 16);
-                        const keytable::ConsumerKey *consumer =
-                            ok && low >= 0 && low <= 0xFF ? keytable::consumerKeyByLowByte(quint8(low)) : nullptr;
-                        if (consumer)
-                            keys = buttonfn::makeConsumerKeyRecord(consumer->usage);
-                    } else if (items.size() == 4) {
-                        keys = buttonfn::parseKeyCombination(items.at(3).trimmed());
-                    }
+    // Each bound button gets its default through the setters that write
+    // it from the page, in confirmed steps: a cut leaves it on the deleted
+    // macro, no function, or its default. A silent mouse is reported once
+    // and stops the rest. The key sequences of other buttons stay as they
+    // are.
+    const QString group = hooks.modelGroup();
+    WriteAction action;
+    for (const int b : bound) {
+        const QStringList items =
+            ConfigIni::instance()->valueList(group, QStringLiteral("KeyParam") + QString::number(b + 1));
+        bool assigned = false;
+        bool tried = false;
+        if (!items.isEmpty() && items.first().trimmed() == QLatin1String("0x05")) {
+            if (items.size() == 3) {
+                bool ok = false;
+                const int low = items.at(2).trimmed().toInt(&ok, 16);
+                if (ok && low >= 0 && low <= 0xFF && keytable::consumerKeyByLowByte(quint8(low))) {
+                    tried = true;
+                    assigned = hooks.assignMultimediaKey(b, low);
                 }
-                if (keys) {
-                    record.buttonFunctions[b] = {buttonfn::KeyCombination, 0, 0};
-                    record.keyCombos[b] = *keys;
-                } else {
-                    // A key default the page cannot build falls back to the
-                    // built-in one: the button must not stay on a macro that
-                    // is gone.
-                    record.buttonFunctions[b] = hooks.builtInDefault(b);
-                    std::memset(&record.keyCombos[b], 0, sizeof record.keyCombos[b]);
-                }
+            } else if (items.size() == 4 && buttonfn::parseKeyCombination(items.at(3).trimmed())) {
+                tried = true;
+                assigned = hooks.assignKeyCombination(b, items.at(3).trimmed());
             }
-        });
-        if (sent)
-            for (const int b : bound)
+        }
+        if (!tried) {
+            // A key default the page cannot build falls back to the
+            // built-in one: the button must not stay on a macro that is
+            // gone. Its key slot is emptied with it.
+            const ButtonFunction function = hooks.builtInDefault(b);
+            const KeyComboRecord none{};
+            assigned = setButtonKeyCombo(b, &function, &none);
+            if (assigned)
                 hooks.showStored(b, buttonfn::buttonFunction(currentFlashData, b));
+        }
+        if (!assigned)
+            break;
     }
     hooks.clearSelection();
     hooks.closePanels();
@@ -197,6 +196,7 @@ void MacroBinding::deleted(QString label)
 void MacroBinding::renamed(const QString &name, QString newName)
 {
     newName.remove(QChar(0));
+    WriteAction action;
     for (const int b : boundTo(name)) {
         const MacroRecord &held = currentFlashData.macros[b];
         MacroRecord renamedRecord = MacroStore::toRecord(newName, {});
@@ -222,6 +222,8 @@ void MacroBinding::saved(QString name, int what)
         // the pause gives the mouse time after the save's own traffic
         // without holding up the program.
         QTimer::singleShot(delays::ms(delays::Delay::MacroResendDelay), owner, [name, bound] {
+            // One save, one notice: a silent mouse stops the other buttons.
+            WriteAction action;
             for (const int b : bound)
                 emit PostMsg::instance()->SigMacroDownLoadData(name, b);
         });
@@ -234,6 +236,7 @@ void MacroBinding::saved(QString name, int what)
         MacroStore::load(MacroStore::defaultFolder(), name, &contents) == MacroStore::LoadResult::Loaded
             ? contents.repeatMode
             : MacroStore::repeatModeFromLine(QByteArray());
+    WriteAction action;
     for (const int b : bound) {
         ButtonFunction function = currentFlashData.buttonFunctions[b];
         function.p2 = quint8(repeatMode);

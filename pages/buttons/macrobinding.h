@@ -52,6 +52,11 @@ public:
         // The function button b gets back when its macro is deleted and the
         // model gives it no key sequence.
         std::function<ButtonFunction(int b)> builtInDefault;
+        // The page's own writers of a key sequence default: key combination
+        // `text`, or the multimedia key of usage low byte `key`, into button
+        // b, labelled as the page labels them; true once the mouse confirmed.
+        std::function<bool(int b, const QString &text)> assignKeyCombination;
+        std::function<bool(int b, int key)> assignMultimediaKey;
         // The open model's group of the catalogue ("Drive<N>").
         std::function<QString()> modelGroup;
         // A macro button was added to the list: the page groups it with the
@@ -86,7 +91,7 @@ public:
     // Binds macro `name` to the selected button, then closes the panels.
     void bind(const QString &name);
     // The macro labelled `label` (prefix included) was deleted: its buttons
-    // get their own default function back, in one send.
+    // get their own default function back, each in confirmed steps.
     void deleted(QString label);
     // The macro was renamed: its buttons take the new name.
     void renamed(const QString &name, QString newName);

@@ -16,10 +16,11 @@ InportFail::~InportFail() = default;
 
 const NoticeTexts &InportFail::texts()
 {
-    // A configuration file not imported, or (the button page's export) not
-    // written.
+    // A configuration file not imported (not one, another device's, or not
+    // taken whole by the mouse), or (the button page's export) not written.
     static const NoticeTexts list = {{"label", "key", "DialogConfigError"},
                                      {"label", "key", "DialogEConfigMismatch"},
+                                     {"label", "key", "DialogConfigNotTaken"},
                                      {"label", "key", "DialogExportFail"},
                                      {"NewHong", "common", "OK"}};
     return list;
@@ -33,6 +34,8 @@ void InportFail::SlotAllLanguage(int index)
         ui->label->setText(listedText(texts(), "DialogConfigError", index));
     else if (importResult == 2)
         ui->label->setText(listedText(texts(), "DialogEConfigMismatch", index));
+    else if (importResult == 3)
+        ui->label->setText(listedText(texts(), "DialogConfigNotTaken", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 

@@ -12,7 +12,8 @@ class InportFail;
 }
 
 // Notice of a configuration file that was not imported; its text follows
-// importResult (1: not a configuration file, 2: made for another device).
+// importResult (1: not a configuration file, 2: made for another device,
+// 3: the mouse did not confirm all of it).
 class InportFail : public QDialog
 {
     Q_OBJECT

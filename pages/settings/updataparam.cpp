@@ -152,6 +152,9 @@ void UpDataParam::importJob()
         // its way: the import waits for it (the record read would otherwise
         // replace the import), then goes to the mouse whether or not the
         // read came, as it is the user's whole record.
+        // The import tells of a failure itself: a mouse that stops
+        // answering half way did not take the file.
+        WriteAction action(WriteAction::CallerTells);
         RecordWrite written = replaceRecord(record);
         for (int i = 0; written == RecordWrite::NotLoaded && i < kSlices && !cancelled; ++i) {
             waitOnePoll();
@@ -166,9 +169,14 @@ void UpDataParam::importJob()
                 waitOnePoll();
             break;
         case RecordWrite::Offline:
-            // The mouse went away while the file was chosen (the offline
-            // notice has been shown): nothing is sent and the pages keep
-            // what the device holds.
+            // The mouse went away while the file was chosen: nothing is sent
+            // and the pages keep what the device holds.
+            emit PostMsg::instance()->SigMouseOffLineo(0);
+            break;
+        case RecordWrite::Failed:
+            // Part of the file reached the mouse: it is being read again, and
+            // the pages will show what it holds.
+            importResult = 3;
             break;
         case RecordWrite::NotLoaded:
             // The wait was cancelled or the device left: nothing is sent.

@@ -106,8 +106,9 @@ const QVector<SetterCase> &setterCases()
             SetterCase s{"setButtonKeyCombo", [f, k] { return setButtonKeyCombo(4, &f, &k); },
                          bytesOf(107 + 12, &f, 3)};
             s.bytes += bytesOf(156 + 52 * 4, &k, 52);
-            // The type parked, the sequence with the parameters, the type.
-            s.sends = 3;
+            // The sequence, then the function: the button's mouse-button
+            // function does not play the sequence.
+            s.sends = 2;
             c << s;
         }
         {

@@ -212,6 +212,48 @@ private slots:
         QCOMPARE(int(mouseFlash().triggerBits), 3);
     }
 
+    // A button's function and the records it plays go only in confirmed
+    // steps: changeRecord refuses any edit of them whole and sends nothing.
+    void changeRecordRefusesBindingEdits_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::newRow("function type") << 0;
+        QTest::newRow("function parameters") << 1;
+        QTest::newRow("key sequence") << 2;
+        QTest::newRow("macro") << 3;
+    }
+    void changeRecordRefusesBindingEdits()
+    {
+        QFETCH(int, what);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const FlashDataMap before = currentFlashData;
+        const int from = sim::journal().size();
+        QVERIFY(!changeRecord([what](FlashDataMap &r) {
+            r.dpiStageCount = 2; // with another field
+            switch (what) {
+            case 0:
+                r.buttonFunctions[3].type = 5;
+                break;
+            case 1:
+                r.buttonFunctions[3].p1 = quint8(r.buttonFunctions[3].p1 + 1);
+                break;
+            case 2:
+                r.keyCombos[3].count = 2;
+                r.keyCombos[3].events[0].kind = 1;
+                r.keyCombos[3].events[0].code = 4;
+                break;
+            default:
+                r.macros[3].nameLength = 1;
+                r.macros[3].name[0] = 'x';
+            }
+        }));
+        QVERIFY(sameRecord(currentFlashData, before));
+        QVERIFY(sim::waitIdle());
+        QCOMPARE(sends(from), 0);
+    }
+
     void replaceRecordFollowsTheSettersRules_data()
     {
         QTest::addColumn<QString>("state");

@@ -94,7 +94,12 @@ struct Plan
     {
         return isMacro() ? bytesOf(r.macros[kButton]) : bytesOf(r.keyCombos[kButton]);
     }
-    Held heldBy(const FlashDataMap &r) const { return Held{r.buttonFunctions[kButton], slotOf(r)}; }
+    // The slot counts only while the function plays it.
+    Held heldBy(const FlashDataMap &r) const
+    {
+        const ButtonFunction &f = r.buttonFunctions[kButton];
+        return Held{f, f.type == (isMacro() ? 6 : 5) ? slotOf(r) : QByteArray()};
+    }
     bool isMacro() const { return binding == Binding::MacroRebinding || binding == Binding::MacroSave; }
     // The macro the button is bound to afterwards.
     QString macroName() const { return binding == Binding::MacroSave ? QStringLiteral("first") : "second"; }
@@ -106,7 +111,7 @@ Plan planFor(Binding binding)
     plan.binding = binding;
     switch (binding) {
     case Binding::KeyCombination:
-        plan.before = Held{buttonfn::factoryFunction(kButton), bytesOf(KeyComboRecord{})};
+        plan.before = Held{buttonfn::factoryFunction(kButton), QByteArray()};
         plan.after = Held{ButtonFunction{5, 0, 0}, bytesOf(ctrlShiftA())};
         plan.afterLabel = QStringLiteral("Ctrl+Shift+A");
         break;
@@ -186,21 +191,15 @@ struct Page : buttonpagetest::Fixture
         for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
             events->addItem(macro->makeEventItem(e));
         macro->eventsModified = true;
+        // The button gets the saved macro after a pause, asked of the macro
+        // page by this signal; the spy, connected after the page, hears it
+        // once the page's write has finished (confirmed or failed).
+        QSignalSpy sentToButton(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
         macro->on_Save_clicked();
-        // The button gets the saved macro after a pause; the setter has
-        // finished once the mouse confirmed it whole or a step failed.
-        const auto failedStep = [] {
-            for (const sim::JournalEntry &e : sim::journal())
-                if ((e.function == "ProtocolDataUpdate" || e.function == "ProtocolDataConfirmed")
-                    && e.result == "false")
-                    return true;
-            return false;
-        };
         // Generous: a sanitizer build on a loaded machine is slow, and the
-        // wait ends as soon as the mouse confirmed or a step failed.
-        QDeadlineTimer deadline(30000);
-        while (!(plan.heldBy(currentFlashData) == plan.after) && !failedStep() && !deadline.hasExpired())
-            QTest::qWait(5);
+        // wait ends with the signal.
+        if (sentToButton.isEmpty() && !sentToButton.wait(30000))
+            return false;
         return plan.heldBy(currentFlashData) == plan.after;
     }
 
@@ -334,24 +333,138 @@ private slots:
             // keeps what it showed and says the mouse does not answer.
             if (done) {
                 QVERIFY2(held == plan.after, where.constData());
-                QCOMPARE(page.label(), page.labelFor(plan, plan.after, beforeLabel));
                 QCOMPARE(offline.count(), 0);
+                // The worker's pass may refill the page meanwhile: from the
+                // same record.
                 settleLink();
+                QCOMPARE(page.label(), page.labelFor(plan, plan.after, beforeLabel));
                 continue;
             }
             QCOMPARE(page.label(), beforeLabel);
             QVERIFY2(offline.count() >= 1, where.constData());
 
-            // The mouse read again: the page shows what it holds.
+            // The mouse read again: the page shows what it holds; a button
+            // left on no function gets the binding it was to get, and the
+            // user hears of that once.
+            QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+            // The re-read's refill: the page may show the same label before.
+            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
-            const QString expected = page.labelFor(plan, held, beforeLabel);
+            const bool parked = held.function.type == 0;
+            const QString expected = page.labelFor(plan, parked ? plan.after : held, beforeLabel);
             QTRY_VERIFY2_WITH_TIMEOUT(
-                currentFlashDataIsOpenDevice() && page.label() == expected,
+                !reread.isEmpty() && currentFlashDataIsOpenDevice() && page.label() == expected
+                    && plan.heldBy(currentFlashData) == (parked ? plan.after : held),
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
                 30000);
-            QVERIFY(plan.heldBy(currentFlashData) == held);
             settleLink();
+            FlashDataMap onMouse;
+            QVERIFY(sim::flashRecord(kMouse, &onMouse));
+            QVERIFY2(plan.heldBy(onMouse) == (parked ? plan.after : held), where.constData());
+            QCOMPARE(finished.count(), parked ? 1 : 0);
+        }
+    }
+
+    // A bound macro deleted on the macro page: its button gets the model's
+    // default back (a key combination on the second model, a multimedia key
+    // on the third), its key slot holding Alt+F4 from an earlier binding.
+    // Cut after every packet: the button plays the deleted macro, nothing,
+    // or its default, never Alt+F4; a failure is told once, and once the
+    // mouse answers the page shows what it holds.
+    void macroDeletionCutAfterEveryPacket_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<sim::Cut>("cut");
+        for (const sim::Cut cut : {sim::Cut::PullOut, sim::Cut::Unplug, sim::Cut::Silent}) {
+            QTest::addRow("key combination default, %s", qPrintable(cutName(cut))) << 1 << 7 << cut;
+            QTest::addRow("multimedia default, %s", qPrintable(cutName(cut))) << 2 << 6 << cut;
+        }
+    }
+    void macroDeletionCutAfterEveryPacket()
+    {
+        QFETCH(int, model);
+        QFETCH(int, button);
+        QFETCH(sim::Cut, cut);
+        const MacroRecord first = macroOf(kFirstMacro, "first");
+        const auto bound = [&](FlashDataMap &r) {
+            r.buttonFunctions[button] = ButtonFunction{6, quint8(button), 1};
+            r.macros[button] = first;
+            r.keyCombos[button] = altF4();
+        };
+        const auto openPage = [&](std::unique_ptr<buttonpagetest::Fixture> &page) {
+            page = std::make_unique<buttonpagetest::Fixture>(bound);
+            currentDevice.update([model](DeviceAllInfo &d) { d.modelIndex = model; });
+            // The page labels the model's buttons.
+            page->page->SlotUpDataButtonUIB(page->start);
+            devicePageActive = 1;
+            emit PostMsg::instance()->SigAddMacroButton();
+        };
+        const auto label = [&](const buttonpagetest::Fixture &page) { return page.page->selector(button)->text(); };
+
+        // The whole deletion: its packets and the default's label.
+        int packets = 0;
+        KeyComboRecord defaultKeys{};
+        QString defaultLabel;
+        {
+            std::unique_ptr<buttonpagetest::Fixture> page;
+            openPage(page);
+            const QString beforeLabel = label(*page);
+            QCOMPARE(beforeLabel, page->page->macroLabelPrefix() + "first");
+            emit PostMsg::instance()->SigDeleteMacroButton(beforeLabel);
+            const FlashDataMap flash = mouseFlash();
+            QCOMPARE(int(flash.buttonFunctions[button].type), 5);
+            QVERIFY(std::memcmp(&flash.keyCombos[button], &altF4(), sizeof altF4()) != 0);
+            defaultKeys = flash.keyCombos[button];
+            defaultLabel = label(*page);
+            packets = int(sim::counters().packetsToDevice);
+            settleLink();
+            devicePageActive = 0;
+        }
+        QVERIFY(packets > 0);
+
+        for (int k = 1; k <= packets; ++k) {
+            const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
+            std::unique_ptr<buttonpagetest::Fixture> page;
+            openPage(page);
+            const QString beforeLabel = label(*page);
+            MainWindowStandIn mainWindow;
+            QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
+            QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+            emit PostMsg::instance()->SigDeleteMacroButton(beforeLabel);
+
+            const FlashDataMap flash = mouseFlash();
+            const ButtonFunction held = flash.buttonFunctions[button];
+            const bool parked = held.type == 0;
+            const bool old = held.type == 6 && std::memcmp(&flash.macros[button], &first, sizeof first) == 0;
+            const bool isDefault =
+                held.type == 5 && std::memcmp(&flash.keyCombos[button], &defaultKeys, sizeof defaultKeys) == 0;
+            QVERIFY2(parked || old || isDefault, where.constData());
+            if (offline.isEmpty()) {
+                QVERIFY2(isDefault, where.constData());
+                settleLink();
+                QCOMPARE(label(*page), defaultLabel);
+                devicePageActive = 0;
+                continue;
+            }
+            QCOMPARE(offline.count(), 1);
+            QCOMPARE(label(*page), beforeLabel);
+
+            // Once the mouse answers, the page shows what it holds; a button
+            // left on no function gets its default, and that is told once.
+            QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            restoreLink(cut);
+            const QString expected = old ? beforeLabel : defaultLabel;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected,
+                qPrintable(
+                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)),
+                30000);
+            settleLink();
+            QCOMPARE(finished.count(), parked ? 1 : 0);
+            devicePageActive = 0;
         }
     }
 };

@@ -557,7 +557,7 @@ void ButtonOptionsTest::multimediaKeys()
     expected.replace(kTripleOffset + 3 * 4, 3, bytes({5, 0, 0}));
     expected.replace(kKeyComboOffset + 52 * 4, 52, record);
     QCOMPARE(bytesOf(flash), expected);
-    QCOMPARE(sends(), 3); // the type parked, the record, the type
+    QCOMPARE(sends(), 2); // the record, then the function (the old one does not play it)
     QCOMPARE(page->find<QToolButton>("StartPause")->text(), page->find<QToolButton>(key.option)->text());
     QCOMPARE(page->mirror[4].type, quint8(5));
     QVERIFY(page->panelsClosed());
@@ -695,7 +695,7 @@ void ButtonOptionsTest::keyCombination()
                                1, 0, 4,    0, 10, 0, 0, 0,              // release Alt
                                1, 0, 1,    0, 10, 0, 0, 0});            // release Ctrl
     QCOMPARE(bytesOf(flash).mid(kKeyComboOffset + 52 * 6, 52), record);
-    QCOMPARE(sends(), 3); // the type parked, the record, the type
+    QCOMPARE(sends(), 2); // the record, then the function (the old one does not play it)
     QCOMPARE(page->find<QToolButton>("Button7")->text(), QString("Ctrl+Alt+Del"));
     QCOMPARE(page->mirror[6].type, quint8(5));
     // The function list stays open after a combination.

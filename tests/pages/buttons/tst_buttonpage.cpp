@@ -195,8 +195,9 @@ private slots:
         QCOMPARE(int(flash.keyCombos[3].count), 4);
         QCOMPARE(f.text("TopMusic"), QStringLiteral("Ctrl+Tab"));
         QCOMPARE(f.page->types().at(3), 5);
-        // In confirmed steps: the type parked, the record, the type.
-        QCOMPARE(sends(), 3);
+        // In confirmed steps: the record, then the function (the mouse
+        // button's function does not play the record).
+        QCOMPARE(sends(), 2);
         // Only the button's own triple and record changed.
         FlashDataMap rest = flash;
         rest.buttonFunctions[3] = f.start.buttonFunctions[3];
@@ -239,9 +240,9 @@ private slots:
             QCOMPARE(int(flash.buttonFunctions[b].type), 5);
             QCOMPARE(f.page->selector(b)->text(), f.page->findChild<QToolButton *>(key.option)->text());
         }
-        QCOMPARE(sends(), 2 * 3); // three confirmed steps each
+        QCOMPARE(sends(), 2 * 2); // two confirmed steps each: the record, the function
         QVERIFY(!f.page->assignMultimediaKey(1, key.usage | 0x1000));
-        QCOMPARE(sends(), 2 * 3);
+        QCOMPARE(sends(), 2 * 2);
     }
 
     // The mouse keeps one left click, judged from the record whatever the

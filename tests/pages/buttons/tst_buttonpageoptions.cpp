@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(bytesOf(flash).mid(kKeyComboOffset + 52 * 4, 52).toHex(' '), keys.toHex(' '));
         // Nothing else of the record changed.
         QVERIFY(bytesOf(flash) == expected);
-        QCOMPARE(sends(), keys.isEmpty() ? 1 : 3);
+        QCOMPARE(sends(), keys.isEmpty() ? 1 : 2);
 
         const QString label = (labelOption.isEmpty() ? QString() : f.text(qPrintable(labelOption))) + labelText;
         QCOMPARE(f.text("StartPause"), label);
@@ -219,8 +219,8 @@ private slots:
         showPageOf(f, button);
         button->click();
         // A multimedia key goes through its key slot, which the mouse takes
-        // in three confirmed steps; anything else is one send.
-        QCOMPARE(sends(), usage ? 3 : 1);
+        // in two confirmed steps (the record, then the function); anything else is one send.
+        QCOMPARE(sends(), usage ? 2 : 1);
         const FlashDataMap flash = mouseFlash();
         QCOMPARE(bytesOf(flash).mid(kTripleOffset + 3 * 4, 3).toHex(' '), triple.toHex(' '));
         const KeyComboRecord keys = usage ? buttonfn::makeConsumerKeyRecord(quint16(usage)) : f.start.keyCombos[4];

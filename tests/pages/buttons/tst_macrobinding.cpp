@@ -531,6 +531,28 @@ private slots:
         QCOMPARE(p.page->extras().at(1), 255);
     }
 
+    // A macro saved while the mouse is silent: one save, one notice, however
+    // many buttons play it; none of them changes.
+    void saveToASilentMouseIsToldOnce()
+    {
+        Pages p;
+        writeMacro("m", "1\n0x04 1 0\n");
+        p.makeMacroPage();
+        emit PostMsg::instance()->SigAddMacroButton();
+        for (const int b : {1, 2, 3, 4})
+            p.bind(b, "m");
+        const FlashDataMap held = currentFlashData;
+
+        hidusb::sim::sleep(kMouse);
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
+        p.saveFromEditor("m", {MacroEvent::key(1, 0x07, true), MacroEvent::delay(15), MacroEvent::key(1, 0x07, false)});
+        QTRY_COMPARE_WITH_TIMEOUT(sentToButtons.count(), 4, 5000);
+        QCOMPARE(offline.count(), 1);
+        QVERIFY(pagetest::sameRecord(currentFlashData, held));
+        hidusb::sim::wake(kMouse);
+    }
+
     // A rename relabels a bound button once the mouse holds the new name.
     void renameFollowsTheMouse()
     {
@@ -561,9 +583,9 @@ private slots:
         QCOMPARE(p.label(2).remove(QChar(0)), p.prefix() + "xy");
     }
 
-    // A delete gives the bound buttons their own defaults back in one send;
-    // other buttons keep their key sequences. A silent mouse changes nothing
-    // and is reported once.
+    // A delete gives the bound buttons their own defaults back, each in
+    // confirmed steps; other buttons keep their key sequences. A silent
+    // mouse changes nothing and is reported once.
     void deleteRestoresBoundButtons()
     {
         const KeyComboRecord ctrlC = *buttonfn::parseKeyCombination("Ctrl+C");
@@ -592,7 +614,10 @@ private slots:
 
         hidusb::sim::clearJournal();
         emit PostMsg::instance()->SigDeleteMacroButton(p.prefix() + "gone");
-        QCOMPARE(buttonpagetest::sends(), 1);
+        // One send for a function alone; the key sequence left behind is
+        // emptied before the function of button 5 changes; button 12's type
+        // and parameters travel in two blocks, so it is parked first.
+        QCOMPARE(buttonpagetest::sends(), 1 + 2 + 1 + 2);
 
         const FlashDataMap flash = mouseFlash();
         const ButtonFunction expected[] = {{1, 8, 0}, {2, 1, 0}, {4, 10, 3}, {0, 0, 0}};
@@ -655,6 +680,14 @@ private slots:
             calls << QStringLiteral("stored %1").arg(b);
         };
         hooks.builtInDefault = [](int) { return ButtonFunction{11, 2, 0}; };
+        hooks.assignKeyCombination = [&](int b, const QString &text) {
+            calls << QStringLiteral("key combination %1 %2").arg(b).arg(text);
+            return true;
+        };
+        hooks.assignMultimediaKey = [&](int b, int key) {
+            calls << QStringLiteral("multimedia key %1 %2").arg(b).arg(key);
+            return true;
+        };
         hooks.modelGroup = [] { return QStringLiteral("Drive1"); };
         hooks.listButtonAdded = [&](QToolButton *button) { added << button; };
         hooks.clearSelection = [&] { calls << QStringLiteral("clear"); };

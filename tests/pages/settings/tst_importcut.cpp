@@ -1,0 +1,306 @@
+// A configuration import over a link cut (the receiver unplugged, the mouse
+// gone silent) at every step boundary of its send and
+// at packets between: each button of the mouse plays its old binding,
+// nothing, or the file's, never a mix of the two records; the user is told
+// the mouse did not take the whole file (not that the file does not match),
+// and once the mouse answers again the buttons left on no function get the
+// file's binding and the button page shows what the mouse holds.
+
+#include "support/buttonpagefixture.h"
+#include "support/delayscale.h"
+#include "support/modalhandler.h"
+#include "support/testmain.h"
+
+#include "app/textcatalogue.h"
+#include "device/linkcontrols.h"
+#include "device/recordsteps.h"
+#include "pages/settings/inportfail.h"
+#include "pages/settings/updataparam.h"
+#include "platform/hidusb/codec.h"
+#include "platform/hidusb/dumpformat.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+namespace sim = hidusb::sim;
+namespace dump = hidusb::dump;
+using buttonpagetest::kMouse;
+using pagetest::mouseFlash;
+using pagetest::sameRecord;
+
+MacroRecord macroNamed(const QString &name, int keys, int base)
+{
+    QVector<MacroEvent> events;
+    for (int i = 0; i < keys; ++i) {
+        events.append(MacroEvent::key(1, 4 + (base + i) % 26, true));
+        events.append(MacroEvent::delay(quint32(10 + i)));
+        events.append(MacroEvent::key(1, 4 + (base + i) % 26, false));
+    }
+    return MacroStore::toRecord(name, events);
+}
+
+// A used mouse: buttons play macros and key sequences, and every slot no
+// button plays holds something too. `seed` makes the two records differ in
+// every binding.
+FlashDataMap usedRecord(int seed)
+{
+    FlashDataMap r = dump::factoryRecord();
+    const char *keys[] = {"Alt+F4", "Ctrl+Shift+A", "Ctrl+C", "F5"};
+    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
+        r.keyCombos[b] = *buttonfn::parseKeyCombination(QString::fromLatin1(keys[(b + seed) % 4]));
+        r.macros[b] = macroNamed(QStringLiteral("m%1-%2").arg(seed).arg(b), 3 + (b + seed) % 12, seed * 7 + b);
+        if (b == 0)
+            continue; // the left click stays
+        switch ((b + seed) % 3) {
+        case 0:
+            r.buttonFunctions[b] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            break;
+        case 1:
+            r.buttonFunctions[b] = ButtonFunction{buttonfn::Macro, quint8(b), quint8(1 + seed % 3)};
+            break;
+        default:
+            r.buttonFunctions[b] = buttonfn::factoryFunction(b);
+        }
+    }
+    r.sleepTime = quint8(3 + seed);
+    std::uint8_t image[dump::kImageSize];
+    dump::recordToImage(r, image);
+    FlashDataMap normal;
+    dump::imageToRecord(image, sizeof image, &normal);
+    return normal;
+}
+
+QByteArray playing(const FlashDataMap &r, int b)
+{
+    const ButtonFunction &f = r.buttonFunctions[b];
+    QByteArray bytes(reinterpret_cast<const char *>(&f), int(sizeof f));
+    if (f.type == buttonfn::KeyCombination)
+        bytes += QByteArray(reinterpret_cast<const char *>(&r.keyCombos[b]), int(sizeof r.keyCombos[b]));
+    if (f.type == buttonfn::Macro)
+        bytes += QByteArray(reinterpret_cast<const char *>(&r.macros[b]), int(sizeof r.macros[b]));
+    return bytes;
+}
+
+// The first button that plays neither record's binding nor nothing.
+int mixedButton(const FlashDataMap &held, const FlashDataMap &before, const FlashDataMap &after)
+{
+    for (int b = 0; b < buttonfn::kButtonCount; ++b)
+        if (held.buttonFunctions[b].type != 0 && playing(held, b) != playing(before, b)
+            && playing(held, b) != playing(after, b))
+            return b;
+    return -1;
+}
+
+// How many image blocks each step of the import sends.
+std::vector<int> blocksPerStep(const FlashDataMap &from, const FlashDataMap &to)
+{
+    std::vector<int> counts;
+    std::uint8_t held[dump::kImageSize];
+    dump::recordToImage(from, held);
+    for (const FlashDataMap &step : recordsteps::stepsBetween(from, to)) {
+        std::uint8_t next[dump::kImageSize];
+        dump::recordToImage(step, next);
+        int n = 0;
+        for (int at = 0; at < dump::kImageSize; at += hidusb::proto::kImageBlockBytes)
+            n += std::memcmp(held + at, next + at, hidusb::proto::kImageBlockBytes) != 0;
+        counts.push_back(n);
+        std::memcpy(held, next, sizeof held);
+    }
+    return counts;
+}
+
+void settleLink()
+{
+    QDeadlineTimer deadline(5000);
+    while (!sim::waitIdle(10) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+QString cutName(sim::Cut cut)
+{
+    switch (cut) {
+    case sim::Cut::PullOut:
+        return QStringLiteral("pulled out");
+    case sim::Cut::Unplug:
+        return QStringLiteral("unplugged");
+    case sim::Cut::Silent:
+        return QStringLiteral("silent");
+    }
+    return QString();
+}
+
+// The button page over the mouse holding `before`, the device page open.
+struct Page : buttonpagetest::Fixture
+{
+    explicit Page(const FlashDataMap &before) : buttonpagetest::Fixture([&before](FlashDataMap &r) { r = before; })
+    {
+        devicePageActive = 1;
+    }
+    ~Page() { devicePageActive = 0; }
+};
+
+// The main window's part: an offline notice marks the mouse offline.
+struct MainWindowStandIn
+{
+    QMetaObject::Connection connection = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
+        offlinePending = true;
+        restartPending = true;
+    });
+    ~MainWindowStandIn() { QObject::disconnect(connection); }
+};
+
+// Runs the import of `fileName` as the settings page does; returns the
+// import failure's text, empty when none was shown.
+QString runImport(const QString &fileName)
+{
+    importResult = 0;
+    ModalHandler modal;
+    QString shown;
+    modal.queue([](QDialog *) {}); // the wait notice runs the import
+    modal.queue([&shown](QDialog *dialog) {
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+            shown = label->text();
+        dialog->close();
+    });
+    UpDataParam notice;
+    notice.startJobTimer();
+    notice.importRequested = true;
+    notice.fileName = fileName;
+    notice.exec();
+    return shown;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(sim::Cut)
+
+class TestImportCut : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The wait notice's start and polls, and the worker's online check
+        // that brings the re-read, all shrunk alike.
+        testdelays::shrink(0.05);
+        loadTextCatalogue();
+        QVERIFY(files.isValid());
+        fileName = files.filePath(QStringLiteral("used.bin"));
+        QVERIFY(pagetest::writeFile(fileName, pagetest::exportedFile("Derez", "3950", usedRecord(2))));
+    }
+
+    void cleanup()
+    {
+        UsbServer_Exit();
+        sim::waitIdle();
+    }
+
+    void importCut_data()
+    {
+        QTest::addColumn<sim::Cut>("cut");
+        for (const sim::Cut cut : {sim::Cut::Unplug, sim::Cut::Silent})
+            QTest::addRow("%s", qPrintable(cutName(cut))) << cut;
+    }
+    void importCut()
+    {
+        QFETCH(sim::Cut, cut);
+        const FlashDataMap before = usedRecord(1);
+        const FlashDataMap after = usedRecord(2);
+
+        // The whole import: how many packets it takes.
+        int packets = 0;
+        {
+            Page page(before);
+            QCOMPARE(runImport(fileName), QString());
+            QVERIFY(sameRecord(mouseFlash(), after));
+            packets = int(sim::counters().packetsToDevice);
+            settleLink();
+        }
+        // Every step boundary and its neighbours (the steps' packets come
+        // after a presence query or two), and packets between.
+        std::set<int> cuts = {1, 2, 3, packets - 1, packets};
+        int boundary = 0;
+        for (const int blocks : blocksPerStep(before, after)) {
+            boundary += blocks;
+            for (int k = boundary - 2; k <= boundary + 6; ++k)
+                cuts.insert(k);
+        }
+        for (int k = 10; k < packets; k += 20)
+            cuts.insert(k);
+
+        for (const int k : cuts) {
+            if (k < 1 || k > packets)
+                continue;
+            const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
+            Page page(before);
+            MainWindowStandIn mainWindow;
+            QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
+            QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+            const QString shown = runImport(fileName);
+
+            const FlashDataMap held = mouseFlash();
+            QVERIFY2(mixedButton(held, before, after) < 0, qPrintable(QStringLiteral("%1: button %2")
+                                                                          .arg(QString::fromLatin1(where))
+                                                                          .arg(mixedButton(held, before, after))));
+            if (shown.isEmpty()) {
+                // Reported done only when the mouse holds the whole file.
+                QVERIFY2(sameRecord(held, after), where.constData());
+                settleLink();
+                continue;
+            }
+            QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken")));
+            QCOMPARE(offline.count(), 0);
+
+            // The mouse read again: the buttons the cut left on no function
+            // get the file's binding, and the page shows what it holds.
+            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            if (cut == sim::Cut::Silent)
+                QVERIFY(sim::wake(kMouse));
+            else
+                QVERIFY(sim::plug(QStringLiteral("receiver")));
+            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 30000);
+            // The parked buttons are finished after that read, in steps of
+            // their own: wait for the mouse to hold none of them any more.
+            FlashDataMap onMouse;
+            const auto nonePark = [&] {
+                if (!sim::flashRecord(kMouse, &onMouse))
+                    return false;
+                for (int b = 0; b < buttonfn::kButtonCount; ++b)
+                    if (onMouse.buttonFunctions[b].type == 0 && after.buttonFunctions[b].type != 0)
+                        return false;
+                return true;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 30000);
+            settleLink();
+            QVERIFY(sim::flashRecord(kMouse, &onMouse));
+            QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
+            QVERIFY2(mixedButton(onMouse, before, after) < 0, where.constData());
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    for (int b = 0; b < buttonfn::kButtonCount; ++b)
+                        if (page.page->types().at(b) != onMouse.buttonFunctions[b].type)
+                            return false;
+                    return true;
+                }(),
+                where.constData(), 30000);
+            settleLink();
+        }
+    }
+
+private:
+    QTemporaryDir files;
+    QString fileName;
+};
+
+VELMORAX_TEST_MAIN(TestImportCut)
+#include "tst_importcut.moc"
