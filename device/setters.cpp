@@ -9,12 +9,27 @@
 #include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/hidusb.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Set while the GUI thread waits for the mouse to confirm a step (see
+// confirmedWithoutHolding): a change asked for meanwhile, by a timer or a
+// report that the wait served, is refused rather than sent in the middle
+// of the step, and its control goes back.
+int confirmWaits = 0;
+// A finish of a cut change asked for during such a wait, run after it.
+bool finishAfterWait = false;
 
 constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
 constexpr int kDpiStages = int(sizeof(FlashDataMap::dpiStages) / sizeof(DpiStage));
@@ -38,7 +53,7 @@ void offlineRule()
 template <typename Write>
 bool writeAndSend(Write write)
 {
-    if (WriteAction::stopped())
+    if (WriteAction::stopped() || confirmWaits > 0)
         return false;
     if (!openDeviceAnswers()) {
         offlineRule();
@@ -59,6 +74,8 @@ template <typename Record, typename Edit>
 bool writeReceiver(ReceiverRecord which, Record *held, Edit edit, bool (*send)(const char *, const Record *),
                    bool thenSendRecord)
 {
+    if (confirmWaits > 0)
+        return false;
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;
@@ -152,6 +169,46 @@ void stepFailed()
     readDeviceAgain();
 }
 
+// Waits until the mouse confirmed holding `sent`, without holding the
+// window: the library's wait runs on a thread of its own while the GUI
+// thread goes on painting, serving its timers and the report thread's
+// hand-overs. User input waits until the step is over (Qt keeps it for the
+// next round of the event loop), so a click never runs inside a step and a
+// second change waits its turn. Not a nested QEventLoop: one started after
+// the application was asked to quit would return at once.
+bool confirmedWithoutHolding(const FlashDataMap &sent, int timeoutMs)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !onGuiThread())
+        return ProtocolDataConfirmed(&sent, timeoutMs);
+    struct Wait
+    {
+        FlashDataMap record;
+        std::atomic<bool> ok{false};
+        std::atomic<bool> done{false};
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->record = sent;
+    std::thread waiter([wait, timeoutMs, app] {
+        wait->ok.store(ProtocolDataConfirmed(&wait->record, timeoutMs));
+        wait->done.store(true);
+        // Wakes the GUI thread's wait below.
+        QMetaObject::invokeMethod(
+            app, [] {}, Qt::QueuedConnection);
+    });
+    ++confirmWaits;
+    while (!wait->done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeUserInputEvents
+                                        | QEventLoop::WaitForMoreEvents);
+    --confirmWaits;
+    waiter.join();
+    if (confirmWaits == 0 && finishAfterWait) {
+        finishAfterWait = false;
+        QTimer::singleShot(0, app, &finishCutChange);
+    }
+    return wait->ok.load();
+}
+
 // Sends `next` and waits, at most Delay::WriteConfirm, until the mouse has
 // confirmed holding it; only then it becomes the current record. The
 // caller has made sure the mouse can hold it, so a failed send means the
@@ -163,7 +220,7 @@ bool sendConfirmed(const FlashDataMap &next)
         stepFailed();
         return false;
     }
-    if (!ProtocolDataConfirmed(&sent, delays::ms(delays::Delay::WriteConfirm))) {
+    if (!confirmedWithoutHolding(sent, delays::ms(delays::Delay::WriteConfirm))) {
         stepFailed();
         return false;
     }
@@ -227,6 +284,8 @@ Stepped writeInSteps(const FlashDataMap &target, bool owned)
 {
     if (WriteAction::stopped())
         return Stepped::Offline;
+    if (confirmWaits > 0)
+        return Stepped::Refused;
     if (!openDeviceAnswers()) {
         offlineRule();
         return Stepped::Offline;
@@ -549,6 +608,10 @@ RecordWrite importRecord(const FlashDataMap &record)
 
 void finishCutChange()
 {
+    if (confirmWaits > 0) {
+        finishAfterWait = true;
+        return;
+    }
     if (!cutChange.pending || !currentFlashDataIsOpenDevice())
         return;
     if (cutChange.device != currentDevice.get().id) {
@@ -590,12 +653,14 @@ bool sendFlashDataIfOnline()
 
 void sendFlashData()
 {
-    if (currentFlashDataIsOpenDevice())
+    if (confirmWaits == 0 && currentFlashDataIsOpenDevice())
         ProtocolDataUpdate(&currentFlashData);
 }
 
 void requestSettingsClear()
 {
+    if (confirmWaits > 0)
+        return;
     settingsClearAnswered = false;
     UsbServer_SetBatteryOptimizeEnable(0);
     sendFlashData();
@@ -655,6 +720,8 @@ bool setReceiverLedInfoChoice(int choice)
 
 bool setLongRangeMode(bool on)
 {
+    if (confirmWaits > 0)
+        return false;
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;

@@ -64,7 +64,10 @@ bool setMouseLightSpeed(int value);
 bool setMouseLightBrightness(int value);
 // A button's function, and its key sequence or macro with it. These wait
 // (at most Delay::WriteConfirm per step) until the mouse confirms each step
-// of the change, in the order of device/recordsteps.h: a button that plays
+// of the change, without holding the window: the GUI thread goes on
+// painting and serving timers and reports meanwhile, user input waits until
+// the change is over, and any change asked for during a step is refused
+// (false, its control goes back); in the order of device/recordsteps.h: a button that plays
 // the record being rewritten is parked on type 0 (no function) first, then
 // the records and parameters go, then the type; so a send cut off anywhere
 // never leaves the button playing half a sequence or a mix of two records.

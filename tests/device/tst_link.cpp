@@ -8,6 +8,7 @@
 #include "support/linkfixture.h"
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -462,6 +463,94 @@ private slots:
         QVERIFY(!calls[which]());
         QVERIFY(sameRecord(currentFlashData, record));
         QVERIFY(!journalFunctions().contains("ProtocolDataUpdate"));
+    }
+
+    // A change of buttons waits for the mouse to confirm each step without
+    // holding the window: with every answer a round trip of 8 ms away, a
+    // timer on the GUI thread still ticks at least every 16 ms, and the
+    // call returns only once the mouse holds the whole change. A machine
+    // busy elsewhere can delay one tick now and then, a wait for the mouse
+    // delays every try: the best of three tries counts.
+    void changesOfButtonsKeepTheWindowServed_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("key combination") << 0;
+        QTest::newRow("70-event macro") << 1;
+        QTest::newRow("default after a deleted macro") << 2;
+        QTest::newRow("whole record") << 3;
+    }
+    void changesOfButtonsKeepTheWindowServed()
+    {
+        QFETCH(int, which);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        sim::setRoundTrip(8);
+        MacroRecord macros[2] = {sampleMacro(), sampleMacro()};
+        for (int m = 0; m < 2; ++m) {
+            macros[m].slotCount = 70;
+            macros[m].name[1] = char('1' + m);
+            for (int i = 0; i < 70; ++i)
+                macros[m].events[i] = KeyEvent{quint8(i % 2), 1, quint16(0x04 + m + i / 2 % 20), 10};
+        }
+        KeyComboRecord combos[2] = {sampleCombo(), sampleCombo()};
+        combos[1].events[1].code = 0x07;
+        const ButtonFunction comboFn{5, 0, 0};
+        // A macro binding names its own button.
+        const ButtonFunction macroFn{6, 2, 1};
+        const ButtonFunction macroFn4{6, 4, 1};
+        const auto wholeRecord = [&](int n) {
+            FlashDataMap whole = currentFlashData;
+            whole.buttonFunctions[2] = macroFn;
+            whole.macros[2] = macros[n];
+            whole.buttonFunctions[4] = comboFn;
+            whole.keyCombos[4] = combos[n];
+            return whole;
+        };
+        // Each try starts from the same kind of binding, so that each takes
+        // its three steps (park, record, function).
+        const std::function<bool()> prepare[] = {
+            [&] { return setButtonKeyCombo(2, &comboFn, &combos[0]); },
+            [&] { return setButtonMacro(2, &macroFn, &macros[0]); },
+            [&] { return setButtonKeyCombo(4, &comboFn, &combos[0]) && setButtonMacro(4, &macroFn4, &macros[0]); },
+            [&] { return replaceRecord(wholeRecord(0)) == RecordWrite::Sent; },
+        };
+        const std::function<bool()> calls[] = {
+            [&] { return setButtonKeyCombo(2, &comboFn, &combos[1]); },
+            [&] { return setButtonMacro(2, &macroFn, &macros[1]); },
+            // A deleted macro's button gets its key sequence default.
+            [&] { return setButtonKeyCombo(4, &comboFn, &combos[1]); },
+            [&] { return replaceRecord(wholeRecord(1)) == RecordWrite::Sent; },
+        };
+        qint64 best = -1;
+        for (int attempt = 0; attempt < 3 && (best < 0 || best > 16); ++attempt) {
+            QVERIFY(prepare[which]());
+            QVERIFY(settleLibrary());
+            QElapsedTimer clock;
+            qint64 last = 0;
+            qint64 longest = 0;
+            QTimer tick;
+            tick.setTimerType(Qt::PreciseTimer);
+            tick.setInterval(1);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, clock.elapsed() - last);
+                last = clock.elapsed();
+            });
+            bool done = false;
+            QTimer::singleShot(0, [&] {
+                tick.start();
+                clock.start();
+                done = calls[which]();
+                longest = std::max(longest, clock.elapsed() - last);
+                tick.stop();
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(!tick.isActive() && clock.isValid(), 30000);
+            QVERIFY2(done, qPrintable(QStringLiteral("try %1").arg(attempt)));
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+            QVERIFY(sameRecord(mouseFlash(), currentFlashData));
+            best = best < 0 ? longest : std::min(best, longest);
+        }
+        QVERIFY2(best <= 16, qPrintable(QStringLiteral("the GUI thread waited %1 ms").arg(best)));
     }
 
     // A macro delay longer than the device image stores is refused whole:
