@@ -66,10 +66,8 @@ void SimTransport::load(std::vector<SimDevice> devices, int flashMs)
         std::lock_guard<std::mutex> plk(pathsM_);
         cutPath_.clear();
         cutLeft_ = -1;
-        dropPath_.clear();
-        dropLeft_ = -1;
-        answerDropPath_.clear();
-        answerDropLeft_ = -1;
+        packetLoss_.clear();
+        answerLoss_.clear();
     }
     roundTripMs_ = 0;
     devices_ = std::move(devices);
@@ -293,14 +291,8 @@ bool SimTransport::send(const std::string &path, const proto::Packet &packet)
         const auto live = std::find(livePaths_.begin(), livePaths_.end(), path);
         if (live == livePaths_.end())
             return false;
-        if (dropLeft_ >= 0 && path == dropPath_ && dropLeft_-- == 0) {
-            lost = true;
-            dropPath_.clear();
-        }
-        if (answerDropLeft_ >= 0 && path == answerDropPath_ && answerDropLeft_-- == 0) {
-            answerLost = true;
-            answerDropPath_.clear();
-        }
+        lost = packetLoss_.take(path);
+        answerLost = answerLoss_.take(path);
         if (cutLeft_ > 0 && path == cutPath_ && --cutLeft_ == 0) {
             // The last packet before the cut: the device thread cuts the
             // link after handling it. A pulled-out device takes no later
@@ -367,7 +359,7 @@ int SimTransport::roundTrip() const
     return roundTripMs_.load();
 }
 
-bool SimTransport::dropPacketAfter(const QString &id, int packets)
+bool SimTransport::armLoss(const QString &id, int packets, ArmedLoss &loss)
 {
     if (packets < 0)
         return false;
@@ -376,23 +368,19 @@ bool SimTransport::dropPacketAfter(const QString &id, int packets)
     if (!d || !d->plugged)
         return false;
     std::lock_guard<std::mutex> plk(pathsM_);
-    dropPath_ = normalPath(*d);
-    dropLeft_ = packets;
+    loss.path = normalPath(*d);
+    loss.left = packets;
     return true;
+}
+
+bool SimTransport::dropPacketAfter(const QString &id, int packets)
+{
+    return armLoss(id, packets, packetLoss_);
 }
 
 bool SimTransport::dropAnswerAfter(const QString &id, int packets)
 {
-    if (packets < 0)
-        return false;
-    std::lock_guard<std::mutex> lk(m_);
-    SimDevice *d = find(id);
-    if (!d || !d->plugged)
-        return false;
-    std::lock_guard<std::mutex> plk(pathsM_);
-    answerDropPath_ = normalPath(*d);
-    answerDropLeft_ = packets;
-    return true;
+    return armLoss(id, packets, answerLoss_);
 }
 
 void SimTransport::cutLocked(SimDevice &d, Cut how)

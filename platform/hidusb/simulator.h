@@ -143,10 +143,29 @@ private:
     QString cutId_;
     Cut cutHow_ = Cut::PullOut;
     int cutLeft_ = -1;
-    std::string dropPath_;
-    int dropLeft_ = -1;
-    std::string answerDropPath_;
-    int answerDropLeft_ = -1;
+    // A packet (or only its answer) of one path to lose: the one after
+    // `left` more packets of that path.
+    struct ArmedLoss
+    {
+        std::string path;
+        int left = -1;
+        void clear()
+        {
+            path.clear();
+            left = -1;
+        }
+        // Counts a packet of `on`; true for the one to lose, which disarms it.
+        bool take(const std::string &on)
+        {
+            if (left < 0 || on != path || left-- != 0)
+                return false;
+            clear();
+            return true;
+        }
+    };
+    bool armLoss(const QString &id, int packets, ArmedLoss &loss);
+    ArmedLoss packetLoss_;
+    ArmedLoss answerLoss_;
     // While the device thread handles a packet whose answer is lost (device
     // thread only, under m_).
     bool muteAnswers_ = false;
