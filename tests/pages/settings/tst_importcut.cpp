@@ -1,5 +1,5 @@
-// A configuration import over a link cut (the receiver unplugged, the mouse
-// gone silent) at every step boundary of its send and
+// A configuration import over a link cut (the receiver pulled out, unplugged,
+// the mouse gone silent) at every step boundary of its send and
 // at packets between: each button of the mouse plays its old binding,
 // nothing, or the file's, never a mix of the two records; the user is told
 // the mouse did not take the whole file (not that the file does not match),
@@ -208,7 +208,7 @@ private slots:
     void importCut_data()
     {
         QTest::addColumn<sim::Cut>("cut");
-        for (const sim::Cut cut : {sim::Cut::Unplug, sim::Cut::Silent})
+        for (const sim::Cut cut : {sim::Cut::PullOut, sim::Cut::Unplug, sim::Cut::Silent})
             QTest::addRow("%s", qPrintable(cutName(cut))) << cut;
     }
     void importCut()
