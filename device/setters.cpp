@@ -143,10 +143,15 @@ bool mouseCanHold(const FlashDataMap &record)
 // running now leaves the request to the online check). The user hears of it
 // as of a mouse that does not answer: whether the device is gone, stopped
 // answering, or answers the online check a moment longer than it answers
-// writes, the change did not reach it.
+// writes, the change did not reach it. It is looked for as a silent mouse
+// even when no notice was raised (an import tells of it itself) and even
+// when the library has not heard yet that it went silent: the re-read asked
+// for now may never come, and the online check reads it in a new attach
+// once it answers.
 void stepFailed()
 {
     offlineRule();
+    offlinePending = true;
     reReadRequested = true;
     restartPending = true;
     readDeviceAgain();
