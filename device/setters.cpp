@@ -160,10 +160,15 @@ bool mouseCanHold(const FlashDataMap &record)
 // running now leaves the request to the online check). The user hears of it
 // as of a mouse that does not answer: whether the device is gone, stopped
 // answering, or answers the online check a moment longer than it answers
-// writes, the change did not reach it.
+// writes, the change did not reach it. It is looked for as a silent mouse
+// even when no notice was raised (an import tells of it itself) and even
+// when the library has not heard yet that it went silent: the re-read asked
+// for now may never come, and the online check reads it in a new attach
+// once it answers.
 void stepFailed()
 {
     offlineRule();
+    offlinePending = true;
     reReadRequested = true;
     restartPending = true;
     readDeviceAgain();
@@ -302,8 +307,12 @@ Stepped writeInSteps(const FlashDataMap &target, bool owned)
         FlashDataMap parked = target;
         for (ButtonFunction &f : parked.buttonFunctions)
             f.type = 0;
-        if (!sendConfirmed(parked))
+        if (!sendConfirmed(parked)) {
+            // Any button may be parked now: each is to get the file's
+            // binding once the mouse has been read again.
+            noteChange(parked, target, true);
             return Stepped::Failed;
+        }
     }
     const std::vector<FlashDataMap> steps = recordsteps::stepsBetween(currentFlashData, target);
     if (steps.empty()) {
@@ -628,15 +637,24 @@ void finishCutChange()
         target.macros[b] = cutChange.target.macros[b];
         parked = true;
     }
-    // The buttons not parked hold their old binding or the new one: the
-    // mouse plays something the user chose, and that stays.
-    cutChange = CutChange{};
-    if (!parked)
+    if (!parked) {
+        // The buttons not parked hold their old binding or the new one: the
+        // mouse plays something the user chose, and that stays.
+        cutChange = CutChange{};
         return;
+    }
+    // The change stays noted until the mouse confirmed its end: a finish
+    // that cannot start now (the mouse silent again, a new attach begun)
+    // or is cut again is tried after the next read.
     WriteAction action(WriteAction::CallerTells);
     if (writeInSteps(target, false) != Stepped::Done)
-        return; // cut again: kept for the next read
+        return;
+    cutChange = CutChange{};
     refillPages(RefillSource::LoadedRecord, currentFlashData);
+    // A read asked for before the finish went may still bring the parked
+    // buttons back into the record and the pages; a read behind the finish
+    // puts what the mouse holds over it.
+    UsbServer_ReadAllFlashData();
     emit WriteNotices::instance()->cutChangeFinished();
 }
 

@@ -165,7 +165,11 @@ void Worker::run()
         beginAttach(attached);
         qDebug() << "OnlinA";
         UsbServer_SetPCDriverStatus(1);
-        UsbServer_ReadAllFlashData();
+        // A read that cannot go out (the receiver is being pulled out as it
+        // is asked) brings no record: the device is looked for as a silent
+        // one, and read in a new attach once it answers again.
+        if (!UsbServer_ReadAllFlashData())
+            offlinePending = true;
         lastAttachOnline = deviceOnline.load();
         qDebug() << "OnlinB";
     }

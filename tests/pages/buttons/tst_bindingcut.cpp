@@ -1,6 +1,6 @@
 // Button bindings over a link cut after every packet they send (the
 // receiver pulled out, unplugged, the mouse gone silent): a key combination,
-// a re-key, a macro rebinding and a bound macro saved again. The mouse never
+// a re-key, a macro rebinding, a bound macro saved again and renamed. The mouse never
 // plays half a key sequence or a mix of two macros, the page reports only a
 // binding the mouse confirmed, and once the link is back and the mouse has
 // been read again the page shows what the mouse holds.
@@ -8,6 +8,7 @@
 #include "support/buttonpagefixture.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
+#include "support/modalhandler.h"
 #include "support/testmain.h"
 
 #include "app/macrostore.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -36,8 +38,10 @@ constexpr int kButton = 1;
 
 // A key combination over a mouse button, one combination over another,
 // one macro over another of the same repeat mode, and a bound macro saved
-// with other events on the macro page (sent to its button after a pause).
-enum class Binding { KeyCombination, ReKey, MacroRebinding, MacroSave };
+// with other events on the macro page (sent to its button after a pause),
+// and a bound macro renamed on the macro page (its button's record takes the
+// new name).
+enum class Binding { KeyCombination, ReKey, MacroRebinding, MacroSave, MacroRename };
 
 const KeyComboRecord &ctrlShiftA()
 {
@@ -100,9 +104,22 @@ struct Plan
         const ButtonFunction &f = r.buttonFunctions[kButton];
         return Held{f, f.type == (isMacro() ? 6 : 5) ? slotOf(r) : QByteArray()};
     }
-    bool isMacro() const { return binding == Binding::MacroRebinding || binding == Binding::MacroSave; }
+    bool isMacro() const
+    {
+        return binding == Binding::MacroRebinding || binding == Binding::MacroSave || binding == Binding::MacroRename;
+    }
     // The macro the button is bound to afterwards.
-    QString macroName() const { return binding == Binding::MacroSave ? QStringLiteral("first") : "second"; }
+    QString macroName() const
+    {
+        switch (binding) {
+        case Binding::MacroSave:
+            return QStringLiteral("first");
+        case Binding::MacroRename:
+            return QStringLiteral("renamed");
+        default:
+            return QStringLiteral("second");
+        }
+    }
 };
 
 Plan planFor(Binding binding)
@@ -127,6 +144,10 @@ Plan planFor(Binding binding)
     case Binding::MacroSave:
         plan.before = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kFirstMacro, "first"))};
         plan.after = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kSavedMacro, "first"))};
+        break;
+    case Binding::MacroRename:
+        plan.before = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kFirstMacro, "first"))};
+        plan.after = Held{ButtonFunction{6, kButton, 1}, bytesOf(macroOf(kFirstMacro, "renamed"))};
         break;
     }
     return plan;
@@ -165,6 +186,8 @@ struct Page : buttonpagetest::Fixture
             break;
         case Binding::MacroSave:
             return saveMacro(plan);
+        case Binding::MacroRename:
+            return renameMacro(plan);
         }
         page->selector(kButton)->click();
         w("DPI_10")->click();
@@ -201,6 +224,33 @@ struct Page : buttonpagetest::Fixture
         if (sentToButton.isEmpty() && !sentToButton.wait(30000))
             return false;
         return plan.heldBy(currentFlashData) == plan.after;
+    }
+
+    // The macro page renames macro "first", bound to the button; true when
+    // the button page shows the new name (the mouse confirmed it).
+    bool renameMacro(const Plan &plan)
+    {
+        // An earlier round renamed the file: each starts from "first".
+        if (!macrotest::emptyFolder())
+            return false;
+        macrotest::writeMacro("first", kFirstMacro);
+        macrotest::writeMacro("second", kSecondMacro);
+        macro = std::make_unique<Macro>(nullptr);
+        macro->show();
+        QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+        const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+        if (found.size() != 1)
+            return false;
+        list->setCurrentItem(found.first());
+        emit list->clicked(list->currentIndex());
+        ModalHandler modal;
+        modal.queue([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("lineEdit")->setText("renamed");
+            QToolButton *ok = dialog->findChild<QToolButton *>("NewHong");
+            QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
+        });
+        macro->RenameMacro();
+        return label() == page->macroLabelPrefix() + plan.macroName();
     }
 
     // What the page should show for `held`: the binding chosen, the one
@@ -294,7 +344,8 @@ private slots:
         const std::pair<const char *, Binding> bindings[] = {{"key combination", Binding::KeyCombination},
                                                              {"re-key", Binding::ReKey},
                                                              {"macro rebinding", Binding::MacroRebinding},
-                                                             {"saved bound macro", Binding::MacroSave}};
+                                                             {"saved bound macro", Binding::MacroSave},
+                                                             {"renamed bound macro", Binding::MacroRename}};
         for (const auto &binding : bindings)
             for (const sim::Cut cut : {sim::Cut::PullOut, sim::Cut::Unplug, sim::Cut::Silent})
                 QTest::addRow("%s, %s", binding.first, qPrintable(cutName(cut))) << binding.second << cut;

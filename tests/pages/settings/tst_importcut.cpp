@@ -1,10 +1,13 @@
-// A configuration import over a link cut (the receiver unplugged, the mouse
-// gone silent) at every step boundary of its send and
+// A configuration import over a link cut (the receiver pulled out, unplugged,
+// the mouse gone silent) at every step boundary of its send and
 // at packets between: each button of the mouse plays its old binding,
 // nothing, or the file's, never a mix of the two records; the user is told
 // the mouse did not take the whole file (not that the file does not match),
 // and once the mouse answers again the buttons left on no function get the
-// file's binding and the button page shows what the mouse holds.
+// file's binding and the button page shows what the mouse holds. Also when
+// the import starts before the mouse's own record was read in its attach
+// (a worker pass began a new one just before), so that every button is
+// parked first.
 
 #include "support/buttonpagefixture.h"
 #include "support/delayscale.h"
@@ -118,6 +121,22 @@ std::vector<int> blocksPerStep(const FlashDataMap &from, const FlashDataMap &to)
     return counts;
 }
 
+// The same when nothing of the mouse is known: the file with every button
+// parked goes in one send, then the functions.
+std::vector<int> blocksUnread(const FlashDataMap &from, const FlashDataMap &to)
+{
+    FlashDataMap parked = to;
+    for (ButtonFunction &f : parked.buttonFunctions)
+        f.type = 0;
+    int first = 0;
+    for (const int blocks : blocksPerStep(from, parked))
+        first += blocks;
+    std::vector<int> counts = {first};
+    for (const int blocks : blocksPerStep(parked, to))
+        counts.push_back(blocks);
+    return counts;
+}
+
 void settleLink()
 {
     QDeadlineTimer deadline(5000);
@@ -140,11 +159,16 @@ QString cutName(sim::Cut cut)
 }
 
 // The button page over the mouse holding `before`, the device page open.
+// `unread`: a new attach has begun and its read has not come (nothing
+// asks for it before the import gives up waiting).
 struct Page : buttonpagetest::Fixture
 {
-    explicit Page(const FlashDataMap &before) : buttonpagetest::Fixture([&before](FlashDataMap &r) { r = before; })
+    explicit Page(const FlashDataMap &before, bool unread)
+        : buttonpagetest::Fixture([&before](FlashDataMap &r) { r = before; })
     {
         devicePageActive = 1;
+        if (unread)
+            beginAttach(currentDevice.get());
     }
     ~Page() { devicePageActive = 0; }
 };
@@ -208,19 +232,23 @@ private slots:
     void importCut_data()
     {
         QTest::addColumn<sim::Cut>("cut");
-        for (const sim::Cut cut : {sim::Cut::Unplug, sim::Cut::Silent})
-            QTest::addRow("%s", qPrintable(cutName(cut))) << cut;
+        QTest::addColumn<bool>("unread");
+        for (const sim::Cut cut : {sim::Cut::PullOut, sim::Cut::Unplug, sim::Cut::Silent}) {
+            QTest::addRow("%s", qPrintable(cutName(cut))) << cut << false;
+            QTest::addRow("%s, record not read yet", qPrintable(cutName(cut))) << cut << true;
+        }
     }
     void importCut()
     {
         QFETCH(sim::Cut, cut);
+        QFETCH(bool, unread);
         const FlashDataMap before = usedRecord(1);
         const FlashDataMap after = usedRecord(2);
 
         // The whole import: how many packets it takes.
         int packets = 0;
         {
-            Page page(before);
+            Page page(before, unread);
             QCOMPARE(runImport(fileName), QString());
             QVERIFY(sameRecord(mouseFlash(), after));
             packets = int(sim::counters().packetsToDevice);
@@ -230,7 +258,7 @@ private slots:
         // after a presence query or two), and packets between.
         std::set<int> cuts = {1, 2, 3, packets - 1, packets};
         int boundary = 0;
-        for (const int blocks : blocksPerStep(before, after)) {
+        for (const int blocks : unread ? blocksUnread(before, after) : blocksPerStep(before, after)) {
             boundary += blocks;
             for (int k = boundary - 2; k <= boundary + 6; ++k)
                 cuts.insert(k);
@@ -242,7 +270,7 @@ private slots:
             if (k < 1 || k > packets)
                 continue;
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
-            Page page(before);
+            Page page(before, unread);
             MainWindowStandIn mainWindow;
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
             QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
