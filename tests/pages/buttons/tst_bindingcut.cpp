@@ -221,7 +221,7 @@ struct Page : buttonpagetest::Fixture
         macro->on_Save_clicked();
         // Generous: a sanitizer build on a loaded machine is slow, and the
         // wait ends with the signal.
-        if (sentToButton.isEmpty() && !sentToButton.wait(30000))
+        if (sentToButton.isEmpty() && !sentToButton.wait(60000))
             return false;
         return plan.heldBy(currentFlashData) == plan.after;
     }
@@ -408,7 +408,7 @@ private slots:
                     && plan.heldBy(currentFlashData) == (parked ? plan.after : held),
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
-                30000);
+                60000);
             settleLink();
             FlashDataMap onMouse;
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
@@ -512,7 +512,7 @@ private slots:
                 !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected,
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)),
-                30000);
+                60000);
             settleLink();
             QCOMPARE(finished.count(), parked ? 1 : 0);
             devicePageActive = 0;

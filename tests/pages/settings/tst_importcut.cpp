@@ -215,8 +215,10 @@ private slots:
     void initTestCase()
     {
         // The wait notice's start and polls, and the worker's online check
-        // that brings the re-read, all shrunk alike.
-        testdelays::shrink(0.05);
+        // that brings the re-read, all shrunk alike; the mouse's time to
+        // confirm a step (a quarter of a second then) stays long enough
+        // for a busy machine.
+        testdelays::shrink(0.25);
         loadTextCatalogue();
         QVERIFY(files.isValid());
         fileName = files.filePath(QStringLiteral("used.bin"));
@@ -296,7 +298,7 @@ private slots:
                 QVERIFY(sim::wake(kMouse));
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
-            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 60000);
             // The parked buttons are finished after that read, in steps of
             // their own: wait for the mouse to hold none of them any more.
             FlashDataMap onMouse;
@@ -308,7 +310,7 @@ private slots:
                         return false;
                 return true;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 60000);
             settleLink();
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
@@ -320,7 +322,7 @@ private slots:
                             return false;
                     return true;
                 }(),
-                where.constData(), 30000);
+                where.constData(), 60000);
             settleLink();
         }
     }
