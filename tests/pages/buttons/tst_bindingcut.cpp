@@ -6,6 +6,7 @@
 // been read again the page shows what the mouse holds.
 
 #include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
@@ -25,6 +26,9 @@
 
 #include <cstring>
 #include <memory>
+
+using cutlink::cutName;
+using cutlink::settleLink;
 
 namespace {
 
@@ -278,33 +282,12 @@ struct MainWindowStandIn
 
 // Lets the reports still on their way reach the page: their callbacks wait
 // for this (GUI) thread.
-void settleLink()
-{
-    QDeadlineTimer deadline(5000);
-    while (!sim::waitIdle(10) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-}
-
 void restoreLink(sim::Cut cut)
 {
     if (cut == sim::Cut::Silent)
         QVERIFY(sim::wake(kMouse));
     else
         QVERIFY(sim::plug(QStringLiteral("receiver")));
-}
-
-QString cutName(sim::Cut cut)
-{
-    switch (cut) {
-    case sim::Cut::PullOut:
-        return QStringLiteral("pulled out");
-    case sim::Cut::Unplug:
-        return QStringLiteral("unplugged");
-    case sim::Cut::Silent:
-        return QStringLiteral("silent");
-    }
-    return QString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // parked first.
 
 #include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
@@ -31,6 +32,9 @@
 
 #include <cstring>
 #include <set>
+
+using cutlink::cutName;
+using cutlink::settleLink;
 
 namespace {
 
@@ -135,27 +139,6 @@ std::vector<int> blocksUnread(const FlashDataMap &from, const FlashDataMap &to)
     for (const int blocks : blocksPerStep(parked, to))
         counts.push_back(blocks);
     return counts;
-}
-
-void settleLink()
-{
-    QDeadlineTimer deadline(5000);
-    while (!sim::waitIdle(10) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-}
-
-QString cutName(sim::Cut cut)
-{
-    switch (cut) {
-    case sim::Cut::PullOut:
-        return QStringLiteral("pulled out");
-    case sim::Cut::Unplug:
-        return QStringLiteral("unplugged");
-    case sim::Cut::Silent:
-        return QStringLiteral("silent");
-    }
-    return QString();
 }
 
 // The button page over the mouse holding `before`, the device page open.

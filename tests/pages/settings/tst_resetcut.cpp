@@ -6,6 +6,7 @@
 // pages' record is what the mouse holds.
 
 #include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
@@ -24,6 +25,9 @@
 #include <QtTest>
 
 #include <set>
+
+using cutlink::cutName;
+using cutlink::settleLink;
 
 namespace {
 
@@ -99,27 +103,6 @@ int mixedButton(const FlashDataMap &held, const FlashDataMap &before, const Flas
             return b;
     }
     return -1;
-}
-
-void settleLink()
-{
-    QDeadlineTimer deadline(5000);
-    while (!sim::waitIdle(10) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-}
-
-QString cutName(sim::Cut cut)
-{
-    switch (cut) {
-    case sim::Cut::PullOut:
-        return QStringLiteral("pulled out");
-    case sim::Cut::Unplug:
-        return QStringLiteral("unplugged");
-    case sim::Cut::Silent:
-        return QStringLiteral("silent");
-    }
-    return QString();
 }
 
 // The button page (which owns the worker) over the mouse holding `before`,
