@@ -98,6 +98,7 @@ bool inBootMode(const QString &id)
 
 bool plug(const QString &id)
 {
+    simulator().endCut(id);
     return simulator().control(id, [](SimDevice &d) {
         d.plugged = true;
         d.idAsked = 0;
@@ -151,6 +152,7 @@ bool sleep(const QString &id)
 }
 bool wake(const QString &id)
 {
+    simulator().endCut(id);
     return setMouseAwake(id, true);
 }
 

@@ -72,6 +72,7 @@ bool unplug(const QString &id);
 //  - Silent: the mouse (id of a mouse; its packets are those sent through
 //    its receiver or cable) stops answering once it has handled them; the
 //    receiver answers later writes that the mouse cannot be reached.
+// plug() and wake() of the device call off a cut of it not yet done.
 enum class Cut { PullOut, Unplug, Silent };
 bool cutAfter(const QString &id, int packets, Cut how);
 // The same as cutAfter(id, packets, Cut::PullOut).

@@ -349,6 +349,20 @@ bool SimTransport::cutAfter(const QString &id, int packets, Cut how)
     return true;
 }
 
+void SimTransport::endCut(const QString &id)
+{
+    {
+        std::lock_guard<std::mutex> plk(pathsM_);
+        if (cutLeft_ > 0 && cutId_ == id) {
+            cutPath_.clear();
+            cutLeft_ = -1;
+        }
+    }
+    std::lock_guard<std::mutex> lk(qm_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Queued &q) { return q.cutId == id; }),
+                 queue_.end());
+}
+
 void SimTransport::setRoundTrip(int ms)
 {
     roundTripMs_ = std::max(0, std::min(ms, 60000));

@@ -75,6 +75,9 @@ public:
     // The link to the device is cut once it has taken `packets` more
     // packets (simcontrol.h, cutAfter).
     bool cutAfter(const QString &id, int packets, Cut how);
+    // A cut of the device armed or queued and not yet done is called off:
+    // a device plugged in or woken again is not cut by a cut asked before.
+    void endCut(const QString &id);
     // The packet after the next `packets` sent to the device is lost.
     bool dropPacketAfter(const QString &id, int packets);
     // The packet after the next `packets` sent to the device reaches it, but

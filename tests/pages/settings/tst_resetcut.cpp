@@ -2,8 +2,9 @@
 // pulled out, unplugged, the mouse gone silent) after each packet of it, or
 // a sample of them: each button of the mouse plays its old binding, the
 // default one or nothing, never a mix of the two records, no key sequence
-// presses a key it does not release, and once the mouse answers again the
-// pages' record is what the mouse holds.
+// presses a key it does not release, a restore the mouse did not take is not
+// shown as done, and once the mouse answers again the pages' record is what
+// the mouse holds.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -15,6 +16,7 @@
 #include "app/textcatalogue.h"
 #include "device/buttonfunction.h"
 #include "device/firmwarecheck.h"
+#include "device/linkcontrols.h"
 #include "pages/settings/formsetting.h"
 #include "platform/hidusb/dumpformat.h"
 
@@ -114,6 +116,9 @@ struct Pages : buttonpagetest::Fixture
     explicit Pages(const FlashDataMap &before) : buttonpagetest::Fixture([&before](FlashDataMap &r) { r = before; })
     {
         devicePageActive = 1;
+        // The device page's report link: the mouse's answer to the clear
+        // must reach the decoder even before the worker's first pass.
+        restartReportLink();
         refills = QObject::connect(
             PostMsg::instance(), &PostMsg::SigForm, PostMsg::instance(),
             [] {
@@ -191,6 +196,9 @@ private slots:
             after = mouseFlash();
             QVERIFY(!sameRecord(after, before));
             packets = int(sim::counters().packetsToDevice);
+            // The mouse's answer to the clear was taken: its battery
+            // optimisation is back on.
+            QVERIFY(sim::batteryOptimize(kMouse));
             settleLink();
         }
         QVERIFY(packets > 0);
@@ -207,20 +215,25 @@ private slots:
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Pages pages(before);
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
+            QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
             runRestore(pages);
 
             FlashDataMap held = mouseFlash();
             QVERIFY2(mixedButton(held, before, after) < 0, qPrintable(QStringLiteral("%1: button %2")
                                                                           .arg(QString::fromLatin1(where))
                                                                           .arg(mixedButton(held, before, after))));
+            // A restore the mouse did not take is never passed off as done.
+            if (!sameRecord(held, after))
+                QVERIFY2(!offline.isEmpty(), where.constData());
 
-            // Waiting for the page to match the mouse after its return is
-            // not checked yet: after a cut of this restore the re-read did
-            // not come within a minute.
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
+            // Once the mouse answers again, the pages are refilled from what
+            // it holds.
+            QTRY_VERIFY2_WITH_TIMEOUT(currentFlashDataIsOpenDevice() && sameRecord(currentFlashData, mouseFlash()),
+                                      where.constData(), 60000);
             settleLink();
         }
     }
