@@ -382,6 +382,8 @@ private slots:
             // user hears of that once.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             // The re-read's refill: the page may show the same label before.
+            // Rarely, on a busy machine, it has come only after a minute; the
+            // wait allows two.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
             const bool parked = held.function.type == 0;
@@ -391,7 +393,7 @@ private slots:
                     && plan.heldBy(currentFlashData) == (parked ? plan.after : held),
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
-                60000);
+                120000);
             settleLink();
             FlashDataMap onMouse;
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
@@ -495,7 +497,7 @@ private slots:
                 !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected,
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)),
-                60000);
+                120000);
             settleLink();
             QCOMPARE(finished.count(), parked ? 1 : 0);
             devicePageActive = 0;

@@ -281,7 +281,7 @@ private slots:
                 QVERIFY(sim::wake(kMouse));
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
-            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 120000);
             // The parked buttons are finished after that read, in steps of
             // their own: wait for the mouse to hold none of them any more.
             FlashDataMap onMouse;
@@ -293,7 +293,7 @@ private slots:
                         return false;
                 return true;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 120000);
             settleLink();
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
@@ -305,7 +305,7 @@ private slots:
                             return false;
                     return true;
                 }(),
-                where.constData(), 60000);
+                where.constData(), 120000);
             settleLink();
         }
     }

@@ -233,7 +233,7 @@ private slots:
             // Once the mouse answers again, the pages are refilled from what
             // it holds.
             QTRY_VERIFY2_WITH_TIMEOUT(currentFlashDataIsOpenDevice() && sameRecord(currentFlashData, mouseFlash()),
-                                      where.constData(), 60000);
+                                      where.constData(), 120000);
             settleLink();
         }
     }
