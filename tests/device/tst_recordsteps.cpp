@@ -8,6 +8,7 @@
 #include "platform/hidusb/codec.h"
 #include "platform/hidusb/dumpformat.h"
 #include "support/testmain.h"
+#include "support/usedrecord.h"
 
 #include <QtTest>
 
@@ -17,6 +18,7 @@
 namespace {
 
 namespace dump = hidusb::dump;
+using usedrecord::playing;
 constexpr int kBlock = hidusb::proto::kImageBlockBytes;
 
 // As the mouse holds it: through its image and back.
@@ -71,18 +73,6 @@ FlashDataMap usedRecord(std::mt19937 &random)
         }
     }
     return normalised(r);
-}
-
-// What button b plays: its function and the record the function plays.
-QByteArray playing(const FlashDataMap &r, int b)
-{
-    const ButtonFunction &f = r.buttonFunctions[b];
-    QByteArray bytes(reinterpret_cast<const char *>(&f), int(sizeof f));
-    if (f.type == buttonfn::KeyCombination)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.keyCombos[b]), int(sizeof r.keyCombos[b]));
-    if (f.type == buttonfn::Macro)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.macros[b]), int(sizeof r.macros[b]));
-    return bytes;
 }
 
 // Every state the mouse can pass through on the way: each step's changed

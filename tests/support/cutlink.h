@@ -4,6 +4,8 @@
 // name for a table row, and a wait for the link to fall quiet that keeps
 // serving the GUI thread (a report may be waiting for it).
 
+#include "app/postmsg.h"
+#include "device/devicestate.h"
 #include "platform/hidusb/simcontrol.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,20 @@ inline void settleLink()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
 }
+
+// The main window's part: an offline notice marks the mouse offline, so the
+// worker's online check reads it again once it answers.
+struct MainWindowStandIn
+{
+    QMetaObject::Connection connection = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
+        offlinePending = true;
+        restartPending = true;
+    });
+    MainWindowStandIn() = default;
+    MainWindowStandIn(const MainWindowStandIn &) = delete;
+    MainWindowStandIn &operator=(const MainWindowStandIn &) = delete;
+    ~MainWindowStandIn() { QObject::disconnect(connection); }
+};
 
 inline QString cutName(hidusb::sim::Cut cut)
 {

@@ -28,6 +28,7 @@
 #include <memory>
 
 using cutlink::cutName;
+using cutlink::MainWindowStandIn;
 using cutlink::settleLink;
 
 namespace {
@@ -267,17 +268,6 @@ struct Page : buttonpagetest::Fixture
             return beforeLabel;
         return text("DPI_5");
     }
-};
-
-// The main window's part: an offline notice marks the mouse offline, so the
-// worker's online check reads it again once it answers.
-struct MainWindowStandIn
-{
-    QMetaObject::Connection connection = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
-        offlinePending = true;
-        restartPending = true;
-    });
-    ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
 
 // Lets the reports still on their way reach the page: their callbacks wait

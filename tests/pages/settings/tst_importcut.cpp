@@ -14,6 +14,7 @@
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
+#include "support/usedrecord.h"
 
 #include "app/textcatalogue.h"
 #include "device/linkcontrols.h"
@@ -34,6 +35,7 @@
 #include <set>
 
 using cutlink::cutName;
+using cutlink::MainWindowStandIn;
 using cutlink::settleLink;
 
 namespace {
@@ -43,69 +45,8 @@ namespace dump = hidusb::dump;
 using buttonpagetest::kMouse;
 using pagetest::mouseFlash;
 using pagetest::sameRecord;
-
-MacroRecord macroNamed(const QString &name, int keys, int base)
-{
-    QVector<MacroEvent> events;
-    for (int i = 0; i < keys; ++i) {
-        events.append(MacroEvent::key(1, 4 + (base + i) % 26, true));
-        events.append(MacroEvent::delay(quint32(10 + i)));
-        events.append(MacroEvent::key(1, 4 + (base + i) % 26, false));
-    }
-    return MacroStore::toRecord(name, events);
-}
-
-// A used mouse: buttons play macros and key sequences, and every slot no
-// button plays holds something too. `seed` makes the two records differ in
-// every binding.
-FlashDataMap usedRecord(int seed)
-{
-    FlashDataMap r = dump::factoryRecord();
-    const char *keys[] = {"Alt+F4", "Ctrl+Shift+A", "Ctrl+C", "F5"};
-    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        r.keyCombos[b] = *buttonfn::parseKeyCombination(QString::fromLatin1(keys[(b + seed) % 4]));
-        r.macros[b] = macroNamed(QStringLiteral("m%1-%2").arg(seed).arg(b), 3 + (b + seed) % 12, seed * 7 + b);
-        if (b == 0)
-            continue; // the left click stays
-        switch ((b + seed) % 3) {
-        case 0:
-            r.buttonFunctions[b] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
-            break;
-        case 1:
-            r.buttonFunctions[b] = ButtonFunction{buttonfn::Macro, quint8(b), quint8(1 + seed % 3)};
-            break;
-        default:
-            r.buttonFunctions[b] = buttonfn::factoryFunction(b);
-        }
-    }
-    r.sleepTime = quint8(3 + seed);
-    std::uint8_t image[dump::kImageSize];
-    dump::recordToImage(r, image);
-    FlashDataMap normal;
-    dump::imageToRecord(image, sizeof image, &normal);
-    return normal;
-}
-
-QByteArray playing(const FlashDataMap &r, int b)
-{
-    const ButtonFunction &f = r.buttonFunctions[b];
-    QByteArray bytes(reinterpret_cast<const char *>(&f), int(sizeof f));
-    if (f.type == buttonfn::KeyCombination)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.keyCombos[b]), int(sizeof r.keyCombos[b]));
-    if (f.type == buttonfn::Macro)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.macros[b]), int(sizeof r.macros[b]));
-    return bytes;
-}
-
-// The first button that plays neither record's binding nor nothing.
-int mixedButton(const FlashDataMap &held, const FlashDataMap &before, const FlashDataMap &after)
-{
-    for (int b = 0; b < buttonfn::kButtonCount; ++b)
-        if (held.buttonFunctions[b].type != 0 && playing(held, b) != playing(before, b)
-            && playing(held, b) != playing(after, b))
-            return b;
-    return -1;
-}
+using usedrecord::mixedButton;
+using usedrecord::usedRecord;
 
 // How many image blocks each step of the import sends.
 std::vector<int> blocksPerStep(const FlashDataMap &from, const FlashDataMap &to)
@@ -154,16 +95,6 @@ struct Page : buttonpagetest::Fixture
             beginAttach(currentDevice.get());
     }
     ~Page() { devicePageActive = 0; }
-};
-
-// The main window's part: an offline notice marks the mouse offline.
-struct MainWindowStandIn
-{
-    QMetaObject::Connection connection = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
-        offlinePending = true;
-        restartPending = true;
-    });
-    ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
 
 // Runs the import of `fileName` as the settings page does; returns the

@@ -11,6 +11,7 @@
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
+#include "support/usedrecord.h"
 
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
@@ -38,74 +39,7 @@ namespace dump = hidusb::dump;
 using buttonpagetest::kMouse;
 using pagetest::mouseFlash;
 using pagetest::sameRecord;
-
-MacroRecord macroNamed(const QString &name, int keys, int base)
-{
-    QVector<MacroEvent> events;
-    for (int i = 0; i < keys; ++i) {
-        events.append(MacroEvent::key(1, 4 + (base + i) % 26, true));
-        events.append(MacroEvent::delay(quint32(10 + i)));
-        events.append(MacroEvent::key(1, 4 + (base + i) % 26, false));
-    }
-    return MacroStore::toRecord(name, events);
-}
-
-// A used mouse: buttons play macros and key sequences, and every slot no
-// button plays holds something too.
-FlashDataMap usedRecord()
-{
-    FlashDataMap r = dump::factoryRecord();
-    const char *keys[] = {"Alt+F4", "Ctrl+Shift+A", "Ctrl+C", "F5"};
-    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        r.keyCombos[b] = *buttonfn::parseKeyCombination(QString::fromLatin1(keys[(b + 1) % 4]));
-        r.macros[b] = macroNamed(QStringLiteral("m-%1").arg(b), 3 + (b + 1) % 12, 7 + b);
-        if (b == 0)
-            continue; // the left click stays
-        switch ((b + 1) % 3) {
-        case 0:
-            r.buttonFunctions[b] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
-            break;
-        case 1:
-            r.buttonFunctions[b] = ButtonFunction{buttonfn::Macro, quint8(b), quint8(1 + b % 3)};
-            break;
-        default:
-            r.buttonFunctions[b] = buttonfn::factoryFunction(b);
-        }
-    }
-    r.sleepTime = 4;
-    std::uint8_t image[dump::kImageSize];
-    dump::recordToImage(r, image);
-    FlashDataMap normal;
-    dump::imageToRecord(image, sizeof image, &normal);
-    return normal;
-}
-
-QByteArray playing(const FlashDataMap &r, int b)
-{
-    const ButtonFunction &f = r.buttonFunctions[b];
-    QByteArray bytes(reinterpret_cast<const char *>(&f), int(sizeof f));
-    if (f.type == buttonfn::KeyCombination)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.keyCombos[b]), int(sizeof r.keyCombos[b]));
-    if (f.type == buttonfn::Macro)
-        bytes += QByteArray(reinterpret_cast<const char *>(&r.macros[b]), int(sizeof r.macros[b]));
-    return bytes;
-}
-
-// The first button that plays neither record's binding nor nothing, or a
-// key sequence that leaves a key pressed; -1 when none.
-int mixedButton(const FlashDataMap &held, const FlashDataMap &before, const FlashDataMap &after)
-{
-    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        if (held.buttonFunctions[b].type == 0)
-            continue;
-        if (playing(held, b) != playing(before, b) && playing(held, b) != playing(after, b))
-            return b;
-        if (held.buttonFunctions[b].type == buttonfn::KeyCombination
-            && !buttonfn::isPlayableKeySequence(held.keyCombos[b]))
-            return b;
-    }
-    return -1;
-}
+using usedrecord::mixedButton;
 
 // The button page (which owns the worker) over the mouse holding `before`,
 // the device page open, and the settings page. A dump's refill ends with
@@ -127,20 +61,15 @@ struct Pages : buttonpagetest::Fixture
                 buttonPageRefreshed = true;
             },
             Qt::BlockingQueuedConnection);
-        offline = QObject::connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
-            offlinePending = true;
-            restartPending = true;
-        });
     }
     ~Pages()
     {
         QObject::disconnect(refills);
-        QObject::disconnect(offline);
         devicePageActive = 0;
     }
     FormSetting settings;
     QMetaObject::Connection refills;
-    QMetaObject::Connection offline;
+    cutlink::MainWindowStandIn mainWindow;
 };
 
 // Confirms the question and lets the wait notice run to its end.
@@ -182,7 +111,7 @@ private slots:
     void resetCut()
     {
         QFETCH(sim::Cut, cut);
-        const FlashDataMap before = usedRecord();
+        const FlashDataMap before = usedrecord::usedRecord(1);
 
         // The whole restore: how many packets it takes, and what the mouse
         // holds after it.
