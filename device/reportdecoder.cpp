@@ -166,6 +166,10 @@ void decodeFullDump(const unsigned char *payload)
 
     const DeviceAllInfo device = currentDevice.get(); // the attached device, as known now
     loadedCacheName = cacheNameForId(device.id);
+    // An outdated dump is asked for again: the one that follows still owes
+    // what a settings reset asked of this one.
+    const bool keyResetAsked = keyResetPending;
+    const bool receiverReadsSkipped = skipReceiverReads;
 
     // Follow-up reads.
     UsbServer_ReadDPILed();
@@ -222,9 +226,17 @@ void decodeFullDump(const unsigned char *payload)
     // Take the record over in one step and send it, unless the open device
     // changed while the dump was decoded.
     bool taken = false;
+    bool outdated = false;
     runOnGuiThread([&] {
         if (!attachIsOpenDevice(attach))
             return;
+        // Asked for before a write that went out since (the GUI thread
+        // sends every record, so none can follow this look before the take):
+        // the mouse holds that write, the dump does not.
+        if (ProtocolDataOutdated(payload)) {
+            outdated = true;
+            return;
+        }
         std::memcpy(&currentFlashData, &parsed, sizeof parsed);
         markFlashDataRead(attach.number);
         // A dump from before a slot change the program asked for is the old
@@ -233,6 +245,11 @@ void decodeFullDump(const unsigned char *payload)
             ProtocolDataUpdate(&currentFlashData);
         taken = true;
     });
+    if (outdated) {
+        keyResetPending = keyResetAsked;
+        skipReceiverReads = receiverReadsSkipped;
+        UsbServer_ReadAllFlashData();
+    }
     if (!taken)
         return;
 

@@ -413,6 +413,13 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
     return ok;
 }
 
+bool ProtocolDataOutdated(const unsigned char *dump)
+{
+    const bool outdated = lib().handedRecordOutdated(dump);
+    lib().journal("ProtocolDataOutdated", nullptr, QString(), yesNo(outdated));
+    return outdated;
+}
+
 void BufferToDPILed(const unsigned char *payload, DpiLedMode *mode)
 {
     if (payload && mode)

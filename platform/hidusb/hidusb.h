@@ -149,6 +149,12 @@ bool ProtocolDataUpdate(const FlashDataMap *record);
 // loop. The answers are taken in on a library thread that never calls back,
 // so a report callback that waits for the caller holds none of them up.
 bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
+// Called while a whole configuration dump is being handed over (from the
+// report callback, or a thread it waits for): true when the dump lacks a
+// record write sent after it was asked for. The device answers in the order
+// it was asked, so such a dump is the record as it was before that write:
+// taken as the device's and sent, it would undo the write. Ask again.
+bool ProtocolDataOutdated(const unsigned char *dump);
 // Decoders of report payloads (8 and 9 bytes).
 void BufferToDPILed(const unsigned char *payload, DpiLedMode *mode);
 void BufferToLedBar(const unsigned char *payload, LedBarMode *mode);

@@ -237,6 +237,31 @@ void Library::resetImageLocked()
     confirmedValid_.fill(false);
     for (auto &q : inflight_)
         q.clear();
+    // Writes of another configuration or session say nothing about a
+    // record read from now on.
+    for (LastWrite &w : lastWrite_)
+        w.valid = false;
+    recordReadsAsked_.clear();
+}
+
+void Library::noteRecordReadLocked()
+{
+    // A read a silent device never answered stays on the list and makes
+    // the next answer count as older than it is: at worst a record is
+    // asked for once more. Only the last few reads are kept, so such
+    // leftovers cannot pile up over a long session.
+    constexpr std::size_t kReadsKept = 4;
+    if (recordReadsAsked_.size() >= kReadsKept)
+        recordReadsAsked_.pop_front();
+    recordReadsAsked_.push_back(writesSent_);
+}
+
+void Library::noteWriteLocked(int block, const InFlight &write)
+{
+    LastWrite &last = lastWrite_[static_cast<std::size_t>(block)];
+    last.order = write.order;
+    last.data = write.data;
+    last.valid = true;
 }
 
 bool Library::startSession(const std::string &path, UsbReportCallback callback)
@@ -276,6 +301,8 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
         if (command == proto::CmdSetCurrentConfig || command == proto::CmdClearSetting)
             resetImageLocked(); // the next record goes whole; earlier writes' answers speak of the old one
         sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
+        if (sent && command == proto::CmdReadAllFlash)
+            noteRecordReadLocked();
     }
     imageCv_.notify_all();
     return sent;
@@ -329,6 +356,7 @@ bool Library::update(const FlashDataMap &record)
         write.seq = seq;
         write.order = ++writesSent_;
         std::memcpy(write.data.data(), data, proto::kImageBlockBytes);
+        noteWriteLocked(b, write);
         queue.push_back(write);
     }
     blocksWritten_.fetch_add(sent);
@@ -371,6 +399,7 @@ bool Library::resendUnansweredLocked(std::uint64_t answeredOrder)
             continue;
         }
         again.order = ++writesSent_;
+        noteWriteLocked(b, again);
         queue.push_back(again);
         resent = true;
     }
@@ -479,7 +508,7 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
 
 // Keeps the library's picture of the device image in step with what the
 // device reports about itself.
-void Library::observe(const std::string &path, const proto::Report &r)
+void Library::observe(const std::string &path, const proto::Report &r, std::optional<std::uint64_t> *writesBefore)
 {
     const std::uint8_t kind = r.header[1];
     const std::uint8_t status = r.header[3];
@@ -498,6 +527,11 @@ void Library::observe(const std::string &path, const proto::Report &r)
     if (kind == ReportData && status == 0) {
         const int n = static_cast<int>(r.payload.size());
         if (sub == DataFullDump && n == kDumpSize) {
+            // Which read this record answers: the oldest one not answered.
+            if (!recordReadsAsked_.empty()) {
+                *writesBefore = recordReadsAsked_.front();
+                recordReadsAsked_.pop_front();
+            }
             for (int b = 0; b < proto::kImageBlocks; ++b) {
                 std::memcpy(confirmed_[static_cast<std::size_t>(b)].data(),
                             r.payload.data() + b * proto::kImageBlockBytes, proto::kImageBlockBytes);
@@ -560,11 +594,12 @@ void Library::packetLoop()
         lk.unlock();
         proto::Report report;
         bool whole = false;
+        std::optional<std::uint64_t> writesBefore;
         if (item.second.kind() == proto::AnsWriteAck) {
             acknowledge(item.first, item.second);
         } else if (assemblers_[item.first].feed(item.second, &report)) {
             if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
-                observe(item.first, report);
+                observe(item.first, report, &writesBefore);
                 whole = true;
             } else {
                 droppedReports_.fetch_add(1);
@@ -577,7 +612,7 @@ void Library::packetLoop()
         imageCv_.notify_all();
         lk.lock();
         if (whole) {
-            outbound_.emplace_back(std::move(item.first), std::move(report));
+            outbound_.push_back(Outbound{std::move(item.first), std::move(report), writesBefore});
             outCv_.notify_one();
         }
         takingIn_ = false;
@@ -592,17 +627,17 @@ void Library::reportLoop()
         outCv_.wait(lk, [this] { return quit_ || !outbound_.empty(); });
         if (quit_)
             return;
-        std::pair<std::string, proto::Report> item = std::move(outbound_.front());
+        Outbound item = std::move(outbound_.front());
         outbound_.pop_front();
         delivering_ = true;
         lk.unlock();
-        deliver(item.first, item.second);
+        deliver(item.path, item.report, item.writesBefore);
         lk.lock();
         delivering_ = false;
     }
 }
 
-void Library::deliver(const std::string &path, const proto::Report &report)
+void Library::deliver(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> writesBefore)
 {
     UsbReportCallback callback = nullptr;
     {
@@ -610,6 +645,7 @@ void Library::deliver(const std::string &path, const proto::Report &report)
         if (path != sessionPath_)
             return;
         callback = callback_;
+        handedRecordWritesBefore_ = writesBefore;
     }
     if (!callback)
         return;
@@ -621,6 +657,22 @@ void Library::deliver(const std::string &path, const proto::Report &report)
     unsigned char header[kReportHeaderSize];
     std::memcpy(header, report.header.data(), kReportHeaderSize);
     callback(header, kReportHeaderSize, payload.data(), static_cast<int>(report.payload.size()));
+    std::lock_guard<std::mutex> lk(sessionM_);
+    handedRecordWritesBefore_.reset();
+}
+
+bool Library::handedRecordOutdated(const std::uint8_t *image)
+{
+    std::lock_guard<std::mutex> lk(sessionM_);
+    if (!image || !handedRecordWritesBefore_)
+        return false;
+    for (int b = 0; b < proto::kImageBlocks; ++b) {
+        const LastWrite &w = lastWrite_[static_cast<std::size_t>(b)];
+        if (w.valid && w.order > *handedRecordWritesBefore_
+            && std::memcmp(w.data.data(), image + b * proto::kImageBlockBytes, proto::kImageBlockBytes) != 0)
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

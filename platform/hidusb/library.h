@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -68,6 +69,9 @@ public:
     // Waits until the device has confirmed holding `record` (see
     // ProtocolDataConfirmed). Any thread but the packet thread.
     bool confirmed(const FlashDataMap &record, int timeoutMs);
+    // During the report callback for a whole record: whether `image` (that
+    // record) lacks a write sent after it was asked for.
+    bool handedRecordOutdated(const std::uint8_t *image);
 
     // ----- synchronous exchange -----
     bool query(const char *path, std::uint8_t command, std::uint8_t arg, const void *payload, int length,
@@ -100,8 +104,11 @@ private:
 
     void packetLoop();
     void reportLoop();
-    void deliver(const std::string &path, const proto::Report &report);
-    void observe(const std::string &path, const proto::Report &report);
+    void deliver(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> writesBefore);
+    // Keeps the picture of the device image in step with a report. For a
+    // whole record, *writesBefore tells how many writes had gone before the
+    // read it answers (when known).
+    void observe(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> *writesBefore);
     void acknowledge(const std::string &path, const proto::Packet &packet);
     void resetImageLocked();
 
@@ -170,6 +177,23 @@ private:
     // that was sent before the last answered one was lost on the way.
     std::uint64_t writesSent_ = 0;
     std::uint64_t lastAnswered_ = 0;
+    // The last write of each block, and for each read of the whole record
+    // not yet answered (oldest first) how many writes had gone before it.
+    // The device answers in the order it was asked: a record it sends is
+    // the one before every write sent after its read. Handed over, it would
+    // be taken for the device's and sent back over those writes.
+    struct LastWrite
+    {
+        std::uint64_t order = 0;
+        Block data{};
+        bool valid = false;
+    };
+    std::array<LastWrite, proto::kImageBlocks> lastWrite_{};
+    std::deque<std::uint64_t> recordReadsAsked_;
+    // Of the whole record being handed to the callback now.
+    std::optional<std::uint64_t> handedRecordWritesBefore_;
+    void noteWriteLocked(int block, const InFlight &write);
+    void noteRecordReadLocked();
     // Woken whenever the picture of the device image changes or a packet
     // has been taken in (under sessionM_).
     std::condition_variable imageCv_;
@@ -193,7 +217,13 @@ private:
     std::thread packetThread_;
     // Whole reports on their way to the callback, and the report thread.
     std::condition_variable outCv_; // with inM_
-    std::deque<std::pair<std::string, proto::Report>> outbound_;
+    struct Outbound
+    {
+        std::string path;
+        proto::Report report;
+        std::optional<std::uint64_t> writesBefore; // a whole record's, see observe()
+    };
+    std::deque<Outbound> outbound_;
     bool delivering_ = false;
     std::thread reportThread_;
 

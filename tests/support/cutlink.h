@@ -6,11 +6,13 @@
 
 #include "app/postmsg.h"
 #include "device/devicestate.h"
+#include "device/worker.h"
 #include "platform/hidusb/simcontrol.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QTest>
 
 namespace cutlink {
 
@@ -20,6 +22,36 @@ inline void settleLink()
     while (!hidusb::sim::waitIdle(10) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
+}
+
+// Whether the program is done with the mouse for now: no pass of the worker
+// running or waiting to start, no silent mouse looked for, nothing on its
+// way to or from the simulated mouse. Once the mouse answers again it may be
+// read twice (the online check's pass behind the one started when the step
+// failed), and a new attach hands the record back to the mouse until its
+// dump is in: what the pages show is checked when the link is at rest.
+inline bool linkAtRest()
+{
+    return !(workerThread && workerThread->isRunning()) && !restartPending && !offlinePending
+           && hidusb::sim::waitIdle(5);
+}
+
+// Serves the GUI thread until `done` holds, for at most `timeoutMs`; true
+// when it did. `done` is asked once a round and that answer is returned.
+// QTRY_VERIFY asks again after its wait: a condition made of a state that
+// comes and goes (the link at rest between two reads) would fail there,
+// with Qt's own text saying the timeout was too short.
+template <typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
 }
 
 // The main window's part: an offline notice marks the mouse offline, so the

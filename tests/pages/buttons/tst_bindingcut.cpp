@@ -28,8 +28,10 @@
 #include <memory>
 
 using cutlink::cutName;
+using cutlink::linkAtRest;
 using cutlink::MainWindowStandIn;
 using cutlink::settleLink;
+using cutlink::waitUntil;
 
 namespace {
 
@@ -306,8 +308,45 @@ private slots:
 
     void cleanup()
     {
+        sim::setRoundTrip(0);
         UsbServer_Exit();
         sim::waitIdle();
+    }
+
+    // A read of the whole record on its way while a binding goes out (a
+    // second pass of the worker, the read behind a finished cut): the
+    // mouse answers with the record before the binding. Taken as the
+    // mouse's, it was sent back over the binding's steps. It neither undoes
+    // nor fails the binding, and the page ends with what the mouse holds.
+    void bindingWithARecordReadOnItsWay_data()
+    {
+        QTest::addColumn<Binding>("binding");
+        QTest::addColumn<int>("roundTrip");
+        for (const int roundTrip : {0, 8, 30}) {
+            QTest::addRow("key combination, round trip %d ms", roundTrip) << Binding::KeyCombination << roundTrip;
+            QTest::addRow("macro rebinding, round trip %d ms", roundTrip) << Binding::MacroRebinding << roundTrip;
+        }
+    }
+    void bindingWithARecordReadOnItsWay()
+    {
+        QFETCH(Binding, binding);
+        QFETCH(int, roundTrip);
+        const Plan plan = planFor(binding);
+        Page page(plan);
+        // The mouse's reports reach the program, as on the device page.
+        restartReportLink();
+        settleLink();
+        QVERIFY(currentFlashDataIsOpenDevice());
+        sim::setRoundTrip(roundTrip);
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(page.bind(plan));
+        QVERIFY(waitUntil([] { return linkAtRest() && currentFlashDataIsOpenDevice(); }, 60000));
+        QCOMPARE(offline.count(), 0);
+        QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
+        QVERIFY(plan.heldBy(currentFlashData) == plan.after);
+        QCOMPARE(page.label(), page.labelFor(plan, plan.after, QString()));
     }
 
     void bindingCutAfterEveryPacket_data()
@@ -372,18 +411,20 @@ private slots:
             // user hears of that once.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             // The re-read's refill: the page may show the same label before.
-            // Rarely, on a busy machine, it has come only after a minute; the
-            // wait allows two.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
             const bool parked = held.function.type == 0;
             const QString expected = page.labelFor(plan, parked ? plan.after : held, beforeLabel);
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                !reread.isEmpty() && currentFlashDataIsOpenDevice() && page.label() == expected
-                    && plan.heldBy(currentFlashData) == (parked ? plan.after : held),
+            QVERIFY2(
+                waitUntil(
+                    [&] {
+                        return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice()
+                               && page.label() == expected
+                               && plan.heldBy(currentFlashData) == (parked ? plan.after : held);
+                    },
+                    60000),
                 qPrintable(
-                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)),
-                120000);
+                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), page.label(), expected)));
             settleLink();
             FlashDataMap onMouse;
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
@@ -483,11 +524,15 @@ private slots:
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
             const QString expected = old ? beforeLabel : defaultLabel;
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected,
+            QVERIFY2(
+                waitUntil(
+                    [&] {
+                        return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice()
+                               && label(*page) == expected;
+                    },
+                    60000),
                 qPrintable(
-                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)),
-                120000);
+                    QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)));
             settleLink();
             QCOMPARE(finished.count(), parked ? 1 : 0);
             devicePageActive = 0;

@@ -35,8 +35,10 @@
 #include <set>
 
 using cutlink::cutName;
+using cutlink::linkAtRest;
 using cutlink::MainWindowStandIn;
 using cutlink::settleLink;
+using cutlink::waitUntil;
 
 namespace {
 
@@ -212,7 +214,9 @@ private slots:
                 QVERIFY(sim::wake(kMouse));
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
-            QTRY_VERIFY2_WITH_TIMEOUT(!reread.isEmpty() && currentFlashDataIsOpenDevice(), where.constData(), 120000);
+            QVERIFY2(
+                waitUntil([&] { return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice(); }, 60000),
+                where.constData());
             // The parked buttons are finished after that read, in steps of
             // their own: wait for the mouse to hold none of them any more.
             FlashDataMap onMouse;
@@ -224,7 +228,7 @@ private slots:
                         return false;
                 return true;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 120000);
+            QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 60000);
             settleLink();
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
@@ -236,7 +240,7 @@ private slots:
                             return false;
                     return true;
                 }(),
-                where.constData(), 120000);
+                where.constData(), 60000);
             settleLink();
         }
     }

@@ -30,7 +30,9 @@
 #include <set>
 
 using cutlink::cutName;
+using cutlink::linkAtRest;
 using cutlink::settleLink;
+using cutlink::waitUntil;
 
 namespace {
 
@@ -121,7 +123,7 @@ private slots:
             Pages pages(before);
             QVERIFY(sameRecord(mouseFlash(), before));
             runRestore(pages);
-            QTRY_VERIFY_WITH_TIMEOUT(sim::waitIdle(10) && sameRecord(currentFlashData, mouseFlash()), 60000);
+            QVERIFY(waitUntil([] { return sim::waitIdle(10) && sameRecord(currentFlashData, mouseFlash()); }, 60000));
             after = mouseFlash();
             QVERIFY(!sameRecord(after, before));
             packets = int(sim::counters().packetsToDevice);
@@ -161,8 +163,13 @@ private slots:
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
             // Once the mouse answers again, the pages are refilled from what
             // it holds.
-            QTRY_VERIFY2_WITH_TIMEOUT(currentFlashDataIsOpenDevice() && sameRecord(currentFlashData, mouseFlash()),
-                                      where.constData(), 120000);
+            QVERIFY2(waitUntil(
+                         [] {
+                             return linkAtRest() && currentFlashDataIsOpenDevice()
+                                    && sameRecord(currentFlashData, mouseFlash());
+                         },
+                         60000),
+                     where.constData());
             settleLink();
         }
     }

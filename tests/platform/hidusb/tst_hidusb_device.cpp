@@ -8,11 +8,14 @@
 #include "platform/hidusb/codec.h"
 #include "platform/hidusb/simcontrol.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 using namespace hidusb;
 
@@ -422,6 +425,88 @@ private slots:
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));
         QCOMPARE(stored.sleepTime, original);
+    }
+
+    // A read of the whole record asked for before a write is answered with
+    // what the mouse held before that write. Taken as the mouse's record and
+    // sent, it would undo a change the mouse confirmed: while it is handed
+    // over, the library says it is outdated, and asked again the mouse
+    // answers with the write in it. A record read after the write, or one
+    // the write does not change, is not outdated.
+    void recordAskedBeforeAWriteIsOutdated_data()
+    {
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("one read") << 1 << true;
+        QTest::newRow("two reads") << 2 << true;
+        QTest::newRow("a write of what the mouse holds") << 1 << false;
+    }
+    void recordAskedBeforeAWriteIsOutdated()
+    {
+        QFETCH(int, reads);
+        QFETCH(bool, changes);
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+
+        // Each whole record handed over: whether it holds the write, and
+        // whether the library calls it outdated meanwhile. The hand-over
+        // waits until the write has gone out, as a report thread held up
+        // behind the program's sends does.
+        struct Handed
+        {
+            bool holdsWrite = false;
+            bool outdated = false;
+        };
+        static std::mutex m;
+        static QVector<Handed> handed;
+        static QByteArray firstDump;
+        static FlashDataMap written;
+        static std::atomic<bool> writeSent{false};
+        handed.clear();
+        firstDump.clear();
+        writeSent = false;
+        const auto take = [](const unsigned char *, int, const unsigned char *payload, int length) {
+            FlashDataMap r;
+            if (length != kDumpSize || !ProtocolDataParser(payload, &r))
+                return;
+            QDeadlineTimer deadline(10000);
+            while (!writeSent.load() && !deadline.hasExpired())
+                QThread::msleep(1);
+            std::lock_guard<std::mutex> lk(m);
+            handed.push_back(Handed{sameBytes(r, written), ProtocolDataOutdated(payload)});
+            if (firstDump.isEmpty())
+                firstDump = QByteArray(reinterpret_cast<const char *>(payload), length);
+        };
+        UsbServerC_Start(path.constData(), path.constData(), take);
+        if (changes) {
+            record.sleepTime = static_cast<unsigned char>(record.sleepTime + 1);
+            fillMacro(record.macros[2], "after", 40, 10);
+        }
+        written = record;
+        for (int i = 0; i < reads; ++i)
+            QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(ProtocolDataUpdate(&record));
+        writeSent = true;
+        QVERIFY(ProtocolDataConfirmed(&record, 10000));
+        QVERIFY(sim::waitIdle());
+        {
+            std::lock_guard<std::mutex> lk(m);
+            QCOMPARE(handed.size(), reads);
+            for (const Handed &h : handed) {
+                QCOMPARE(h.holdsWrite, !changes);
+                QCOMPARE(h.outdated, changes);
+            }
+            // Outside its hand-over a record is never called outdated.
+            QVERIFY(!ProtocolDataOutdated(reinterpret_cast<const unsigned char *>(firstDump.constData())));
+        }
+        // Asked again, the mouse answers with the write in it.
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(sim::waitIdle());
+        std::lock_guard<std::mutex> lk(m);
+        QCOMPARE(handed.size(), reads + 1);
+        QVERIFY(handed.last().holdsWrite);
+        QVERIFY(!handed.last().outdated);
     }
 
     void rejectedWriteIsSentAgain()
