@@ -14,8 +14,43 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+
 Worker *workerThread = nullptr;
 QTimer *onlineTimer = nullptr;
+
+namespace {
+// When a pass last asked the mouse for its whole record (steady clock, ms),
+// and in which attach.
+std::atomic<qint64> recordAskedAt{0};
+std::atomic<quint64> recordAskedIn{0};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteRecordAsked()
+{
+    recordAskedIn = currentAttach().number;
+    recordAskedAt = steadyMs();
+}
+
+// The record a pass asked for never came: the read was lost on its way,
+// the mouse silent for a moment with nothing sent that could fail and tell
+// of it. Once the re-read interval has passed and the mouse answers, it is
+// asked again in a new attach, so the pages never stay on a record that
+// the program does not count as the mouse's (nothing is sent from it).
+bool recordReadLost()
+{
+    const qint64 asked = recordAskedAt.load();
+    return asked != 0 && currentAttach().number == recordAskedIn.load() && devicePageActive == 1 && !modalOperation
+           && !currentFlashDataIsOpenDevice() && !slotReadPending()
+           && steadyMs() - asked > delays::ms(delays::Delay::ReReadLimit) && openDeviceAnswers();
+}
+} // namespace
 
 Worker::Worker(QObject *parent) : QThread(nullptr)
 {
@@ -85,6 +120,11 @@ void Worker::SlotCheckOnline()
             if (!currentFlashDataIsOpenDevice())
                 restartPending = true;
         }
+    }
+    if (!offlinePending && deviceOnline && !restartPending && !isRunning() && recordReadLost()) {
+        recordAskedAt = 0;
+        restartPending = true;
+        reReadRequested = true;
     }
     if (deviceOnline && restartPending) {
         // A pass still running would swallow the start: keep the request
@@ -170,6 +210,8 @@ void Worker::run()
         // one, and read in a new attach once it answers again.
         if (!UsbServer_ReadAllFlashData())
             offlinePending = true;
+        else
+            noteRecordAsked();
         lastAttachOnline = deviceOnline.load();
         qDebug() << "OnlinB";
     }

@@ -455,6 +455,31 @@ private slots:
         QCOMPARE(int(mouseFlash().liftOffDistance), 3);
     }
 
+    // The answer to the attach's read is lost on its way back, the mouse
+    // answering everything else: nothing was sent that could fail and tell
+    // of it. The mouse is read again after the re-read interval, so the
+    // pages do not stay on a record the program never counts as the
+    // mouse's, refusing every change.
+    void lostRecordIsAskedForAgain()
+    {
+        QVERIFY(sim::dropAnswerAfter("receiver", 1)); // the pass's second packet: its read
+        f.open(mouseEntry());
+        QTRY_VERIFY(!f.worker->isRunning());
+        QVERIFY(sim::waitIdle());
+        QCOMPARE(f.pages->count("SigForm"), 0);
+        QVERIFY(!currentFlashDataIsOpenDevice());
+        QVERIFY(!offlinePending);
+        QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigForm"), 1,
+                                  delays::ms(delays::Delay::ReReadLimit) + 3 * delays::ms(delays::Delay::OnlineCheck)
+                                      + 2000);
+        QTRY_VERIFY(!f.worker->isRunning());
+        QVERIFY(currentFlashDataIsOpenDevice());
+        f.waitForFollowUps();
+        QVERIFY(setLod(3));
+        QVERIFY(sim::waitIdle());
+        QCOMPARE(int(mouseFlash().liftOffDistance), 3);
+    }
+
     // The cable takes over from the receiver while a dump the receiver's
     // attach asked for is still on its way: that dump is not the cabled
     // mouse's record, so nothing is sent until the cable's own attach has
