@@ -32,8 +32,10 @@ inline void settleLink()
 // dump is in: what the pages show is checked when the link is at rest.
 inline bool linkAtRest()
 {
+    // The library's look last, and short: it holds this thread, which the
+    // reports on their way may be waiting for.
     return !(workerThread && workerThread->isRunning()) && !restartPending && !offlinePending
-           && hidusb::sim::waitIdle(5);
+           && hidusb::sim::waitIdle(1);
 }
 
 // Serves the GUI thread until `done` holds, for at most `timeoutMs`; true

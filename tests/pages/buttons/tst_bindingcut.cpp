@@ -342,7 +342,7 @@ private slots:
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
         QVERIFY(UsbServer_ReadAllFlashData());
         QVERIFY(page.bind(plan));
-        QVERIFY(waitUntil([] { return linkAtRest() && currentFlashDataIsOpenDevice(); }, 60000));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
         QCOMPARE(offline.count(), 0);
         QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
         QVERIFY(plan.heldBy(currentFlashData) == plan.after);
@@ -418,9 +418,8 @@ private slots:
             QVERIFY2(
                 waitUntil(
                     [&] {
-                        return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice()
-                               && page.label() == expected
-                               && plan.heldBy(currentFlashData) == (parked ? plan.after : held);
+                        return !reread.isEmpty() && currentFlashDataIsOpenDevice() && page.label() == expected
+                               && plan.heldBy(currentFlashData) == (parked ? plan.after : held) && linkAtRest();
                     },
                     60000),
                 qPrintable(
@@ -527,8 +526,8 @@ private slots:
             QVERIFY2(
                 waitUntil(
                     [&] {
-                        return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice()
-                               && label(*page) == expected;
+                        return !reread.isEmpty() && currentFlashDataIsOpenDevice() && label(*page) == expected
+                               && linkAtRest();
                     },
                     60000),
                 qPrintable(

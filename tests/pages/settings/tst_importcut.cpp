@@ -215,7 +215,7 @@ private slots:
             else
                 QVERIFY(sim::plug(QStringLiteral("receiver")));
             QVERIFY2(
-                waitUntil([&] { return linkAtRest() && !reread.isEmpty() && currentFlashDataIsOpenDevice(); }, 60000),
+                waitUntil([&] { return !reread.isEmpty() && currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000),
                 where.constData());
             // The parked buttons are finished after that read, in steps of
             // their own: wait for the mouse to hold none of them any more.

@@ -165,7 +165,8 @@ private slots:
             // it holds.
             QVERIFY2(waitUntil(
                          [] {
-                             return linkAtRest() && currentFlashDataIsOpenDevice()
+                             // The mouse's flash is looked at once the link is at rest.
+                             return currentFlashDataIsOpenDevice() && linkAtRest()
                                     && sameRecord(currentFlashData, mouseFlash());
                          },
                          60000),
