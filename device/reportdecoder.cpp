@@ -166,10 +166,6 @@ void decodeFullDump(const unsigned char *payload)
 
     const DeviceAllInfo device = currentDevice.get(); // the attached device, as known now
     loadedCacheName = cacheNameForId(device.id);
-    // An outdated dump is asked for again: the one that follows still owes
-    // what a settings reset asked of this one.
-    const bool keyResetAsked = keyResetPending;
-    const bool receiverReadsSkipped = skipReceiverReads;
 
     // Follow-up reads.
     UsbServer_ReadDPILed();
@@ -200,7 +196,6 @@ void decodeFullDump(const unsigned char *payload)
         if (longRange != 's' && longRange != 0)
             emit PostMsg::instance()->SigLongRangeMode(true);
     }
-    skipReceiverReads = false;
 
     // After a settings reset the key records go too, except those of buttons
     // whose catalogue default is a key ("0x05"); a missing or short list
@@ -220,7 +215,6 @@ void decodeFullDump(const unsigned char *payload)
                 std::memset(&parsed.keyCombos[b], 0, sizeof parsed.keyCombos[b]);
             std::memset(&parsed.macros[b], 0, sizeof parsed.macros[b]);
         }
-        keyResetPending = false;
     }
 
     // Take the record over in one step and send it, unless the open device
@@ -246,9 +240,12 @@ void decodeFullDump(const unsigned char *payload)
         taken = true;
     });
     if (outdated) {
-        keyResetPending = keyResetAsked;
-        skipReceiverReads = receiverReadsSkipped;
+        // Asked for again: the dump that follows still owes what a settings
+        // reset asked of this one.
         UsbServer_ReadAllFlashData();
+    } else {
+        keyResetPending = false;
+        skipReceiverReads = false;
     }
     if (!taken)
         return;
@@ -365,6 +362,12 @@ void restartReReadTimer()
 {
     std::lock_guard<std::mutex> lock(reReadMutex);
     reReadStartedAt = nowMs();
+}
+
+qint64 reReadClockMs()
+{
+    std::lock_guard<std::mutex> lock(reReadMutex);
+    return nowMs();
 }
 
 void setReReadClock(qint64 (*clock)())

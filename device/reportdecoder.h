@@ -27,6 +27,8 @@ void restartReReadTimer();
 // Clock the re-read interval is measured with, in milliseconds; tests put in a
 // clock of their own, nullptr restores the monotonic one.
 void setReReadClock(qint64 (*nowMs)());
+// The time on that clock, in milliseconds.
+qint64 reReadClockMs();
 
 // Clears the decoder's pending settings-reset state (tests).
 void resetReportDecoderForTests();

@@ -15,27 +15,20 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
 
 Worker *workerThread = nullptr;
 QTimer *onlineTimer = nullptr;
 
 namespace {
-// When a pass last asked the mouse for its whole record (steady clock, ms),
-// and in which attach.
+// When a pass last asked the mouse for its whole record (on the re-read
+// clock), and in which attach; 0: no read to watch.
 std::atomic<qint64> recordAskedAt{0};
 std::atomic<quint64> recordAskedIn{0};
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void noteRecordAsked()
 {
     recordAskedIn = currentAttach().number;
-    recordAskedAt = steadyMs();
+    recordAskedAt = qMax<qint64>(1, reReadClockMs());
 }
 
 // The record a pass asked for never came: the read was lost on its way,
@@ -48,7 +41,7 @@ bool recordReadLost()
     const qint64 asked = recordAskedAt.load();
     return asked != 0 && currentAttach().number == recordAskedIn.load() && devicePageActive == 1 && !modalOperation
            && !currentFlashDataIsOpenDevice() && !slotReadPending()
-           && steadyMs() - asked > delays::ms(delays::Delay::ReReadLimit) && openDeviceAnswers();
+           && reReadClockMs() - asked > delays::ms(delays::Delay::ReReadLimit) && openDeviceAnswers();
 }
 } // namespace
 

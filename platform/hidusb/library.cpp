@@ -508,14 +508,15 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
 
 // Keeps the library's picture of the device image in step with what the
 // device reports about itself.
-void Library::observe(const std::string &path, const proto::Report &r, std::optional<std::uint64_t> *writesBefore)
+std::optional<std::uint64_t> Library::observe(const std::string &path, const proto::Report &r)
 {
     const std::uint8_t kind = r.header[1];
     const std::uint8_t status = r.header[3];
     const std::uint8_t sub = r.header[4];
+    std::optional<std::uint64_t> writesBefore;
     std::lock_guard<std::mutex> lk(sessionM_);
     if (path != sessionPath_)
-        return;
+        return writesBefore;
     auto patch = [this](int offset, const std::uint8_t *bytes, int n) {
         for (int i = 0; i < n; ++i) {
             const int o = offset + i;
@@ -529,7 +530,7 @@ void Library::observe(const std::string &path, const proto::Report &r, std::opti
         if (sub == DataFullDump && n == kDumpSize) {
             // Which read this record answers: the oldest one not answered.
             if (!recordReadsAsked_.empty()) {
-                *writesBefore = recordReadsAsked_.front();
+                writesBefore = recordReadsAsked_.front();
                 recordReadsAsked_.pop_front();
             }
             for (int b = 0; b < proto::kImageBlocks; ++b) {
@@ -552,6 +553,7 @@ void Library::observe(const std::string &path, const proto::Report &r, std::opti
         // read it, its picture of the device is unknown.
         confirmedValid_.fill(false);
     }
+    return writesBefore;
 }
 
 // ---------------------------------------------------------------------------
@@ -599,7 +601,7 @@ void Library::packetLoop()
             acknowledge(item.first, item.second);
         } else if (assemblers_[item.first].feed(item.second, &report)) {
             if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
-                observe(item.first, report, &writesBefore);
+                writesBefore = observe(item.first, report);
                 whole = true;
             } else {
                 droppedReports_.fetch_add(1);

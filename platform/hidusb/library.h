@@ -106,9 +106,9 @@ private:
     void reportLoop();
     void deliver(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> writesBefore);
     // Keeps the picture of the device image in step with a report. For a
-    // whole record, *writesBefore tells how many writes had gone before the
-    // read it answers (when known).
-    void observe(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> *writesBefore);
+    // whole record, returns how many writes had gone before the read it
+    // answers (when known).
+    std::optional<std::uint64_t> observe(const std::string &path, const proto::Report &report);
     void acknowledge(const std::string &path, const proto::Packet &packet);
     void resetImageLocked();
 
