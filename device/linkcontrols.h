@@ -148,8 +148,6 @@ public:
     WorkerOwner(const WorkerOwner &) = delete;
     WorkerOwner &operator=(const WorkerOwner &) = delete;
 
-    Worker *worker() const { return m_worker; }
-
 private:
     Worker *m_worker = nullptr;
 };

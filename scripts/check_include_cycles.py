@@ -25,8 +25,17 @@ Two readings, both of every file of C++ code (.h, .hpp, .cpp, ...):
   however deep it was included and wherever the include path of that target
   found it. CMake's Unix Makefiles generator leaves them beside the objects
   (<object>.d); Ninja folds them into its log, which `ninja -t deps` prints.
-  A build of another generator is refused with a message, as is a build in
-  which a source of the program has no object yet (build it first).
+  The objects of the program are those of the targets its own CMakeLists.txt
+  files define (not those of NOT_PROGRAM), whatever they are compiled from:
+  a file generated in the build folder, or one outside the folders of the
+  layers, is held to the rules of its target (widget code when the target
+  compiles widget code or no file of a layer), and the latter is in no
+  layer. A build of another generator is refused with a message, as is a
+  build in which a source of the program has no object yet or its compile
+  failed (build it first).
+
+A file is what it is, not what a link calls it: a link in a widget folder to
+a header behind the door is that header, in both readings.
 
 The door: widget code reaches the device only through the headers in DOOR
 (the page-link kit, the named link controls, the setters, the device record
@@ -51,6 +60,7 @@ header because it ties its includer to the .cpp behind it.
 Usage: check_include_cycles.py [source root] [--build BUILD]
        (default root: the script's parent)
 """
+import collections
 import os
 import re
 import shutil
@@ -109,6 +119,7 @@ def use_root(path):
     ROOT = os.path.realpath(path)
     WIDGET_FOLDERS = cmake_list('VELMORAX_WIDGET_FOLDERS') + cmake_list('VELMORAX_PLATFORM_WIDGET_FOLDERS')
     INCLUDES.clear()
+    SOURCES.clear()
 
 
 def under(path, folder):
@@ -140,15 +151,38 @@ def layer_name(path):
 
 
 def ours(rel):
-    return not rel.startswith('..') and os.path.isfile(os.path.join(ROOT, rel))
+    return not os.path.isabs(rel) and not rel.startswith('..') and os.path.isfile(os.path.join(ROOT, rel))
+
+
+def in_tree(real):
+    return real.startswith(ROOT + os.sep)
+
+
+def tree_name(path):
+    """The name in the tree of the file at `path` (absolute, or relative to
+    the root), its links followed; the real path for a file out of the tree."""
+    real = os.path.realpath(os.path.join(ROOT, path))
+    return os.path.relpath(real, ROOT).replace(os.sep, '/') if in_tree(real) else real
+
+
+SOURCES = []
 
 
 def sources():
-    for folder in FOLDERS:
-        for dirpath, _, files in os.walk(os.path.join(ROOT, folder)):
-            for f in sorted(files):
-                if f.endswith(CODE):
-                    yield os.path.relpath(os.path.join(dirpath, f), ROOT).replace(os.sep, '/')
+    """The files of code in the folders of the layers, each once by its real
+    name (a link is the file it names; one to a file out of those folders is
+    left to the includes that name it)."""
+    if not SOURCES:
+        seen = set()
+        for folder in FOLDERS:
+            for dirpath, _, files in os.walk(os.path.join(ROOT, folder)):
+                for f in sorted(files):
+                    if f.endswith(CODE):
+                        name = tree_name(os.path.join(dirpath, f))
+                        if in_layer(name) and name not in seen and os.path.isfile(os.path.join(ROOT, name)):
+                            seen.add(name)
+                            SOURCES.append(name)
+    return SOURCES
 
 
 def read(path):
@@ -159,10 +193,12 @@ INCLUDES = {}
 
 
 def includes(path):
-    """[(written, resolved or None, named)] for every #include of `path`:
+    """[(written, resolved or None, named)] for every #include of `path` (a
+    name in the tree, or an absolute path for a file the build generated):
     written is the text between the quotes or brackets, resolved the file of
-    the source tree it names; named is False for an #include that names no
-    file (a macro), whose written is then the rest of the line."""
+    the source tree it names, by its real name (the real path of a file out
+    of the tree that a link in it names); named is False for an #include that
+    names no file (a macro), whose written is then the rest of the line."""
     if path in INCLUDES:
         return INCLUDES[path]
     out = []
@@ -177,9 +213,14 @@ def includes(path):
         candidates.append(written)
         resolved = None
         for c in candidates:
-            rel = os.path.normpath(c).replace(os.sep, '/')
-            if ours(rel):
-                resolved = rel
+            # The first that exists is the one the compiler takes; `..` after
+            # a linked folder runs from where the link leads, as there.
+            full = os.path.join(ROOT, c)
+            if os.path.isfile(full):
+                # A file of the tree, or a link in it to a file out of it;
+                # not a file named out of the tree (a system header).
+                name = tree_name(full)
+                resolved = name if ours(name) or in_tree(os.path.normpath(full)) else None
                 break
         out.append((written, resolved, True))
     INCLUDES[path] = out
@@ -290,10 +331,20 @@ def ninja_deps(build):
     return out
 
 
+# An object of a target: <binary folder>/CMakeFiles/<target>.dir/<...>.o
+TARGET_OBJECT = re.compile(r'^(.*?)/CMakeFiles/([^/]+)\.dir/.+\.(?:o|obj)$')
+Object = collections.namedtuple('Object', 'path source name reads target widget rank generated')
+Object.__doc__ = """An object of the program: `source` is the file it was compiled from
+(its name in the tree, or its real path when the build generated it or it
+lies out of the tree), `name` how messages show it, `reads` the files of the
+tree the compiler read besides, `widget` whether it is held to the door,
+`rank` the layer it may read up to (None: not known)."""
+
+
 def build_objects(build):
-    """[(object, source, [read files])] for every object compiled from a file
-    of the program: source and the files read in the source tree relative to
-    the root (a file of the build, such as a generated form, is left out)."""
+    """[Object] for every object of the program's targets (see the module's
+    comment): compiled from a file of a layer, generated in the build, or
+    compiled from a file outside the layers' folders."""
     build = os.path.realpath(build)
     if os.path.isfile(os.path.join(build, 'build.ninja')):
         raw = ninja_deps(build)
@@ -305,34 +356,89 @@ def build_objects(build):
     else:
         raise NoBuild('%s holds no build of the Unix Makefiles or Ninja generator: the check reads the dependency '
                       'files of those two' % build)
+    # The build folder of a target mirrors the folder of the CMakeLists.txt
+    # that defines it.
+    home = os.path.realpath(cache_value(build, 'CMAKE_HOME_DIRECTORY') or ROOT)
+    real = {}
 
-    real_dirs = {}
+    def resolve(path):
+        if path not in real:
+            real[path] = os.path.realpath(path)
+        return real[path]
+
+    def in_build(path):
+        return path == build or path.startswith(build + os.sep)
 
     def rel(path):
-        # The folder's real path: the tree may be reached through a link.
-        folder, name = os.path.split(os.path.normpath(path))
-        if folder not in real_dirs:
-            real_dirs[folder] = os.path.realpath(folder)
-        path = os.path.join(real_dirs[folder], name)
-        if path.startswith(build + os.sep) or not path.startswith(ROOT + os.sep):
-            return None
-        return os.path.relpath(path, ROOT).replace(os.sep, '/')
+        """The tree's name of a file the compiler read, by its real path (the
+        tree may be reached through a link, and a link in it is the file it
+        names); the real path of a file out of the tree a link in it names;
+        None for one of the build or of the system."""
+        path = os.path.normpath(path)
+        full = resolve(path)
+        if in_tree(full) and not in_build(full):
+            return os.path.relpath(full, ROOT).replace(os.sep, '/')
+        folder = resolve(os.path.dirname(path))
+        if in_tree(folder) and not in_build(folder) and not in_build(full):
+            return full
+        return None
 
-    out = []
+    def of_the_program(folder):
+        # Not a build inside this one (the planted trees', or a compiler
+        # check's while it is configured), which has no CMakeLists.txt of
+        # the tree behind it.
+        source_folder = os.path.realpath(os.path.join(home, os.path.relpath(folder, build)))
+        if source_folder != ROOT and not in_tree(source_folder) or \
+                not os.path.isfile(os.path.join(source_folder, 'CMakeLists.txt')):
+            return False
+        return top(os.path.relpath(source_folder, ROOT).replace(os.sep, '/')) not in NOT_PROGRAM
+
+    entries, failed = [], []
     for obj, deps in raw:
+        obj = os.path.normpath(obj)
+        m = TARGET_OBJECT.match(obj.replace(os.sep, '/'))
+        if not m or not of_the_program(m.group(1)):
+            continue
         # The compiled file comes first, after any file the compiler was
         # given besides (a sanitizer's list of exceptions).
         first = next((d for d in deps if d.endswith(CODE[len(HEADERS):])), deps[0] if deps else None)
-        source = rel(first) if first else None
-        # Objects of tests and tools, and stale records of deleted sources.
-        if not source or top(source) in NOT_PROGRAM or not ours(source):
+        # Stale records of deleted sources.
+        if not first or not os.path.isfile(first):
             continue
-        out.append((os.path.normpath(obj), source, sorted({r for r in map(rel, deps) if r and r != source})))
-    built = {source for _, source, _ in out}
+        source = rel(first) or resolve(first)
+        if not os.path.isfile(obj):
+            failed.append(source)
+            continue
+        entries.append((obj, source, sorted({r for r in map(rel, deps) if r and r != source}), m.group(2)))
+    if failed:
+        raise NoBuild('%d source(s) of the program have no object in %s, only the dependency file of their compile, '
+                      'such as %s: the compile failed or did not finish (build again and mend what the compiler '
+                      'tells)' % (len(failed), build, ', '.join(sorted(failed)[:3])))
+
+    # A target holds widget code when it compiles a file of a widget folder,
+    # or no file of a layer at all.
+    ranks, widget_targets = {}, set()
+    for _, source, _, target in entries:
+        if in_layer(source):
+            ranks.setdefault(target, []).append(rank(source))
+            if is_widget(source):
+                widget_targets.add(target)
+    out = []
+    for obj, source, reads, target in entries:
+        generated = in_build(source)
+        name = '[build] ' + os.path.relpath(source, build) if generated else source
+        if in_layer(source):
+            widget, up_to = is_widget(source), rank(source)
+        else:
+            widget = target in widget_targets or target not in ranks
+            up_to = max(ranks[target]) if target in ranks else None
+        out.append(Object(obj, source, name, reads, target, widget, up_to, generated))
+    built = {o.source for o in out}
     missing = [p for p in sources() if not p.endswith(HEADERS) and p not in built]
     if missing:
         raise NoBuild('%d source(s) of the program have no object with a dependency file in %s, such as %s: build '
-                      'first (cmake --build)' % (len(missing), build, ', '.join(missing[:3])))
+                      'first (cmake --build), and mend what the compiler tells if it fails'
+                      % (len(missing), build, ', '.join(missing[:3])))
     return out
 
 
@@ -345,7 +451,7 @@ def chain(source, target):
         nxt = []
         for p in todo:
             for _, inc, _ in includes(p):
-                if inc and inc not in seen and ours(inc):
+                if inc and inc not in seen and (ours(inc) or inc == target):
                     seen[inc] = p
                     if inc == target:
                         out = [inc]
@@ -363,26 +469,27 @@ def read_breaches(objects, reported):
     last include the reading of the sources found for the same reason is not
     repeated."""
     found = {}
-    for _, source, reads in objects:
-        if not in_layer(source):
-            found.setdefault(('no layer', source), [])
-        for f in reads:
-            if f == source:
-                continue
+    for o in objects:
+        # What the build generates (moc, forms) is the build's; a file out of
+        # the layers' folders compiled into the program is in none.
+        if not in_layer(o.source) and not o.generated:
+            found.setdefault(('no layer', o.name), [])
+        for f in o.reads:
             if not in_layer(f):
                 kind = 'no layer'
-            elif is_widget(source) and is_behind_the_door(f):
+            elif o.widget and is_behind_the_door(f):
                 kind = 'door'
-            elif in_layer(source) and rank(f) > rank(source):
+            elif o.rank is not None and rank(f) > o.rank:
                 kind = 'back up'
             else:
                 continue
-            path = chain(source, f)
+            path = chain(o.source, f)
             if path and (kind, path[-2], f) in reported:
                 continue
+            path = [o.name] + path[1:] if path else None
             entry = found.setdefault((kind, f), [])
-            if (source, path) not in entry:
-                entry.append((source, path))
+            if (o.name, path) not in entry:
+                entry.append((o.name, path))
     return found
 
 
@@ -404,10 +511,10 @@ def graph(objects=()):
     # What an object read in any depth runs along includes, so it closes a
     # cycle only where the includes do; it adds the includes the sources do
     # not show.
-    for _, source, reads in objects:
-        for inc in reads:
-            if in_layer(source) and in_layer(inc):
-                edge(source, inc)
+    for o in objects:
+        for inc in o.reads:
+            if in_layer(o.source) and in_layer(inc):
+                edge(o.source, inc)
     return edges
 
 
@@ -529,7 +636,7 @@ def main(argv):
         print('%d folders: no include cycle, none runs back up, and widget code passes the door only through its '
               '%d headers' % (len(edges), len(DOOR)) +
               (', in the sources and in the %d files of the tree the compiler read for the %d objects of the program'
-               % (len({f for _, _, r in objects for f in r}), len(objects)) if build else ' (the sources only)'))
+               % (len({f for o in objects for f in o.reads}), len(objects)) if build else ' (the sources only)'))
     return 1 if failed else 0
 
 

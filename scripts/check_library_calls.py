@@ -8,17 +8,24 @@ door's own headers (device/pagelink.cpp for device/pagelink.h, ...): the
 library's calls and its Library, the simulator and its controls, the worker,
 the report decoder, the rest of discovery. Every function and datum such an
 object defines (strong symbols only: an inline function or a template that
-many objects emit is nobody's call) is one widget code must not use, unless
-a door header declares it: a member of a class the door defines, or a
-function or datum the door's code names (the device list, defined by
-discovery; the worker's owner, defined beside the worker).
+many objects emit is nobody's call) is one widget code must not use. What a
+door header declares is the door's only when an object of the door's own
+files defines it, or when DEFINED_BEHIND names it (the device list, defined
+by discovery; the worker's owner, defined beside the worker): a name a door
+header merely spells (a prototype of the library's written into it, called
+from an inline function or a template there) is not.
 
 The objects are found the way check_include_cycles.py finds them, from the
-build's dependency files: each object with the source it was compiled from
-(Unix Makefiles or Ninja). Every object compiled from a widget folder (or
-from the CALLER files and folders given) is read with nm; one that leaves a
-symbol behind the door undefined uses it and is printed with it. Objects of
-generated code (moc, forms) are not read.
+build's dependency files: every object of the program's targets, whatever it
+was compiled from (Unix Makefiles or Ninja). Every object held to the door
+(one compiled from a widget folder, or any object of a widget target, also
+one generated in the build, such as moc's, or compiled from a file outside
+the layers' folders; or, when given, those compiled from the CALLER files
+and folders) is read with nm; one that leaves a symbol behind the door
+undefined uses it and is printed with it. An object of a core target that is
+generated or compiled from outside the layers' folders is behind the door
+too, but for what it defines of a class of a header in front of it (moc's
+code for the hub's signals).
 
 Usage: check_library_calls.py NM SOURCE_ROOT BUILD [CALLER...]
 """
@@ -27,16 +34,29 @@ import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # keeps the source tree as it was
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_include_cycles as layers  # noqa: E402
 
 # nm's letters of a strong definition in an object: text, data, read-only
 # data, bss, small data and common.
 STRONG = set('TDRBGSC')
-IDENTIFIER = re.compile(r'[A-Za-z_]\w*')
 # What the compiler emits for a class rather than for a function or datum.
 SPECIAL = ('vtable for ', 'typeinfo for ', 'typeinfo name for ', 'VTT for ', 'construction vtable for ')
 SPECIAL_PREFIX = re.compile(r'^(?:guard variable for |%s)' % '|'.join(SPECIAL))
+
+
+class ToolFailed(Exception):
+    pass
+
+
+def run(command, **kwargs):
+    try:
+        return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs).stdout
+    except OSError as e:
+        raise ToolFailed('%s could not be run: %s' % (command[0], e))
+    except subprocess.CalledProcessError as e:
+        raise ToolFailed('%s failed (exit status %d): %s' % (command[0], e.returncode, (e.stderr or '').strip()))
 
 
 def nm_table(nm, objects, *flags):
@@ -44,7 +64,7 @@ def nm_table(nm, objects, *flags):
     table = {o: [] for o in objects}
     for i in range(0, len(objects), 200):
         batch = objects[i:i + 200]
-        out = subprocess.run([nm, *flags, *batch], check=True, capture_output=True, text=True).stdout
+        out = run([nm, *flags, *batch])
         current = batch[0] if len(batch) == 1 else None
         for line in out.splitlines():
             if line.endswith(':') and line[:-1] in table:
@@ -58,7 +78,7 @@ def nm_table(nm, objects, *flags):
 
 def demangled(symbols):
     symbols = sorted(symbols)
-    out = subprocess.run(['c++filt'], input='\n'.join(symbols), capture_output=True, text=True).stdout.splitlines()
+    out = run(['c++filt'], input='\n'.join(symbols)).splitlines()
     return dict(zip(symbols, out)) if len(out) == len(symbols) else {s: s for s in symbols}
 
 
@@ -77,26 +97,57 @@ def scope_names(name):
     return [n for n in ''.join(plain).split('::') if n]
 
 
-def declared(header):
-    """(scopes, names) of a header's code: the classes and namespaces it
-    defines (not those it only names ahead), and every identifier in it."""
-    text = layers.read(header)
-    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"', ' ', text, flags=re.S)
-    scopes = set(re.findall(r'\b(?:class|struct|union|namespace)\s+(\w+)\b[^;{()]*\{', text))
-    return scopes, set(IDENTIFIER.findall(text))
+# What a door header declares and an object behind the door defines: a name
+# of a function or datum, or of a class for all its members.
+DEFINED_BEHIND = {
+    # The device list, which discovery keeps.
+    'device/devicelist.h': ('listPage', 'listedDevices', 'deviceTotal', 'refreshDeviceEntry', 'applyDuplicateRule',
+                            'applyCableRule'),
+    # The worker's owner, defined beside the worker.
+    'device/linkcontrols.h': ('WorkerOwner',),
+}
 
 
-def the_doors(name, scopes, names):
-    """Whether a demangled symbol is declared by the door: its scopes are
-    classes or namespaces the door defines, and its own name is one the
-    door's code spells."""
-    parts = scope_names(name)
+def qualified(name):
+    """A demangled symbol's qualified name, without a template function's
+    return type, parameters, template arguments, qualifiers and ABI tags
+    ("vtable for X" gives X)."""
+    parts = [re.sub(r'\[abi:[^\]]*\]', '', p).strip() for p in scope_names(name)]
     if not parts:
-        return False
-    if name.startswith(SPECIAL):
-        return all(p in scopes for p in parts)
-    own = IDENTIFIER.findall(parts[-1])
-    return all(p in scopes for p in parts[:-1]) and bool(own) and own[0] in names
+        return ''
+    if ' ' in parts[0] and not parts[0].startswith('operator'):
+        parts[0] = parts[0].rsplit(' ', 1)[1]
+    if len(parts) > 1 and ' ' in parts[-1] and not parts[-1].startswith('operator'):
+        parts[-1] = parts[-1].split(' ', 1)[0]
+    return '::'.join(parts)
+
+
+def listed(name, names):
+    q = qualified(name)
+    return any(q == n or q.startswith(n + '::') for n in names)
+
+
+def class_homes():
+    """{class name: {headers}}: the classes, structs and unions each header
+    of the tree defines (not those it only names ahead)."""
+    homes = {}
+    for header in layers.sources():
+        if header.endswith(layers.HEADERS):
+            text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"', ' ', layers.read(header), flags=re.S)
+            for name in re.findall(r'\b(?:class|struct|union)\s+(\w+)\b[^;{()]*\{', text):
+                homes.setdefault(name, set()).add(header)
+    return homes
+
+
+def of_class_in_front(name, homes, behind):
+    """Whether a symbol belongs to a class that only headers in front of the
+    door define (its outermost class of ours decides)."""
+    parts = qualified(name).split('::')
+    scopes = parts if name.startswith(SPECIAL) else parts[:-1]
+    for part in scopes:
+        if part in homes:
+            return not any(behind(h) for h in homes[part])
+    return False
 
 
 def main():
@@ -118,39 +169,45 @@ def main():
     def behind(source):
         return layers.is_behind_the_door(source) and os.path.splitext(source)[0] not in door_stems
 
-    def calls_from(source):
+    def calls_from(o):
         if callers:
-            return any(layers.under(source, c) for c in callers)
-        return layers.is_widget(source)
+            return any(layers.under(o.source, c) for c in callers)
+        return o.widget
 
-    behind_objects = [(o, s) for o, s, _ in objects if behind(s)]
-    caller_objects = [(o, s) for o, s, _ in objects if calls_from(s)]
+    # Objects whose every strong symbol is behind the door, and objects of a
+    # core target compiled from no file of a layer, whose symbols are behind
+    # it but for those of a class of a header in front of it.
+    behind_objects = [o for o in objects if behind(o.source)]
+    foreign_objects = [o for o in objects if not o.widget and not layers.in_layer(o.source)]
+    caller_objects = [o for o in objects if calls_from(o)]
     if not behind_objects or not caller_objects:
         print('found %d objects behind the door and %d objects to check in %s: nothing to compare'
               % (len(behind_objects), len(caller_objects), build))
         return 1
-    # What the door's headers declare stays the door's wherever it is
-    # defined (the device list lives in discovery, the worker's owner beside
-    # the worker).
-    door_scopes, door_names = set(), set()
-    for header in layers.DOOR:
-        if layers.ours(header):
-            scopes, names = declared(header)
-            door_scopes |= scopes
-            door_names |= names
-    defined = {}
-    for obj, symbols in nm_table(nm, [o for o, _ in behind_objects], '-g', '--defined-only').items():
-        source = dict(behind_objects)[obj]
-        for kind, sym in symbols:
-            if kind in STRONG:
-                defined.setdefault(sym, source)
-    names = demangled(defined)
-    defined = {s: src for s, src in defined.items() if not the_doors(names[s], door_scopes, door_names)}
-    found = set()
-    for obj, symbols in nm_table(nm, [o for o, _ in caller_objects], '-u').items():
-        for _, sym in symbols:
-            if sym in defined:
-                found.add((dict(caller_objects)[obj], names[sym], defined[sym]))
+    try:
+        defined = {}
+        for group in (behind_objects, foreign_objects):
+            by_path = {o.path: o for o in group}
+            for obj, symbols in nm_table(nm, sorted(by_path), '-g', '--defined-only').items():
+                for kind, sym in symbols:
+                    if kind in STRONG:
+                        defined.setdefault(sym, by_path[obj])
+        names = demangled(defined)
+        foreign = {o.path for o in foreign_objects}
+        homes = class_homes() if foreign else {}
+        allowed = [n for ns in DEFINED_BEHIND.values() for n in ns]
+        defined = {s: o for s, o in defined.items()
+                   if not listed(names[s], allowed)
+                   and not (o.path in foreign and of_class_in_front(names[s], homes, behind))}
+        found = set()
+        by_path = {o.path: o for o in caller_objects}
+        for obj, symbols in nm_table(nm, sorted(by_path), '-u').items():
+            for _, sym in symbols:
+                if sym in defined:
+                    found.add((by_path[obj].name, names[sym], defined[sym].name))
+    except ToolFailed as e:
+        print(e)
+        return 1
     for source, name, where in sorted(found):
         print('%s calls %s (of %s, behind the door)' % (source, name, where))
     if found:
@@ -158,7 +215,7 @@ def main():
               'device/pagelink.h, device/linkcontrols.h and the other headers of the door)' % len(found))
         return 1
     print('none of the %d objects checked uses any of the %d functions and data defined by the %d objects behind '
-          'the door' % (len(caller_objects), len(defined), len(behind_objects)))
+          'the door' % (len(caller_objects), len(defined), len(behind_objects) + len(foreign_objects)))
     return 0
 
 

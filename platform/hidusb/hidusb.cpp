@@ -4,8 +4,8 @@
 #include "platform/hidusb/hidusb.h"
 
 #include "platform/hidusb/dumpformat.h"
+#include "platform/hidusb/hexid.h"
 #include "platform/hidusb/library.h"
-#include "platform/hidusb/scenario.h"
 #include "platform/hidusb/screendevice.h"
 
 #include <QString>
@@ -38,7 +38,7 @@ QString hexBytes(const void *data, int n)
 
 bool parseId(const char *text, std::uint16_t *out)
 {
-    return text && hidusb::sim::parseHexId(QString::fromLatin1(text), out);
+    return text && hidusb::parseHexId(QString::fromLatin1(text), out);
 }
 
 const char *const *findDevices(const char *function, const char *vid, const char *pid, int *count, const QString &extra)

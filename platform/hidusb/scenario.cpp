@@ -1,5 +1,6 @@
 #include "platform/hidusb/scenario.h"
 
+#include "platform/hidusb/hexid.h"
 #include "platform/userpaths.h"
 
 #include <QCoreApplication>
@@ -13,19 +14,6 @@
 
 namespace hidusb {
 namespace sim {
-
-bool parseHexId(QString text, std::uint16_t *out)
-{
-    text = text.trimmed();
-    if (text.startsWith("0x", Qt::CaseInsensitive))
-        text = text.mid(2);
-    bool ok = false;
-    const uint v = text.toUInt(&ok, 16);
-    if (!ok || v > 0xFFFF)
-        return false;
-    *out = static_cast<std::uint16_t>(v);
-    return true;
-}
 
 namespace {
 

@@ -15,11 +15,6 @@ namespace sim {
 
 CatalogueDefaults catalogueDefaults();
 
-// A vendor or product id as the catalogue and the library's callers write
-// it: hexadecimal, with or without "0x", white space around it ignored.
-// False, *out untouched, for anything else or a value past 16 bits.
-bool parseHexId(QString text, std::uint16_t *out);
-
 // Parses a scenario; false with *error on any fault.
 bool parseScenario(const QByteArray &json, std::vector<SimDevice> *devices, int *flashMs, QString *error);
 QByteArray defaultScenario();

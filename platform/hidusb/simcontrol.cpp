@@ -1,6 +1,7 @@
 #include "platform/hidusb/simcontrol.h"
 
 #include "platform/hidusb/dumpformat.h"
+#include "platform/hidusb/hexid.h"
 #include "platform/hidusb/library.h"
 #include "platform/hidusb/screendevice.h"
 

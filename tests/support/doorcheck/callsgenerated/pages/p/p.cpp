@@ -1,0 +1,10 @@
+class Worker
+{
+public:
+    void passFinished();
+};
+
+void finishFromPage(Worker &worker)
+{
+    worker.passFinished();
+}

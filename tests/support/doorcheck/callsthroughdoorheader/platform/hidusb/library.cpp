@@ -1,0 +1,6 @@
+#include "platform/hidusb/library.h"
+
+bool hidusb::Library::open(const char *path)
+{
+    return path != nullptr;
+}

@@ -1,0 +1,6 @@
+#include "device/worker.h"
+
+void startFromTools(Worker &worker)
+{
+    worker.start();
+}
