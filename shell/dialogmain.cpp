@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 
 DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain)
 {
@@ -74,6 +75,7 @@ DialogMain::~DialogMain()
     // no hub call (an offline notice, a page change) reaches the window now.
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    delete cutFinishedNotice.data();
     delete trayIcon;
 }
 
@@ -243,12 +245,29 @@ void DialogMain::SlotMouseOffLine(int index)
 
 void DialogMain::showCutChangeFinished()
 {
-    // The mouse answers: the notice of the link's notices, not marking it
-    // offline.
-    offlineNoticeKind = 2;
-    MouseOffLine notice(nullptr);
-    look::centreOn(&notice, this, 0, -20);
-    notice.exec();
+    // One notice however many finishes come while it is open: the one on
+    // screen already says it.
+    if (cutFinishedNotice && cutFinishedNotice->isVisible()) {
+        cutFinishedNotice->raise();
+        cutFinishedNotice->activateWindow();
+        return;
+    }
+    // Shown without a loop of its own: the link that tells of the finish
+    // goes on at once, and the notice stays until the user closes it. The
+    // mouse answers, so it is not marked offline.
+    auto *notice = new CutFinished(nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    look::centreOn(notice, this, 0, -20);
+    // Kept above the window (without a parent, so it takes the same
+    // unscaled fonts as every other notice).
+    if (isVisible() && windowHandle()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(windowHandle());
+    }
+    cutFinishedNotice = notice;
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
 }
 
 void DialogMain::SlotUpPageLight() {}

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <memory>
@@ -12,6 +13,7 @@ class QAction;
 class QMenu;
 class DialogChange;
 class Dialog;
+class CutFinished;
 
 namespace Ui {
 class DialogMain;
@@ -49,7 +51,8 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
-    // A button change the link cut off was finished once the mouse answered.
+    // A button change the link cut off was finished once the mouse answered:
+    // its notice, shown without waiting for it to close.
     void showCutChangeFinished();
     void SlotUpPageLight();
 
@@ -102,6 +105,8 @@ private:
     DialogChange *deviceListPage = nullptr;
     QString pictureDir;
     Dialog *devicePage = nullptr;
+    // The notice of a finished cut change while it is open.
+    QPointer<CutFinished> cutFinishedNotice;
     QString openMainText;
     QString exitText;
     bool trayActivationConnected = false;

@@ -6,6 +6,7 @@
 #include "app/widgets/look.h"
 
 #include "ui_containreset.h"
+#include "ui_cutfinished.h"
 #include "ui_lessthree.h"
 #include "ui_mouseoffline.h"
 #include "ui_questiondialogb.h"
@@ -64,10 +65,11 @@ MouseOffLine::~MouseOffLine() = default;
 
 const NoticeTexts &MouseOffLine::texts()
 {
-    static const NoticeTexts list = {{"label", "infoTips", "DialogOffline"},
-                                     {"label", "infoTips", "TimeOut"},
-                                     {"label", "infoTips", "DialogCutFinished"},
-                                     {"NewHong", "common", "OK"}};
+    static const NoticeTexts list = {
+        {"label", "infoTips", "DialogOffline"},
+        {"label", "infoTips", "TimeOut"},
+        {"NewHong", "common", "OK"},
+    };
     return list;
 }
 
@@ -77,8 +79,6 @@ void MouseOffLine::SlotAllLanguage(int index)
         ui->label->setText(listedText(texts(), "DialogOffline", index));
     else if (offlineNoticeKind == 1)
         ui->label->setText(listedText(texts(), "TimeOut", index));
-    else if (offlineNoticeKind == 2)
-        ui->label->setText(listedText(texts(), "DialogCutFinished", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
@@ -88,6 +88,39 @@ void MouseOffLine::on_NewHong_clicked()
 }
 
 void MouseOffLine::on_CloseButton_clicked()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+
+CutFinished::CutFinished(QWidget *parent) : QDialog(parent), ui(new Ui::CutFinished)
+{
+    ui->setupUi(this);
+    pictureDir = look::setUpNotice(this, {ui->CutFinishedA, ui->label, ui->CloseButton, {ui->NewHong}});
+    watchNoticeTexts(this, texts());
+}
+
+CutFinished::~CutFinished() = default;
+
+const NoticeTexts &CutFinished::texts()
+{
+    static const NoticeTexts list = {{"label", "infoTips", "DialogCutFinished"}, {"NewHong", "common", "OK"}};
+    return list;
+}
+
+void CutFinished::SlotAllLanguage(int index)
+{
+    ui->label->setText(listedText(texts(), "DialogCutFinished", index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
+}
+
+void CutFinished::on_NewHong_clicked()
+{
+    close();
+}
+
+void CutFinished::on_CloseButton_clicked()
 {
     close();
 }

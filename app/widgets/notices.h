@@ -9,6 +9,7 @@
 namespace Ui {
 class QuestiondialogB;
 class MouseOffLine;
+class CutFinished;
 class ContainReset;
 class UpDateWarning;
 class LessThree;
@@ -35,9 +36,8 @@ private:
     QString pictureDir;
 };
 
-// The mouse does not answer (offlineNoticeKind 0), the pages were not
-// refilled in time (1), or a button change the link cut off was finished
-// once the mouse answered again (2). Closed from outside by SigCloseOffOnline().
+// The mouse does not answer (offlineNoticeKind 0) or the pages were not
+// refilled in time (1). Closed from outside by SigCloseOffOnline().
 class MouseOffLine : public QDialog
 {
     Q_OBJECT
@@ -56,6 +56,30 @@ public slots:
 
 private:
     std::unique_ptr<Ui::MouseOffLine> ui;
+    QString pictureDir;
+};
+
+// A button change the link cut off was finished once the mouse answered
+// again. It tells of something done, not of the link's state, so nothing
+// but the user's OK or close button closes it.
+class CutFinished : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CutFinished(QWidget *parent = nullptr);
+    ~CutFinished() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
+public slots:
+    void SlotAllLanguage(int index);
+    void on_NewHong_clicked();
+    void on_CloseButton_clicked();
+
+private:
+    std::unique_ptr<Ui::CutFinished> ui;
     QString pictureDir;
 };
 

@@ -42,6 +42,7 @@ const QList<Notice> &notices()
     static const QList<Notice> all = {
         notice<QuestiondialogB>("QuestiondialogB"),
         notice<MouseOffLine>("MouseOffLine"),
+        notice<CutFinished>("CutFinished"),
         notice<ContainReset>("ContainReset"),
         notice<UpDateWarning>("UpDateWarning"),
         notice<LessThree>("LessThree"),

@@ -9,6 +9,7 @@
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/list/dialogchange.h"
+#include "device/setters.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
 #include "pages/device/dialog.h"
@@ -19,13 +20,52 @@
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
+
+namespace {
+
+// The windows on screen that show the notice of a finished cut change, found
+// by its text in the current language.
+QList<QWidget *> cutFinishedNotices()
+{
+    const QString text = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutFinished"), languageIndex);
+    QList<QWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const auto *label = w->findChild<QLabel *>(QStringLiteral("label"));
+        if (w->isVisible() && label && label->text() == text)
+            found << w;
+    }
+    return found;
+}
+
+// Tells the window that a cut change was finished. False when the window
+// held the caller in a loop of its own until the notice closed (the notice
+// is closed then, so the test goes on to fail instead of hanging).
+bool tellCutFinished()
+{
+    bool held = false;
+    // Runs only in a loop entered before the emit returns: the context goes
+    // with this call.
+    QObject during;
+    QTimer::singleShot(0, &during, [&] {
+        held = true;
+        for (QWidget *w : cutFinishedNotices())
+            w->close();
+    });
+    emit WriteNotices::instance()->cutChangeFinished();
+    return !held;
+}
+
+} // namespace
 
 class TestDialogMain : public QObject
 {
@@ -417,6 +457,68 @@ private slots:
         const QPoint global = window.mapToGlobal(QPoint(0, 0));
         QCOMPARE(noticePos, QPoint(global.x() + (1020 - 300) / 2, global.y() + (700 - 140) / 2 - 20));
         currentDevice = DeviceAllInfo();
+    }
+
+    // The notice that a cut change was finished tells of something done: it
+    // stays until the user closes it, whatever the link says meanwhile, and
+    // more finishes while it is open do not stack more notices.
+    void cutFinishedNoticeStaysUntilTheUserClosesIt()
+    {
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(tellCutFinished(), "the caller waited for the notice to close");
+        QCOMPARE(cutFinishedNotices().size(), 1);
+        QPointer<QWidget> notice = cutFinishedNotices().first();
+        const QPoint global = window.mapToGlobal(QPoint(0, 0));
+        QCOMPARE(notice->pos(), QPoint(global.x() + (1020 - 300) / 2, global.y() + (700 - 140) / 2 - 20));
+        // Kept above the window it tells about, though it does not hold the
+        // caller.
+        QVERIFY(notice->windowHandle());
+        QCOMPARE(notice->windowHandle()->transientParent(), window.windowHandle());
+
+        // The mouse answering again, and a while of the link's events.
+        emit PostMsg::instance()->SigCloseOffOnline();
+        QTest::qWait(1000);
+        QVERIFY(notice && notice->isVisible());
+
+        QVERIFY(tellCutFinished());
+        QCoreApplication::processEvents();
+        QCOMPARE(cutFinishedNotices(), QList<QWidget *>({notice.data()}));
+
+        // OK closes it and frees it; a later finish has a notice again.
+        QTest::mouseClick(notice->findChild<QToolButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
+        QTRY_VERIFY(notice.isNull());
+        QVERIFY(cutFinishedNotices().isEmpty());
+        QVERIFY(tellCutFinished());
+        QCOMPARE(cutFinishedNotices().size(), 1);
+    }
+
+    void cutFinishedNoticeTexts_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Chinese") << 1;
+        QTest::newRow("Russian") << 2;
+    }
+
+    void cutFinishedNoticeTexts()
+    {
+        QFETCH(int, language);
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QCOMPARE(languageIndex, language);
+        QVERIFY(tellCutFinished());
+        const QList<QWidget *> shown = cutFinishedNotices();
+        QCOMPARE(shown.size(), 1);
+        const QString text = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutFinished"), language);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(language == 0
+                || text != catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutFinished"), 0));
+        QCOMPARE(shown.first()->findChild<QToolButton *>(QStringLiteral("NewHong"))->text(),
+                 catalogueText(QStringLiteral("common"), QStringLiteral("OK"), language));
     }
 
     // Last: quitting ends the application's event loops for good, so no

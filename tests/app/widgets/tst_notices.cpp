@@ -42,6 +42,7 @@ void fillCatalogue()
         put("home", "ErrorDevice");
         put("infoTips", "DialogOffline");
         put("infoTips", "TimeOut");
+        put("infoTips", "DialogCutFinished");
         put("common", "OK");
         put("common", "Cancel");
         put("Settings", "DialogRestore");
@@ -148,6 +149,10 @@ private slots:
         QCOMPARE(labelOf(&offline), t("DialogOffline"));
         QCOMPARE(labelOf(&offline, "NewHong"), t("OK"));
 
+        CutFinished finished;
+        QCOMPARE(labelOf(&finished), t("DialogCutFinished"));
+        QCOMPARE(labelOf(&finished, "NewHong"), t("OK"));
+
         ContainReset reset;
         QCOMPARE(labelOf(&reset), t("DialogRestore"));
         QCOMPARE(labelOf(&reset, "OK"), t("OK"));
@@ -222,6 +227,28 @@ private slots:
         QVERIFY(!offline.isVisible());
         // With no notice open the signal does nothing.
         emit PostMsg::instance()->SigCloseOffOnline();
+    }
+
+    // The notice of a finished cut change tells of something done, not of
+    // the link: the mouse answering does not close it, the user does.
+    void cutFinishedClosesOnlyByTheUser_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK") << "NewHong";
+        QTest::newRow("close button") << "CloseButton";
+    }
+
+    void cutFinishedClosesOnlyByTheUser()
+    {
+        QFETCH(QString, button);
+        CutFinished finished;
+        finished.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&finished));
+        emit PostMsg::instance()->SigCloseOffOnline();
+        QCoreApplication::processEvents();
+        QVERIFY(finished.isVisible());
+        QTest::mouseClick(finished.findChild<QToolButton *>(button), Qt::LeftButton);
+        QVERIFY(!finished.isVisible());
     }
 
     void resetAnswerKeys_data()
@@ -314,6 +341,10 @@ private slots:
         QVERIFY(offline.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(offline.isWindow());
         QCOMPARE(offline.windowTitle(), QStringLiteral("Dialog"));
+        CutFinished finished;
+        QCOMPARE(finished.windowFlags(), offline.windowFlags());
+        QCOMPARE(finished.size(), offline.size());
+        QCOMPARE(finished.windowTitle(), QStringLiteral("Dialog"));
     }
 
     // ---- the already-running notice reads its own language file ----
