@@ -8,6 +8,7 @@
 #include "support/delayscale.h"
 #include "support/filesizelimit.h"
 #include "support/firmwarefixture.h"
+#include "support/grab.h"
 #include "support/testmain.h"
 
 #include "app/postmsg.h"
@@ -549,6 +550,7 @@ void TestFirmwareUpgrade::aPartThatNeverStartsEndsTheRun()
         QCOMPARE(notice, catalogueText("home", "SameDevice"));
     else
         QVERIFY(page->findChild<QToolButton *>("toolButton_2")->isVisibleTo(page.get()) && notice.isEmpty());
+    grab::saveGrab(updateRepairDialog, QString::fromUtf8(QTest::currentDataTag()));
 
     dialogButton("NewHong_2")->click();
     QVERIFY(!updateRepairDialog->isVisible());
