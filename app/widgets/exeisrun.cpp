@@ -25,7 +25,11 @@ ExeIsRun::ExeIsRun(QWidget *parent) : QDialog(parent), ui(new Ui::ExeIsRun)
     // language file shows English.
     SlotChangeLanguage(storedLanguageIndex());
     look::scaleToScreen(this);
-    watchNoticeTexts(this, texts());
+    // A second start shows this notice before anything loaded the catalogue:
+    // what it read from the language file is what it lists.
+    watchNoticeTexts(this, texts(), [this](const NoticeText &entry) {
+        return m_fileTexts.value(QLatin1String(entry.section) + QLatin1Char('/') + QLatin1String(entry.key));
+    });
 }
 
 ExeIsRun::~ExeIsRun() = default;
@@ -91,6 +95,9 @@ void ExeIsRun::collectTexts(const QJsonValue &value)
                       if (!member.isString() || member.toString().isEmpty() || !inMousePart)
                           return;
                       const QString text = member.toString();
+                      for (const NoticeText &entry : texts())
+                          if (currentSection == QLatin1String(entry.section) && key == QLatin1String(entry.key))
+                              m_fileTexts.insert(currentSection + QLatin1Char('/') + key, text);
                       if (currentSection == QLatin1String("macro")) {
                           if (key == QLatin1String("DialogSelectMacroFirst"))
                               selectMacroFirstText = text;

@@ -3,6 +3,7 @@
 #include "app/noticetexts.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -57,4 +58,6 @@ private:
     QString stopRecordFirstText;
     bool inMousePart = false;
     QString currentSection;
+    // The listed texts the language files gave, by "section/key".
+    QHash<QString, QString> m_fileTexts;
 };

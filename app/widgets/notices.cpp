@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QLabel>
 
+#include <utility>
+
 // ---------------------------------------------------------------------------
 
 QuestiondialogB::QuestiondialogB(QWidget *parent) : QDialog(parent), ui(new Ui::QuestiondialogB)
@@ -315,7 +317,8 @@ namespace {
 class NoticeTextWatch : public QObject
 {
 public:
-    NoticeTextWatch(QDialog *notice, const NoticeTexts &texts) : QObject(notice), m_notice(notice), m_texts(texts)
+    NoticeTextWatch(QDialog *notice, const NoticeTexts &texts, OwnNoticeText ownText)
+        : QObject(notice), m_notice(notice), m_texts(texts), m_ownText(std::move(ownText))
     {
         notice->installEventFilter(this);
         for (const NoticeText &entry : texts) {
@@ -351,19 +354,30 @@ private:
         if (shown == last)
             return;
         last = shown;
-        if (!isListedText(m_texts, widget->objectName(), shown))
+        if (!isListedText(m_texts, widget->objectName(), shown) && !isOwnText(widget->objectName(), shown))
             qWarning("%s: %s shows \"%s\" in %s", kUnlistedNoticeText, m_notice->metaObject()->className(),
                      qPrintable(shown), qPrintable(widget->objectName()));
     }
 
+    bool isOwnText(const QString &widget, const QString &shown) const
+    {
+        if (!m_ownText)
+            return false;
+        for (const NoticeText &entry : m_texts)
+            if (widget == QLatin1String(entry.widget) && m_ownText(entry) == shown)
+                return true;
+        return false;
+    }
+
     QDialog *m_notice;
     const NoticeTexts &m_texts;
+    OwnNoticeText m_ownText;
     QHash<QWidget *, QString> m_shown;
 };
 
 } // namespace
 
-void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts)
+void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts, OwnNoticeText ownText)
 {
-    new NoticeTextWatch(notice, texts);
+    new NoticeTextWatch(notice, texts, std::move(ownText));
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -149,11 +150,16 @@ enum class NotSaved {
 // be closed. One notice per action, wherever the action's file is written.
 void showNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
 
+// The text a notice took for one of its listed entries from elsewhere than
+// the loaded catalogue (a language file it read itself); empty for none.
+using OwnNoticeText = std::function<QString(const NoticeText &entry)>;
+
 // Checks what `notice` shows against `texts` when it is shown and whenever
 // a widget the list names is painted: a text the list does not hold (in any
-// language) gives a warning starting with kUnlistedNoticeText, on which the
-// tests fail. Called once by each notice's constructor.
-void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts);
+// language), nor `ownText` gives for an entry of that widget, gives a
+// warning starting with kUnlistedNoticeText, on which the tests fail.
+// Called once by each notice's constructor.
+void watchNoticeTexts(QDialog *notice, const NoticeTexts &texts, OwnNoticeText ownText = {});
 
 // A short debounce time was set.
 class LessThree : public QDialog

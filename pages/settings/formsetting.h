@@ -120,6 +120,9 @@ private:
     void finishMousePart();
     void finishPart(int target);
     void startFlash(int target);
+    // Tells the update dialog how the run ended (SigProgress's status).
+    void tellOutcome(int status);
+    void endRunIfIdle();
     void onFlashProgress(int percent);
     void onFlashFinished(bool success);
     void setConfirmLook();
@@ -158,6 +161,11 @@ private:
     bool mouseRepairPending = false;
     bool ownsFlash = false;
     QStringList receiverPaths;
+    // The run the dialog's start button began: whether the dialog still
+    // waits to hear how it ended, and what its parts came to so far.
+    bool m_runAwaitsOutcome = false;
+    bool m_runPartNeverStarted = false;
+    bool m_runPartFlashed = false;
     int bootCountDM = 0, bootCountD2M = 0, bootCountD4M = 0, bootCountD8M = 0;
     QString driveGroup;
     QString receiverImageName;

@@ -252,6 +252,9 @@ void FormSetting::on_Start()
     bootCountDM = bootCountD2M = bootCountD4M = bootCountD8M = 0;
     if (updateRepairDialog)
         updateRepairDialog->showFlashingView();
+    m_runAwaitsOutcome = true;
+    m_runPartNeverStarted = false;
+    m_runPartFlashed = false;
     const int mid = ConfigIni::instance()->value(driveGroup, QStringLiteral("MID")).toInt();
     const bool receiverNewer = firmwareplan::findNewerImage(firmwareTargetReceiver, ui->label_5->text(),
                                                             repairImageName, quint8(upgradeCid.load()), quint8(mid));
@@ -268,6 +271,7 @@ void FormSetting::on_Start()
     } else {
         beginPart(ui->toolButton_2, ui->toolButton_3, dongleCheckTimer, &upgradeStep, &receiverFlashing);
     }
+    endRunIfIdle();
 }
 
 void FormSetting::on_Receive_clicked()
@@ -290,7 +294,7 @@ void FormSetting::on_Mouse_clicked()
     if (open.wired) {
         const QList<DeviceAllInfo> devices = pageDevices.get();
         if (devices.isEmpty() || !devices.first().wired || midOf(devices.first()) != midOf(open)) {
-            emit PostMsg::instance()->SigProgress(0, 5);
+            tellOutcome(5);
             return;
         }
     }
@@ -383,6 +387,7 @@ void FormSetting::runUpgradeStep(int step, int target, const QString &version)
         }
         if (count != 1) {
             state = 0;
+            m_runPartNeverStarted = true;
             mouse ? finishMousePart() : finishReceiverPart();
             if (reportWithNotice) {
                 if (!updateWarning)
@@ -464,6 +469,7 @@ void FormSetting::runUpgradeStep(int step, int target, const QString &version)
                 SlotContinue(0);
             }
         }
+        endRunIfIdle();
         break;
     }
     }
@@ -487,7 +493,7 @@ void FormSetting::startFlash(int target)
     // A repair waiting for its turn would meet the same unwritable folder.
     mouseRepairPending = false;
     stateOf(target) = 3;
-    emit PostMsg::instance()->SigProgress(0, 7);
+    tellOutcome(7);
 }
 
 void FormSetting::onFlashProgress(int percent)
@@ -508,17 +514,18 @@ void FormSetting::onFlashFinished(bool success)
     PostMsg *hub = PostMsg::instance();
     if (success) {
         const QString text = versionOfImage(firmwareImages.value(0));
+        m_runPartFlashed = true;
         if (receiverState == 1) {
             receiverState = 2;
             if (partsCount == 1)
-                emit hub->SigProgress(0, 2);
+                tellOutcome(2);
             emit hub->SigLabelText(0, text);
         } else if (mouseState == 1) {
             mouseState = 2;
             ConfigIni *config = ConfigIni::instance();
             upgraderecord::storeMouseVersion(config->value(QStringLiteral("Option"), QStringLiteral("CID")),
                                              config->value(driveGroup, QStringLiteral("MID")), text);
-            emit hub->SigProgress(0, 2);
+            tellOutcome(2);
             emit hub->SigLabelText(1, text);
         }
         upgraderecord::removeFail();
@@ -531,8 +538,39 @@ void FormSetting::onFlashFinished(bool success)
         receiverState = 3;
     if (mouseState == 1)
         mouseState = 3;
-    emit hub->SigProgress(0, 1);
+    tellOutcome(1);
     firmwarepart::recordFailure({upgradeTarget, receiverKind, upgradeCid.load(), upgradeMid});
+}
+
+void FormSetting::tellOutcome(int status)
+{
+    m_runAwaitsOutcome = false;
+    emit PostMsg::instance()->SigProgress(0, status);
+}
+
+// The dialog shows how a run went only when a flash reports its end; a run
+// whose parts all ended without one (a part that found no single device to
+// flash, or parts that turned out to need nothing) would leave it waiting
+// for ever, with its close refused. Such a run ends here instead.
+void FormSetting::endRunIfIdle()
+{
+    if (!m_runAwaitsOutcome || upgradeRunning || receiverState == 1 || mouseState == 1)
+        return;
+    if (m_runPartNeverStarted) {
+        // As after a failed flash; with the receiver done, its half stays.
+        tellOutcome(m_runPartFlashed ? 5 : 1);
+    } else if (m_runPartFlashed) {
+        tellOutcome(2);
+    } else {
+        // Every part already runs the newest image: as the readiness check
+        // says when it finds nothing newer.
+        m_runAwaitsOutcome = false;
+        ui->Receive_2->setText(newTipsText);
+        if (updateRepairDialog) {
+            updateRepairDialog->setMessage(newTipsText);
+            updateRepairDialog->showMessageView();
+        }
+    }
 }
 
 void FormSetting::finishReceiverPart()

@@ -153,9 +153,10 @@ QString labelProblem(const QLabel *label, const QString &text)
         (shown.size() - 1) * metrics.lineSpacing() + metrics.tightBoundingRect(shown.last()).bottom() - firstInk;
     if (ink > room.height() + 1)
         return where + QStringLiteral("letters need %1 px high (%2 lines)").arg(ink).arg(shown.size());
-    // A caption of two words in two lines is balanced, not a lone word.
+    // A caption of two words in two lines is balanced, not a lone word; its
+    // words stay whole all the same.
     const bool twoWords = shown.size() == 2 && !shown.first().trimmed().contains(QLatin1Char(' '));
-    const QString reading = twoWords ? QString() : textfit::readingProblem(shown);
+    const QString reading = twoWords ? textfit::chineseWordBroken(shown) : textfit::readingProblem(shown);
     return reading.isEmpty() ? QString() : where + reading;
 }
 
@@ -178,6 +179,8 @@ private slots:
     void labelsShowTheirTextsWhole();
     void rulesSeeBrokenTexts_data();
     void rulesSeeBrokenTexts();
+    void chineseLinesEndBetweenWords_data();
+    void chineseLinesEndBetweenWords();
 };
 
 void TestLabelTexts::labelsShowTheirTextsWhole_data()
@@ -268,6 +271,41 @@ void TestLabelTexts::rulesSeeBrokenTexts()
     label.resize(room, 400);
     const QStringList lines = textfit::lines(&label, text);
     QCOMPARE(textfit::numberTornFromUnit(lines).isEmpty(), !broken);
+}
+
+void TestLabelTexts::chineseLinesEndBetweenWords_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("broken");
+    const auto row = [](const char *name, const char *first, const char *second, bool broken) {
+        QTest::newRow(name) << QString::fromUtf8(first) << QString::fromUtf8(second) << broken;
+    };
+    // Lines as they were seen laid out, and as they are meant to be.
+    row("inside a word", "程序未能保存此选项。您登录系统时，程", "序不会自动启动。", true);
+    row("after a comma", "程序未能保存此选项。您登录系统时，", "程序不会自动启动。", false);
+    row("inside the last two of three", "鼠标不在", "线时，", true);
+    row("a word torn from what it points at", "本次运行使用此", "语言，", true);
+    row("between two known words", "本次运行使用", "此语言，", false);
+    row("after Latin words", "Win 请勾选方框，不", "要输入。", true);
+    row("at a blank", "毫秒（约 ", "35 分钟），", false);
+    // A word joiner is no character of the word it holds together.
+    row("inside a joined unit", "约 35 分\u2060", "钟），", true);
+    row("before a joined word", "按键设置", "现\u2060已完成。", false);
+    // Words nobody has read at a break are not taken on trust.
+    row("unknown words", "甲乙丙", "丁戊。", true);
+}
+
+// The rule for Chinese line breaks finds what was seen broken, and lets the
+// breaks between words pass.
+void TestLabelTexts::chineseLinesEndBetweenWords()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, broken);
+    const QString problem = textfit::chineseWordBroken({first, second});
+    QVERIFY2(problem.isEmpty() != broken, qPrintable(problem));
+    QCOMPARE(textfit::readingProblem({first, second}).isEmpty(), !broken);
 }
 
 VELMORAX_TEST_MAIN(TestLabelTexts)

@@ -57,19 +57,6 @@ const QList<Notice> &notices()
     return all;
 }
 
-QStringList captured;
-QtMessageHandler testHandler = nullptr;
-
-// Keeps a notice's warnings away from the test main, which would fail the
-// test on them.
-void captureNoticeWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (velmoraxtest::isUnlistedNoticeText(message))
-        captured << message;
-    else
-        testHandler(type, context, message);
-}
-
 } // namespace
 
 class TestNoticeTexts : public QObject
@@ -132,9 +119,8 @@ void TestNoticeTexts::textsFit()
 void TestNoticeTexts::unlistedTextsWarn()
 {
     languageIndex = 2;
-    captured.clear();
-    testHandler = qInstallMessageHandler(captureNoticeWarnings);
-    const auto restore = qScopeGuard([] { qInstallMessageHandler(testHandler); });
+    velmoraxtest::NoticeWarningCapture capture;
+    const QStringList &captured = capture.warnings;
 
     UpDateWarning notice;
     notice.setTextOf("DialogPressKey");

@@ -1,5 +1,6 @@
 // Start-up as a whole, in child processes that run the program's own entry.
 #include "app/appglobals.h"
+#include "app/noticetexts.h"
 #include "app/postmsg.h"
 #include "app/singleinstance.h"
 #include "platform/hidusb/simcontrol.h"
@@ -60,7 +61,7 @@ int runProgram()
     return rc;
 }
 
-QStringList runChild(int &exitCode, const QMap<QString, QString> &extraEnv = {})
+QStringList runChild(int &exitCode, const QMap<QString, QString> &extraEnv = {}, QString *errors = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,6 +76,8 @@ QStringList runChild(int &exitCode, const QMap<QString, QString> &extraEnv = {})
     }
     exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (errors)
+        *errors = QString::fromLocal8Bit(child.readAllStandardError());
     return lines;
 }
 
@@ -152,12 +155,16 @@ private slots:
         SingleInstance running; // this test process plays the first instance
         QVERIFY(running.acquire());
         int exitCode = -2;
-        const QStringList out = runChild(exitCode);
+        QString errors;
+        const QStringList out = runChild(exitCode, {}, &errors);
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.size() == 2 && out.at(0).startsWith(QStringLiteral("notice: "))
                      && out.at(1) == QStringLiteral("rc: 0"),
                  qPrintable(out.join('|')));
         QVERIFY(out.at(0).size() > int(strlen("notice: ")));
+        // The notice shows the texts it read itself before any catalogue
+        // was loaded; it has nothing to warn about.
+        QVERIFY2(!errors.contains(QLatin1String(kUnlistedNoticeText)), qPrintable(errors));
     }
 };
 

@@ -59,6 +59,34 @@ bool isUnlistedNoticeText(const QString &message)
     return message.startsWith(QLatin1String(kUnlistedNoticeText));
 }
 
+namespace {
+
+NoticeWarningCapture *activeCapture = nullptr;
+QtMessageHandler capturedFrom = nullptr;
+
+void captureNoticeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (activeCapture && isUnlistedNoticeText(message))
+        activeCapture->warnings << message;
+    else if (capturedFrom)
+        capturedFrom(type, context, message);
+}
+
+} // namespace
+
+NoticeWarningCapture::NoticeWarningCapture()
+{
+    m_previous = qInstallMessageHandler(captureNoticeWarning);
+    capturedFrom = m_previous;
+    activeCapture = this;
+}
+
+NoticeWarningCapture::~NoticeWarningCapture()
+{
+    activeCapture = nullptr;
+    qInstallMessageHandler(m_previous);
+}
+
 int exec(QObject *testObject, int argc, char **argv)
 {
     QTest::qInit(testObject, argc, argv);

@@ -24,6 +24,23 @@ bool isConnectionWarning(const QString &message);
 // Whether the message is a notice's warning of a text it does not list.
 bool isUnlistedNoticeText(const QString &message);
 
+// While it lives, the notices' warnings of a text they do not list are
+// collected here instead of failing the test (for a test that expects
+// them); every other message goes where it went before. On the GUI thread.
+class NoticeWarningCapture
+{
+public:
+    NoticeWarningCapture();
+    ~NoticeWarningCapture();
+    NoticeWarningCapture(const NoticeWarningCapture &) = delete;
+    NoticeWarningCapture &operator=(const NoticeWarningCapture &) = delete;
+
+    QStringList warnings;
+
+private:
+    QtMessageHandler m_previous;
+};
+
 } // namespace velmoraxtest
 
 #define VELMORAX_TEST_MAIN_WITH(AppClass, TestObject)                                                                  \

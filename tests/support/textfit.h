@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QVector>
 
 #include <algorithm>
 
@@ -72,21 +73,6 @@ inline QString misfit(const QAbstractButton *button, const QString &text)
         .arg(button->height());
 }
 
-// Where a line break falls inside `word` (e.g. a unit that must stay
-// whole); empty when none does.
-inline QString breakInside(const QStringList &lines, const QString &word)
-{
-    const QString text = lines.join(QString());
-    int end = 0;
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        end += lines.at(i).size();
-        for (int at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
-            if (at < end && end < at + word.size())
-                return lines.at(i) + QStringLiteral(" | ") + lines.at(i + 1);
-    }
-    return QString();
-}
-
 // Where a line ends with a number and the next one starts with a word: the
 // number torn from the unit it counts ("35 | minutes", "3 | seconds");
 // empty when no line does.
@@ -115,16 +101,98 @@ inline QString loneLastWord(const QStringList &lines)
     return lone ? lines.last() : QString();
 }
 
+// The words of our Chinese texts that meet at a line break of theirs, as
+// the texts are laid out in their windows. Chinese sets no blank between
+// words, and a label breaks its lines between any two characters; a break
+// between two Chinese characters falls well only where one of these words
+// ends and another begins, and never inside one. A text laid out anew may
+// break elsewhere: read the words around the new break, and either add them
+// here or change the text (a word joiner, U+2060, keeps a word on one line).
+inline const QStringList &chineseWords()
+{
+    static const QStringList words = [] {
+        QStringList out;
+        for (const char *word : {
+                 // Units, never torn from each other.
+                 "分钟",
+                 "毫秒",
+                 // Words a line once broke.
+                 "程序",
+                 "在线",
+                 "不在线",
+                 "此语言",
+                 "不要",
+                 "现已",
+                 "请勿",
+                 "字符",
+                 "控制字符",
+                 "保存",
+                 "移到",
+                 // The words at the breaks of our texts.
+                 "鼠标",
+                 "使用",
+                 "设置",
+                 "保留",
+                 "一个",
+                 "设备",
+                 "列表中",
+                 "开始",
+                 "此前",
+                 "及",
+                 "期间",
+                 "其他",
+                 "文件夹",
+                 "升级",
+                 "所需",
+             })
+            out << QString::fromUtf8(word);
+        return out;
+    }();
+    return words;
+}
+
+// Where a line ends between two Chinese characters other than between two
+// words of chineseWords(): inside one of them, or where none ends or none
+// begins; empty when no line does.
+inline QString chineseWordBroken(const QStringList &lines)
+{
+    const auto han = [](QChar c) { return c.script() == QChar::Script_Han; };
+    // The lines joined as read: a word joiner is no character of a word.
+    QString text;
+    QVector<int> ends;
+    for (int i = 0; i < lines.size(); ++i) {
+        text += QString(lines.at(i)).remove(QChar(0x2060));
+        ends << text.size();
+    }
+    const QStringList &words = chineseWords();
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const int at = ends.at(i);
+        if (at == 0 || at >= text.size() || !han(text.at(at - 1)) || !han(text.at(at)))
+            continue;
+        const QString where = lines.at(i) + QStringLiteral(" | ") + lines.at(i + 1);
+        for (const QString &word : words)
+            for (int from = qMax(0, at - word.size() + 1); from < at; ++from)
+                if (QStringRef(&text, from, word.size()) == word)
+                    return QStringLiteral("a line ends inside the word %1: %2").arg(word, where);
+        const bool wordEnds =
+            std::any_of(words.begin(), words.end(), [&](const QString &w) { return text.leftRef(at).endsWith(w); });
+        const bool wordBegins =
+            std::any_of(words.begin(), words.end(), [&](const QString &w) { return text.midRef(at).startsWith(w); });
+        if (!wordEnds || !wordBegins)
+            return QStringLiteral("a line ends between Chinese characters where no known word %1: %2")
+                .arg(wordEnds ? QStringLiteral("begins") : QStringLiteral("ends"), where);
+    }
+    return QString();
+}
+
 // Empty when `shown`, the lines of a text as laid out, read well: no line
-// break inside a unit or between a number and its unit, and no lone last
+// break inside a word or between a number and its unit, and no lone last
 // word in a text of several lines; otherwise the first problem found.
 inline QString readingProblem(const QStringList &shown)
 {
-    for (const char *unit : {"分钟", "毫秒"}) {
-        const QString split = breakInside(shown, QString::fromUtf8(unit));
-        if (!split.isEmpty())
-            return QStringLiteral("a line ends inside a unit: ") + split;
-    }
+    const QString split = chineseWordBroken(shown);
+    if (!split.isEmpty())
+        return split;
     const QString torn = numberTornFromUnit(shown);
     if (!torn.isEmpty())
         return QStringLiteral("a number torn from its unit: ") + torn;

@@ -408,6 +408,48 @@ private slots:
         QCOMPARE(notice.labelText(), label);
     }
 
+    void alreadyRunningShownBeforeTheCatalogue_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Chinese") << 1;
+        QTest::newRow("Russian") << 2;
+    }
+
+    // A second start shows the notice before anything has loaded the
+    // catalogue: the texts it read from its language file show without a
+    // warning, and a text it did not read still warns.
+    void alreadyRunningShownBeforeTheCatalogue()
+    {
+        QFETCH(int, language);
+        languageTables.clear();
+        MacroIni::instance()->setValue("Language", "Language", QString::number(language));
+        LanguageTables file;
+        appendLanguage(file);
+        QVERIFY(CatalogueReader(file, 0).parseFile(ExeIsRun::languageFilePath(language)));
+        const auto fileText = [&file](const char *section, const char *key) {
+            return file.mouseSections.value(QLatin1String(section)).value(0).value(QLatin1String(key));
+        };
+
+        velmoraxtest::NoticeWarningCapture capture;
+        ExeIsRun notice;
+        QVERIFY(!fileText("home", "OnRun").isEmpty());
+        QCOMPARE(notice.labelText(), fileText("home", "OnRun"));
+        QCOMPARE(notice.buttonText(), fileText("common", "OK"));
+        notice.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notice));
+        QCoreApplication::processEvents();
+        notice.showStopRecordFirst();
+        QCOMPARE(notice.labelText(), fileText("macro", "DialogStopRecordFirst"));
+        notice.findChild<QLabel *>(QStringLiteral("label"))->repaint();
+        QVERIFY2(capture.warnings.isEmpty(), qPrintable(capture.warnings.join('\n')));
+
+        notice.findChild<QLabel *>(QStringLiteral("label"))->setText(QStringLiteral("A text nobody read"));
+        notice.findChild<QLabel *>(QStringLiteral("label"))->repaint();
+        QCOMPARE(capture.warnings.size(), 1);
+        QVERIFY(capture.warnings.first().contains(QLatin1String("A text nobody read")));
+    }
+
     void macroPageMessages()
     {
         QTemporaryDir dir;

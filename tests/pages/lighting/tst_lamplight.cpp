@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <type_traits>
+#include <utility>
 
 using lighttest::Fixture;
 using lighttest::mouseFlash;
@@ -669,6 +670,17 @@ struct PageProbe : LampLight
 {
     using LampLight::changeEvent;
 };
+
+// Counts the paint events a widget gets itself (not those of its children).
+struct PaintCount : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 } // namespace
 
 // The page handles its change events itself and passes none on: a language
@@ -685,6 +697,24 @@ void TestLampLight::changeEventsStopAtThePage()
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(f.page.get(), &change);
     QCOMPARE(label->text(), russian);
+
+    // The base widget's handler redraws a widget on every change of its
+    // state, font, palette or style; the page's own does not. The events go
+    // to the page alone, so no child redraws over it.
+    PaintCount count;
+    f.page->installEventFilter(&count);
+    const auto drawn = [&] {
+        QCoreApplication::sendPostedEvents(f.page.get(), QEvent::UpdateRequest);
+        return std::exchange(count.paints, 0);
+    };
+    drawn();
+    f.page->update();
+    QVERIFY(drawn() > 0);
+    for (QEvent::Type type : {QEvent::EnabledChange, QEvent::FontChange, QEvent::PaletteChange, QEvent::StyleChange}) {
+        QEvent changed(type);
+        QCoreApplication::sendEvent(f.page.get(), &changed);
+        QVERIFY2(drawn() == 0, qPrintable(QString::number(type)));
+    }
 
     f.page->setEnabled(false);
     QVERIFY(!label->isEnabled());

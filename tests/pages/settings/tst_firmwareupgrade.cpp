@@ -8,6 +8,7 @@
 #include "support/delayscale.h"
 #include "support/filesizelimit.h"
 #include "support/firmwarefixture.h"
+#include "support/grab.h"
 #include "support/testmain.h"
 
 #include "app/postmsg.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -69,6 +71,10 @@ private slots:
     void pairingWritesTheReceiversIdToCabledMice_data();
     void pairingWritesTheReceiversIdToCabledMice();
     void upgradeMarkStopperAndWait();
+    void aPartThatNeverStartsEndsTheRun_data();
+    void aPartThatNeverStartsEndsTheRun();
+    void aRunWhosePartsNeedNothingEnds_data();
+    void aRunWhosePartsNeedNothingEnds();
 
 private:
     void images(const QStringList &files) { imageDir.set(files); }
@@ -461,6 +467,146 @@ void TestFirmwareUpgrade::upgradeMarkStopperAndWait()
     FormSetting::waitMs(60);
     QVERIFY(ran);
     QVERIFY2(clock.elapsed() >= 55, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFirmwareUpgrade::aPartThatNeverStartsEndsTheRun_data()
+{
+    QTest::addColumn<QString>("plugged");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("flashes");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("receiverAfter");
+    QTest::addColumn<QString>("why");
+
+    // A second receiver leaves the receiver part two to choose from; a second
+    // cabled mouse does the same to the mouse part. A part after a receiver
+    // flashed well keeps the receiver's half of the bar.
+    QTest::newRow("second receiver, receiver alone")
+        << "r4" << QStringList{"rx8k-newer.bin", "mouse-equal.bin"} << 0 << 0 << 0x0105 << "marker";
+    QTest::newRow("second receiver, both parts")
+        << "r4" << QStringList{"rx8k-newer.bin", "mouse-newer.bin"} << 0 << 0 << 0x0105 << "marker";
+    QTest::newRow("second cabled mouse, mouse alone")
+        << "mouse2" << QStringList{"rx8k-equal.bin", "mouse-newer.bin"} << 0 << 0 << 0x0105 << "notice";
+    QTest::newRow("second cabled mouse, after the receiver")
+        << "mouse2" << QStringList{"rx8k-newer.bin", "mouse-newer.bin"} << 1 << 50 << 0x0106 << "notice";
+}
+
+// A device plugged in right after the start leaves a part no single device
+// to flash: the part never starts, and the dialog ends the run with its
+// failure view, closable, as after a failed flash. Nothing is left to repair.
+void TestFirmwareUpgrade::aPartThatNeverStartsEndsTheRun()
+{
+    QFETCH(QString, plugged);
+    QFETCH(QStringList, files);
+    QFETCH(int, flashes);
+    QFETCH(int, percent);
+    QFETCH(int, receiverAfter);
+    QFETCH(QString, why);
+
+    QVERIFY(firmwaretest::factoryDevices(
+        "{\"devices\": ["
+        "{\"id\": \"rx\", \"type\": \"receiver\", \"kind\": 8, \"cid\": 86, \"mid\": 29},"
+        "{\"id\": \"mouse\", \"type\": \"mouse\", \"pairedTo\": \"rx\", \"cable\": true, \"cid\": 86, "
+        "\"mid\": 29},"
+        "{\"id\": \"r4\", \"type\": \"receiver\", \"kind\": 4, \"cid\": 86, \"mid\": 29, \"plugged\": false, "
+        "\"receiverId\": [7, 8, 9]},"
+        "{\"id\": \"mouse2\", \"type\": \"mouse\", \"pairedTo\": \"r4\", \"cable\": false, \"cid\": 86, "
+        "\"mid\": 29}]}",
+        {"rx", "mouse", "r4", "mouse2"}));
+    openCabledMouseBesideReceiver();
+    images(files);
+    QSignalSpy progress(PostMsg::instance(), &PostMsg::SigProgress);
+    sim::clearJournal();
+    startFromDialog();
+    QVERIFY(sim::plug(plugged));
+    // As the library tells the open device page of a change.
+    onPageDeviceChanged();
+    QTRY_COMPARE(pageDevices.get().size(), 3);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogButton("CloseButton")->isEnabled(), 20000);
+    QVERIFY(!upgradeRunning);
+    QVERIFY(onlineCheckEnabled);
+    QCOMPARE(dialogText(), catalogueText("update", "DialogUpgradeFail"));
+    QVERIFY(dialogButton("NewHong_2")->isVisible());
+    QCOMPARE(dialogButton("NewHong_2")->text(), catalogueText("common", "OK"));
+    QCOMPARE(updateRepairDialog->findChild<QProgressBar *>("progressBar_2")->value(), percent);
+    QCOMPARE(firmwaretest::upgradeStarts(), flashes);
+    QCOMPARE(sim::firmwareVersion("rx"), receiverAfter);
+    QCOMPARE(sim::firmwareVersion("mouse"), 0x0102);
+    // The devices were not touched: there is nothing to repair.
+    QVERIFY(upgraderecord::failInfo().isEmpty());
+    QVERIFY(!QFileInfo::exists(upgraderecord::failMarkerPath()));
+    int endings = 0;
+    for (const QList<QVariant> &args : progress)
+        endings += args.at(1).toInt() != 0;
+    QCOMPARE(endings, 1);
+    // Why, as the part tells it: the receiver's marker beside its version,
+    // or, for a part that follows another, the page's notice.
+    QString notice;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("UpDateWarning") && w->isVisible())
+            notice = w->findChild<QLabel *>("label")->text();
+    if (why == QLatin1String("notice"))
+        QCOMPARE(notice, catalogueText("home", "SameDevice"));
+    else
+        QVERIFY(page->findChild<QToolButton *>("toolButton_2")->isVisibleTo(page.get()) && notice.isEmpty());
+    grab::saveGrab(updateRepairDialog, QString::fromUtf8(QTest::currentDataTag()));
+
+    dialogButton("NewHong_2")->click();
+    QVERIFY(!updateRepairDialog->isVisible());
+}
+
+void TestFirmwareUpgrade::aRunWhosePartsNeedNothingEnds_data()
+{
+    QTest::addColumn<QString>("listedReceiver");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flashes");
+    QTest::addColumn<int>("receiverAfter");
+
+    // The receiver's own answer shows it already runs the image its listed
+    // version made look newer: nothing is flashed.
+    QTest::newRow("receiver already up to date")
+        << "v1.04" << QStringList{"rx8k-equal.bin", "mouse-equal.bin"} << "newTips" << 0 << 0x0105;
+    // The mouse part finds no image any more once the receiver is done.
+    QTest::newRow("mouse image gone after the receiver")
+        << "v1.05" << QStringList{"rx8k-newer.bin", "mouse-newer.bin"} << "DialogUpgradeSuccess" << 1 << 0x0106;
+}
+
+// A part that turns out to need nothing ends without a flash report; the
+// run still ends, with what it came to, and the dialog can be closed.
+void TestFirmwareUpgrade::aRunWhosePartsNeedNothingEnds()
+{
+    QFETCH(QString, listedReceiver);
+    QFETCH(QStringList, files);
+    QFETCH(QString, text);
+    QFETCH(int, flashes);
+    QFETCH(int, receiverAfter);
+
+    QList<DeviceAllInfo> devices = pageDevices.get();
+    devices[1].receiverVersion = listedReceiver;
+    pageDevices = devices;
+    images(files);
+    sim::clearJournal();
+    startFromDialog();
+    if (flashes > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(firmwareupgrade::receiverPartFlashing(), 5000);
+        images({files.first()});
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogButton("CloseButton")->isEnabled(), 20000);
+    QVERIFY(!upgradeRunning);
+    QVERIFY(onlineCheckEnabled);
+    QCOMPARE(dialogText(),
+             text == QLatin1String("newTips") ? keyboardText("update", "newTips") : catalogueText("update", text));
+    QCOMPARE(dialogButton("NewHong_2")->text(), catalogueText("common", "OK"));
+    QCOMPARE(firmwaretest::upgradeStarts(), flashes);
+    QCOMPARE(sim::firmwareVersion("rx"), receiverAfter);
+    QCOMPARE(sim::firmwareVersion("mouse"), 0x0102);
+    QVERIFY(upgraderecord::failInfo().isEmpty());
+    QCOMPARE(page->findChild<QToolButton *>("Receive_2")->text(), keyboardText("update", "newTips"));
+    dialogButton("NewHong_2")->click();
+    QVERIFY(!updateRepairDialog->isVisible());
 }
 
 VELMORAX_TEST_MAIN(TestFirmwareUpgrade)
