@@ -57,12 +57,12 @@ void createUserFolders()
         if (!QDir(path).exists())
             QDir().mkpath(path);
     }
-    const QString macroIni = root + QStringLiteral("/Macro.ini");
-    if (!QFile::exists(macroIni)) {
-        QFile file(macroIni);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-            file.close();
-    }
+    // Made only where nothing is: an exclusive create never opens what is
+    // there (a FIFO would hold the start) nor follows a link, not even one
+    // that leads nowhere.
+    QFile macroIni(root + QStringLiteral("/Macro.ini"));
+    if (macroIni.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        macroIni.close();
 }
 
 QString userConfigHome()
