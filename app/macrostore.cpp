@@ -285,7 +285,9 @@ FileOpResult rename(const QString &folder, const QString &oldName, const QString
         return FileOpResult::BadName;
     if (!QFileInfo::exists(from))
         return QFileInfo::exists(to) ? FileOpResult::TargetExists : FileOpResult::Done;
-    if (QFileInfo::exists(to))
+    // A link that leads nowhere is a name taken all the same: the rename
+    // would otherwise copy the macro through it to wherever it points.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return FileOpResult::TargetExists;
     const CountChange counted;
     return QFile::rename(from, to) ? FileOpResult::Done : FileOpResult::Failed;

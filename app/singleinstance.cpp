@@ -68,6 +68,16 @@ bool SingleInstance::acquire()
     if (m_held)
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // A lock file is a regular file. Anything else of its name (a FIFO,
+    // whose open for reading to see who holds it would hold the start for
+    // good, a device, a folder) is no instance's mark, and not the program's
+    // to replace: this one runs without a mark, as when none can be made.
+    const QFileInfo there(m_path);
+    if (there.exists() && !there.isFile()) {
+        qWarning("VELMORAX runs without its single-instance lock: %s is not a regular file.",
+                 qPrintable(QDir::toNativeSeparators(m_path)));
+        return true;
+    }
     if (m_lock.tryLock(0)) {
         m_held = true;
         return true;

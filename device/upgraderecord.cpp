@@ -1,10 +1,8 @@
 #include "device/upgraderecord.h"
 
+#include "platform/atomicfile.h"
 #include "platform/registry.h"
 #include "platform/userpaths.h"
-
-#include <QDir>
-#include <QFile>
 
 namespace upgraderecord {
 
@@ -57,10 +55,10 @@ QString failMarkerPath()
 
 void createFailMarker()
 {
-    QDir().mkpath(userDataRoot() + QStringLiteral("/Exception"));
-    QFile marker(failMarkerPath());
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        marker.close();
+    // Written as every file of ours is: an open for writing would wait for
+    // good on a FIFO in its place, and would write through a link to a
+    // device.
+    atomicfile::write(failMarkerPath(), QByteArray());
 }
 
 } // namespace upgraderecord

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -38,6 +40,41 @@ void removeLeftovers(const QString &path)
     }
 }
 
+// The file a save to `path` replaces: `path` itself when nothing is there
+// or a regular file is, the regular file a link there leads to (through any
+// number of links). Empty, with `reason`, for anything else: a save never
+// puts a file of ours in place of a FIFO, a device or a folder, nor creates
+// a file wherever a link that leads nowhere points.
+QString savedFile(const QString &path, QString *reason)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty()) {
+            *reason = QStringLiteral("a link that leads to no file");
+            return QString();
+        }
+        if (!QFileInfo(target).isFile()) {
+            *reason = QStringLiteral("a link to something that is not a regular file");
+            return QString();
+        }
+        return target;
+    }
+    if (info.exists() && !info.isFile()) {
+        *reason = QStringLiteral("not a regular file");
+        return QString();
+    }
+    return path;
+}
+
+bool refuse(const QString &path, const QString &reason, QString *error)
+{
+    if (error)
+        *error = reason;
+    reportRefused(path, reason);
+    return false;
+}
+
 } // namespace
 
 bool isLeftoverOf(const QString &fileName, const QString &candidate)
@@ -59,21 +96,25 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(path, QStringLiteral("cannot create the folder"), error);
-    removeLeftovers(path);
+    QString refusal;
+    const QString target = savedFile(path, &refusal);
+    if (target.isEmpty())
+        return refuse(path, refusal, error);
+    removeLeftovers(target);
 
-    QSaveFile file(path);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(path, file.errorString(), error);
+        return fail(target, file.errorString(), error);
     // A small write only fills the write buffer; the disk refuses it when the
     // buffer is flushed, and commit() would rename the cut file over the old
     // one all the same. So every byte is pushed out and checked first.
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(path, reason, error);
+        return fail(target, reason, error);
     }
     if (!file.commit())
-        return fail(path, file.errorString(), error);
+        return fail(target, file.errorString(), error);
     return true;
 }
 
@@ -82,19 +123,23 @@ bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(path, QStringLiteral("cannot create the folder"), error);
-    removeLeftovers(path);
+    QString refusal;
+    const QString target = savedFile(path, &refusal);
+    if (target.isEmpty())
+        return refuse(path, refusal, error);
+    removeLeftovers(target);
 
     // Named as write()'s temporary files, so a killed write's copy goes the same way.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
     if (!file.open())
-        return fail(path, file.errorString(), error);
+        return fail(target, file.errorString(), error);
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
-        return fail(path, file.errorString(), error);
+        return fail(target, file.errorString(), error);
     file.close();
     // rename() replaces the old file in one step; QFile::rename would not
     // replace it at all.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(path, QStringLiteral("cannot replace the file"), error);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(target, QStringLiteral("cannot replace the file"), error);
     file.setAutoRemove(false);
     return true;
 }
@@ -107,6 +152,20 @@ void reportUnwritable(const QString &path, const QString &reason)
     qWarning("VELMORAX cannot save to %s (%s): the folder is full or read-only. "
              "Changes are not saved until it can be written again; files saved before are kept.",
              qPrintable(QDir::toNativeSeparators(QFileInfo(path).absolutePath())), qPrintable(reason));
+}
+
+void reportRefused(const QString &path, const QString &reason)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    {
+        const QMutexLocker lock(&mutex);
+        if (reported.contains(path))
+            return;
+        reported.insert(path);
+    }
+    qWarning("VELMORAX does not save %s: it is %s, and only a regular file is replaced. Nothing there was changed.",
+             qPrintable(QDir::toNativeSeparators(path)), qPrintable(reason));
 }
 
 } // namespace atomicfile

@@ -13,13 +13,18 @@ namespace atomicfile {
 // the temporary file is removed, `error` says why and false is returned.
 // Temporary files of earlier writes to `path` that were killed before their
 // rename are removed first. The folder is created when missing.
+// Only a regular file or nothing is replaced. A link to a regular file is
+// followed: the file it leads to is replaced the same way, in its own
+// folder, and the link stays. Anything else at `path` (a FIFO, a device, a
+// folder, a link to one of them or a link that leads nowhere) is refused
+// and left as it is: false, with `error` saying why and reportRefused().
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// As write(), replaced as a whole or not at all, but without waiting for the
-// disk: for files that must never be torn but need not outlive a power cut
-// (the simulated devices' flash, rewritten after every change on the thread
-// that answers the device's packets, where a disk sync would hold up the
-// answers on a busy disk).
+// As write() (and refusing what it refuses), replaced as a whole or not at
+// all, but without waiting for the disk: for files that must never be torn
+// but need not outlive a power cut (the simulated devices' flash, rewritten
+// after every change on the thread that answers the device's packets, where
+// a disk sync would hold up the answers on a busy disk).
 bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // The name pattern of the temporary files write() leaves behind when it is
@@ -31,7 +36,12 @@ bool isLeftoverOf(const QString &fileName, const QString &candidate);
 constexpr int kLeftoverAgeSeconds = 10;
 
 // Says once per process, on the console, that the user's files cannot be
-// written; later calls stay silent. write() calls it on every failure.
+// written; later calls stay silent. write() calls it on every failure but
+// a refusal.
 void reportUnwritable(const QString &path, const QString &reason);
+
+// Says on the console, once per path and process, that a save to `path` was
+// refused because of what is there (`reason`). write() calls it.
+void reportRefused(const QString &path, const QString &reason);
 
 } // namespace atomicfile

@@ -85,6 +85,13 @@ bool writeLauncher(const QString &name, const QString &executable)
         return false;
     if (launcherLeadsTo(name, executable))
         return true;
+    // A link is replaced as a name, whatever it leads to, and so is a
+    // regular file; a FIFO, a device or a folder there is left alone.
+    const QFileInfo there(link);
+    if (!there.isSymLink() && there.exists() && !there.isFile()) {
+        atomicfile::reportRefused(link, QStringLiteral("not a link nor a regular file"));
+        return false;
+    }
     QFile::remove(link);
     return QFile::link(executable, link);
 }

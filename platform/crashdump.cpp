@@ -174,9 +174,17 @@ void writeReport(int sig, const void *faultAddress, const char *reason)
     char path[kPathMax + 64];
     if (!buildDumpPath(path, sizeof path))
         return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Only a regular file is written: no link is followed, a FIFO is not
+    // waited on, and what is there is cut only once it is known to be a
+    // regular file.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return;
+    }
     Writer w{fd};
     w.str("VELMORAX crash report\n");
     w.str("signal: ");

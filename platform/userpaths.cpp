@@ -1,11 +1,11 @@
 #include "platform/userpaths.h"
 
+#include "platform/inireader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -57,12 +57,12 @@ void createUserFolders()
         if (!QDir(path).exists())
             QDir().mkpath(path);
     }
-    const QString macroIni = root + QStringLiteral("/Macro.ini");
-    if (!QFile::exists(macroIni)) {
-        QFile file(macroIni);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-            file.close();
-    }
+    // Made only where nothing is: an exclusive create never opens what is
+    // there (a FIFO would hold the start) nor follows a link, not even one
+    // that leads nowhere.
+    QFile macroIni(root + QStringLiteral("/Macro.ini"));
+    if (macroIni.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        macroIni.close();
 }
 
 QString userConfigHome()
@@ -144,17 +144,8 @@ bool readIniFile(const QString &path, qint64 limit, QMap<QString, QVariant> *val
     QByteArray bytes;
     if (!readRegularFile(path, limit, &bytes, error))
         return false;
-    // QSettings reads only from a path: it gets a private copy of the bytes
-    // checked here, which nobody can swap for a FIFO or a huge file.
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
-        if (error)
-            *error = QStringLiteral("no temporary copy: ") + copy.errorString();
-        return false;
-    }
-    QSettings ini(copy.fileName(), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    for (const QString &key : ini.allKeys())
-        values->insert(key, ini.value(key));
+    // Read from the bytes checked here, which nobody can swap for a FIFO or
+    // a huge file, and without a copy on disk: no temporary folder needed.
+    *values = inireader::read(bytes);
     return true;
 }

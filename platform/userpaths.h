@@ -59,8 +59,9 @@ constexpr qint64 kOwnFileLimit = 1024 * 1024;
 bool readRegularFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error = nullptr);
 
 // Every key of an INI file ("group/key" -> text or list of texts) as
-// QSettings reads it with the UTF-8 codec, read through readRegularFile():
-// QSettings itself opens any path it is given, blocking on a FIFO and
-// reading a file of any size. False, with nothing in *values, when the file
-// cannot be read so.
+// QSettings reads it with the UTF-8 codec, read through readRegularFile()
+// and taken from its bytes in memory (inireader.h): QSettings itself opens
+// any path it is given, blocking on a FIFO and reading a file of any size.
+// False, with nothing in *values, when the file cannot be read so; never
+// for want of a temporary folder.
 bool readIniFile(const QString &path, qint64 limit, QMap<QString, QVariant> *values, QString *error = nullptr);

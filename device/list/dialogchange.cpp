@@ -64,6 +64,14 @@ QString updateFailInfo()
     return upgraderecord::failInfo();
 }
 
+// Whether the page offers the repair of an interrupted upgrade. Without a
+// readable catalogue no device is ever recognised, so no repair can find
+// one: the damaged-files text stands instead.
+bool repairOffered()
+{
+    return !ConfigIni::instance()->damaged() && !updateFailInfo().isEmpty();
+}
+
 // The index a device widget's object name carries after its prefix; -1 when
 // the name does not hold a number.
 int indexFromName(const QString &name, const QString &prefix)
@@ -185,9 +193,7 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog
     connect(hub, &PostMsg::SigUpDateButton, this, &DialogChange::SlotUpDateButton);
     connect(hub, &PostMsg::SigEnterKey, this, &DialogChange::SlotEnterKey);
 
-    ui->Repair->hide();
-    if (!updateFailInfo().isEmpty())
-        ui->Repair->show();
+    ui->Repair->setVisible(repairOffered());
 
     deviceTotal = ConfigIni::instance()->value(QStringLiteral("Option"), QStringLiteral("DeviceTotal")).toInt();
 
@@ -212,7 +218,7 @@ DialogChange::~DialogChange()
 
 void DialogChange::updateRepairPrompt()
 {
-    if (updateFailInfo().isEmpty()) {
+    if (!repairOffered()) {
         ui->Repair->hide();
         ui->label_2->setText(promptText);
     } else {
@@ -425,8 +431,9 @@ void DialogChange::SlotEnterKey()
 
 void DialogChange::SlotUpDateButton(bool IsHide)
 {
-    ui->Repair->setVisible(!IsHide);
-    ui->label_2->setText(IsHide ? promptText : repairText);
+    const bool shown = !IsHide && !ConfigIni::instance()->damaged();
+    ui->Repair->setVisible(shown);
+    ui->label_2->setText(shown ? repairText : promptText);
 }
 
 void DialogChange::on_comboBox_activated(int index)

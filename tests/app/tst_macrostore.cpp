@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -426,6 +427,14 @@ void MacroStoreTest::renameReportsWhatHappened()
     QVERIFY(!QFile::exists(f + "/new.ini"));
     // ... but must not take the name of a file that exists.
     QCOMPARE(MacroStore::rename(f, "gone", "b"), R::TargetExists);
+
+    // A link that leads nowhere holds its name as well: the macro is not
+    // copied through it to wherever it points.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.filePath("made.ini"), f + "/d.ini"));
+    QCOMPARE(MacroStore::rename(f, "c", "d"), R::TargetExists);
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath("made.ini")));
+    QCOMPARE(readFile(f + "/c.ini"), QByteArray("1\n0x04 1 0\n"));
 }
 
 void MacroStoreTest::removeReportsWhatHappened()

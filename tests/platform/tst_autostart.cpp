@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -44,6 +48,8 @@ private slots:
     void noEntryWhenNothingCanStart();
     void theLinkDecides_data();
     void theLinkDecides();
+    void launcherReplacesOnlyALinkOrAFile_data();
+    void launcherReplacesOnlyALinkOrAFile();
 };
 
 void AutostartTest::execQuoting_data()
@@ -198,6 +204,9 @@ void AutostartTest::theLinkDecides_data()
     QTest::newRow("link gone") << "gone";
     QTest::newRow("link to another program") << "elsewhere";
     QTest::newRow("plain file in its place") << "file";
+    // The link is replaced as a name: what it leads to stays as it is.
+    QTest::newRow("link to a FIFO") << "FIFO";
+    QTest::newRow("link that leads nowhere") << "nowhere";
 }
 
 // An entry that runs the program through its launcher link starts the
@@ -225,6 +234,14 @@ void AutostartTest::theLinkDecides()
         QVERIFY(QFile::link(other, launcher));
     else if (link == QLatin1String("file"))
         QVERIFY(writeFile(launcher, "#!/bin/sh\n"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+    if (link == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, launcher));
+    } else if (link == QLatin1String("nowhere")) {
+        QVERIFY(QFile::link(nowhere, launcher));
+    }
     // The entry itself is untouched.
     QVERIFY(QFile::exists(autostart::entryPath(name)));
     QVERIFY(!autostart::isEnabled(name, executable));
@@ -232,8 +249,56 @@ void AutostartTest::theLinkDecides()
     QVERIFY(autostart::enable(name, executable));
     QVERIFY(autostart::isEnabled(name, executable));
     QCOMPARE(QFileInfo(launcher).symLinkTarget(), QFileInfo(executable).absoluteFilePath());
+    QCOMPARE(QFileInfo(fifo).exists(), link == QLatin1String("FIFO"));
+    QVERIFY(!QFileInfo::exists(nowhere));
     QVERIFY(autostart::disable(name));
     QVERIFY(!QFileInfo::exists(launcher));
+}
+
+void AutostartTest::launcherReplacesOnlyALinkOrAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("device") << "device";
+    QTest::newRow("folder") << "folder";
+}
+
+// What lies in the launcher link's place and is neither a link nor a
+// regular file is not the program's to replace: the entry is not written,
+// and the caller tells the user that the choice was not saved.
+void AutostartTest::launcherReplacesOnlyALinkOrAFile()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("device") && ::geteuid() != 0)
+        QSKIP("only root makes device nodes");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("100%")));
+    const QString executable = dir.filePath(QStringLiteral("100%/velmorax"));
+    QVERIFY(writeFile(executable, "#!/bin/sh\n"));
+    const QString name = QStringLiteral("velmorax-link-test");
+    const QString launcher = autostart::launcherPath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(launcher).absolutePath()));
+    const QByteArray path = QFile::encodeName(launcher);
+    if (kind == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        QCOMPARE(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    else
+        QVERIFY(QDir().mkpath(launcher));
+    const auto cleanUp = qScopeGuard([launcher] {
+        QFile::remove(launcher);
+        QDir(launcher).removeRecursively();
+    });
+
+    QVERIFY(!autostart::enable(name, executable));
+    QVERIFY(!QFileInfo::exists(autostart::entryPath(name)));
+    QVERIFY(!autostart::isEnabled(name, executable));
+    struct stat info;
+    QCOMPARE(::lstat(path.constData(), &info), 0);
+    QVERIFY(kind == QLatin1String("FIFO")     ? S_ISFIFO(info.st_mode)
+            : kind == QLatin1String("device") ? S_ISCHR(info.st_mode)
+                                              : S_ISDIR(info.st_mode));
 }
 
 VELMORAX_TEST_GUILESS_MAIN(AutostartTest)

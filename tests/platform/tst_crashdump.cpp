@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +113,78 @@ private slots:
         const int trace = report.indexOf(QStringLiteral("backtrace:\n"));
         QVERIFY(trace > 0);
         QVERIFY2(report.mid(trace).count(QLatin1Char('\n')) >= 3, qPrintable(report));
+    }
+
+    void aReportGoesOnlyIntoARegularFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("FIFO") << "FIFO";
+        QTest::newRow("link to a FIFO") << "link to a FIFO";
+        QTest::newRow("link that leads nowhere") << "link that leads nowhere";
+        QTest::newRow("link to a regular file") << "link to a regular file";
+    }
+
+    // A report's name already taken by anything but a regular file: no
+    // report then, rather than one through a link to wherever it leads, or
+    // a handler that waits for good on a FIFO. Every name the crash can
+    // take while the child may run is taken.
+    void aReportGoesOnlyIntoARegularFile()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath(QStringLiteral("Exception"));
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        constexpr int kChildSeconds = 30;
+        const QDateTime start = QDateTime::currentDateTime();
+        for (int s = -2; s <= 2 * kChildSeconds; ++s) {
+            const QDateTime at = start.addSecs(s);
+            const QString name = crashdump::fileNameFor(at.date().year(), at.date().month(), at.date().day(),
+                                                        at.time().hour(), at.time().minute(), at.time().second());
+            const QString path = folder + QLatin1Char('/') + name;
+            const QString target = elsewhere + QLatin1Char('/') + name;
+            if (what == QLatin1String("FIFO")) {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                continue;
+            }
+            if (what == QLatin1String("link to a FIFO"))
+                QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            if (what == QLatin1String("link to a regular file")) {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+            }
+            QVERIFY(QFile::link(target, path));
+        }
+        const QStringList before = QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CRASH_CHILD"), QStringLiteral("abort"));
+        env.insert(QStringLiteral("CRASH_FOLDER"), folder);
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("handle_segv=0:handle_abort=0:handle_sigfpe=0:detect_leaks=0"));
+        env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0:handle_sigfpe=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        const bool ended = child.waitForFinished(kChildSeconds * 1000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(-1);
+        }
+        QVERIFY2(ended, "the crash handler waited");
+        QCOMPARE(child.exitCode(), 128 + SIGABRT);
+
+        // Nothing was made or written where a link leads, and every name
+        // still holds what it held.
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+        for (const QString &name : QDir(elsewhere).entryList(QDir::Files))
+            QCOMPARE(QFileInfo(elsewhere + QLatin1Char('/') + name).size(), qint64(3));
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            const QFileInfo entry(folder + QLatin1Char('/') + name);
+            QVERIFY2(what == QLatin1String("FIFO") ? !entry.isSymLink() && !entry.isFile() : entry.isSymLink(),
+                     qPrintable(name));
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/userpaths.h"
 #include "support/fifowatchdog.h"
+#include "support/filesizelimit.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestUserPaths : public QObject
 {
@@ -198,6 +200,60 @@ private slots:
             QCOMPARE(chosen.openMode(), QIODevice::ReadOnly);
             QCOMPARE(chosen.readAll(), name == "empty" ? QByteArray() : QByteArray("bytes"));
         }
+    }
+
+    void iniFileNeedsNoTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("temp");
+        QTest::newRow("TMPDIR names a regular file") << "file";
+        QTest::newRow("TMPDIR names a missing folder") << "missing";
+        QTest::newRow("TMPDIR names a folder nobody may write") << "read-only";
+        QTest::newRow("the disk is full") << "full";
+    }
+
+    // Reading a settings file of a few kilobytes needs nothing written
+    // anywhere: a temporary folder that cannot be used must not make the
+    // catalogue or the user's settings read as missing.
+    void iniFileNeedsNoTemporaryFolder()
+    {
+        QFETCH(QString, temp);
+        if (temp == QLatin1String("read-only") && ::geteuid() == 0)
+            QSKIP("root writes to any folder");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("Macro.ini");
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Language]\nLanguage=2\n[Recent]\nFiles=a, \"b,c\"\n");
+        ini.close();
+        QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+        QVERIFY(QDir(dir.path()).mkdir("read-only"));
+        QVERIFY(QFile::setPermissions(dir.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([wasSet, oldTemp] {
+            if (wasSet)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        if (temp != QLatin1String("full"))
+            qputenv("TMPDIR", QFile::encodeName(dir.filePath(temp)));
+        QMap<QString, QVariant> values;
+        QString error;
+        bool read = false;
+        if (temp == QLatin1String("full")) {
+            FileSizeLimit full(0);
+            QVERIFY(full.active());
+            read = readIniFile(path, kOwnFileLimit, &values, &error);
+        } else {
+            read = readIniFile(path, kOwnFileLimit, &values, &error);
+        }
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(values.value("Language/Language").toString(), QStringLiteral("2"));
+        QCOMPARE(values.value("Recent/Files").toStringList(), QStringList({"a", "b,c"}));
+        QCOMPARE(values.size(), 2);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -255,6 +256,54 @@ private slots:
             QVERIFY(holder.waitForFinished(30000));
         }
         QCOMPARE(got, expected);
+    }
+
+    void lockNameTakenByAnythingButAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "FIFO";
+        QTest::newRow("link to a FIFO") << "link to a FIFO";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+
+    // Something else in the lock file's place is no running instance: the
+    // program starts at once (looking inside a FIFO would wait for good)
+    // and leaves the thing as it is. Run in a child, which is ended should
+    // it wait.
+    void lockNameTakenByAnythingButAFile()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("device") && ::geteuid() != 0)
+            QSKIP("only root makes device nodes");
+        QTemporaryDir dir;
+        const QString lock = dir.path() + "/VELMORAX.lock";
+        const QString fifo = dir.path() + "/fifo";
+        const QByteArray name = QFile::encodeName(lock);
+        if (kind == QLatin1String("FIFO")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to a FIFO")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(QFile::link(fifo, lock));
+        } else if (kind == QLatin1String("device")) {
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+        } else {
+            QVERIFY(QDir().mkpath(lock));
+        }
+        struct stat before;
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+
+        QProcess child;
+        const QString got = runChild(child, lock, "once");
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished(-1);
+        }
+        QCOMPARE(got, QStringLiteral("acquired"));
+        struct stat after;
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(after.st_ino, before.st_ino);
     }
 
     void unwritableLockFolderStillStarts()

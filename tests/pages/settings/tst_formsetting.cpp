@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -38,12 +39,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace pagetest;
 
@@ -492,16 +496,33 @@ void FormSettingTest::autoStartEntryNotWritable()
 void FormSettingTest::notSavedIsSaidOnce_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("full");
+    // What keeps the choice from being stored: nothing, a full folder, or
+    // Macro.ini and the autostart entry being links to a FIFO, which are
+    // not written through.
+    QTest::addColumn<QString>("blocked");
     // The text says what follows: the next start's language, or that the
     // program will not start at log-in.
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("language, folder full") << "language" << true << "NotSavedLanguage";
-    QTest::newRow("language saved") << "language" << false << "";
+    QTest::newRow("language, folder full") << "language"
+                                           << "full"
+                                           << "NotSavedLanguage";
+    QTest::newRow("language, link to a FIFO") << "language"
+                                              << "link"
+                                              << "NotSavedLanguage";
+    QTest::newRow("language saved") << "language"
+                                    << ""
+                                    << "";
     // Neither the entry nor Macro.ini can be written: still one notice.
-    QTest::newRow("autostart, folder full") << "autostart" << true << "NotSavedAutoStartOff";
-    QTest::newRow("autostart saved") << "autostart" << false << "";
+    QTest::newRow("autostart, folder full") << "autostart"
+                                            << "full"
+                                            << "NotSavedAutoStartOff";
+    QTest::newRow("autostart, link to a FIFO") << "autostart"
+                                               << "link"
+                                               << "NotSavedAutoStartOff";
+    QTest::newRow("autostart saved") << "autostart"
+                                     << ""
+                                     << "";
 }
 
 // What the user chose and the program could not store is said, once, in
@@ -509,15 +530,36 @@ void FormSettingTest::notSavedIsSaidOnce_data()
 void FormSettingTest::notSavedIsSaidOnce()
 {
     QFETCH(QString, action);
-    QFETCH(bool, full);
+    QFETCH(QString, blocked);
     QFETCH(QString, said);
+    const bool full = !blocked.isEmpty();
+
+    // Each file a link to a FIFO of the test's own, which stays a FIFO.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString fifo = elsewhere.filePath(QStringLiteral("fifo"));
+    const QStringList files = {MacroIni::instance()->filePath(),
+                               autostart::entryPath(QCoreApplication::applicationName())};
+    const auto restore = qScopeGuard([files] {
+        for (const QString &file : files)
+            if (QFileInfo(file).isSymLink())
+                QFile::remove(file);
+    });
+    if (blocked == QLatin1String("link")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &file : files) {
+            QFile::remove(file);
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QVERIFY(QFile::link(fifo, file));
+        }
+    }
 
     FormSetting page;
     ModalHandler modals;
     QStringList texts;
     modals.queue(keepText(&texts));
     {
-        std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(1) : nullptr);
+        std::unique_ptr<FileSizeLimit> limit(blocked == QLatin1String("full") ? new FileSizeLimit(1) : nullptr);
         QVERIFY(!limit || limit->active());
         if (action == QLatin1String("language"))
             emit child<QComboBox>(page, "comboBox")->activated(1);
@@ -532,6 +574,11 @@ void FormSettingTest::notSavedIsSaidOnce()
         QVERIFY(!autostart::isEnabled(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath()));
     } else {
         QCOMPARE(modals.seen, QStringList());
+    }
+    if (blocked == QLatin1String("link")) {
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        for (const QString &file : files)
+            QVERIFY2(QFileInfo(file).isSymLink(), qPrintable(file));
     }
     languageIndex = 0;
 }
