@@ -79,6 +79,7 @@ DOOR = (
     'device/linkcontrols.h',
     'device/pagelink.h',
     'device/receiverpairing.h',
+    'device/recordvalues.h',
     'device/screensync.h',
     'device/setters.h',
     'device/upgraderecord.h',
