@@ -86,6 +86,11 @@ bool namedByItsPresses(const KeyComboRecord &keys)
     return !leavesKeyPressed(keys, count);
 }
 
+bool sameEvent(const KeyEvent &a, const KeyEvent &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 bool isRepeatMode(int p2)
 {
     return (p2 >= 1 && p2 <= 250) || p2 == MacroStore::untilThisPressed || p2 == MacroStore::untilThisReleased
@@ -215,11 +220,53 @@ bool keyNameToEvent(const QString &name, int index, MacroRecord &macro, const QS
     return true;
 }
 
+const QVector<PlainOption> &plainOptions()
+{
+    static const QVector<PlainOption> rows = {
+        // the function list
+        {"LeftKey_3", MouseButton, LeftBit, 0, true},
+        {"RightKey_3", MouseButton, RightBit, 0, true},
+        {"MidKey", MouseButton, MiddleBit, 0, true},
+        {"BackKey_2", MouseButton, BackBit, 0, true},
+        {"ForWardKey", MouseButton, ForwardBit, 0, true},
+        {"DPI_2", ReportRateSwitch, 0, 0, true},
+        {"DPI_3", ConfigSwitch, 0, 0, true},
+        {"DPI_5", Undefined, 0, 0, true},
+        // DPI switch
+        {"VolumeUp_8", DpiSwitch, 1, 0, false},
+        {"VolumeUp_9", DpiSwitch, 2, 0, false},
+        {"VolumeUp_10", DpiSwitch, 3, 0, false},
+        // tilt
+        {"VolumeUp_2", Tilt, 1, 0, false},
+        {"VolumeDown_2", Tilt, 2, 0, false},
+        // wheel
+        {"VolumeUp_14", Wheel, 1, 0, false},
+        {"VolumeDown_14", Wheel, 2, 0, false},
+        // light toggles; the firmware gives p1 2 no meaning
+        {"VolumeUp_4", LightToggle, 0, 0, false},
+        {"VolumeUp_5", LightToggle, 1, 0, false},
+        {"VolumeUp_6", LightToggle, 3, 0, false},
+        {"VolumeUp_7", LightToggle, 4, 0, false},
+    };
+    return rows;
+}
+
+const QVector<DpiLockOption> &dpiLockOptions()
+{
+    // The object names do not follow the values.
+    static const QVector<DpiLockOption> rows = {
+        {"VolumeUp_11", 100}, {"VolumeUp_12", 200},  {"VolumeUp_13", 300},  {"VolumeUp_16", 400},
+        {"VolumeUp_15", 500}, {"VolumeUp_19", 600},  {"VolumeUp_20", 700},  {"VolumeUp_22", 800},
+        {"VolumeUp_18", 900}, {"VolumeUp_24", 1000}, {"VolumeUp_23", 1100}, {"VolumeUp_21", 1200},
+    };
+    return rows;
+}
+
 QVector<int> dpiLockChoices()
 {
     QVector<int> dpis;
-    for (int dpi = 100; dpi <= 1200; dpi += 100)
-        dpis << dpi;
+    for (const DpiLockOption &option : dpiLockOptions())
+        dpis << option.dpi;
     return dpis;
 }
 
@@ -239,38 +286,36 @@ bool dpiLockAvailable(const SensorTable &table, const QString &sensor, int dpi)
     return code >= 0 && code <= 0xFF && codeToDpi(table, sensor, code) == dpi;
 }
 
+QVector<int> dpiLockCodes(const SensorTable &table, const QString &sensor)
+{
+    QVector<int> codes;
+    for (const int dpi : dpiLockChoices())
+        if (dpiLockAvailable(table, sensor, dpi))
+            codes << dpiToCode(table, sensor, dpi);
+    return codes;
+}
+
 bool isKnownFunction(const ButtonFunction &function, int b)
 {
     const int p1 = function.p1;
     const int p2 = function.p2;
     switch (function.type) {
-    case Undefined:
-    case ReportRateSwitch:
-    case ConfigSwitch:
-        return p1 == 0 && p2 == 0;
-    case MouseButton:
-        return (p1 == LeftBit || p1 == RightBit || p1 == MiddleBit || p1 == BackBit || p1 == ForwardBit) && p2 == 0;
-    case DpiSwitch:
-        return p1 >= 1 && p1 <= 3 && p2 == 0;
-    case Tilt:
-    case Wheel:
-        return (p1 == 1 || p1 == 2) && p2 == 0;
     case FireKey:
         return p1 >= 10 && p2 <= 3;
     case KeyCombination:
         // A catalogue default such as "0x05,0x00,0xE9" names the multimedia
         // key's low byte where p2 stands; a mouse reset to its defaults may
         // hold it there.
-        return p1 == 0;
+        return p1 == 0 && (p2 == 0 || keytable::consumerKeyByLowByte(quint8(p2)));
     case Macro:
         return p1 == b && isRepeatMode(p2);
-    case LightToggle:
-        return (p1 == 0 || p1 == 1 || p1 == 3 || p1 == 4) && p2 == 0;
     case DpiLock:
-        // The code depends on the sensor; every byte is some DPI's code.
+        // The code depends on the sensor.
         return p2 == 0;
     }
-    return false;
+    const QVector<PlainOption> &options = plainOptions();
+    return std::any_of(options.cbegin(), options.cend(),
+                       [&](const PlainOption &o) { return o.type == function.type && o.p1 == p1 && o.p2 == p2; });
 }
 
 bool isPlayableKeySequence(const KeyComboRecord &keys)
@@ -278,7 +323,61 @@ bool isPlayableKeySequence(const KeyComboRecord &keys)
     return keys.count <= std::size(keys.events) && !leavesKeyPressed(keys, keys.count);
 }
 
-bool buttonRecordsSound(const FlashDataMap &record)
+bool isWrittenKeySequence(const KeyComboRecord &keys)
+{
+    if (keys.reserved[0] != 0 || keys.reserved[1] != 0 || keys.reserved[2] != 0)
+        return false;
+    const int count = keys.count;
+    if (isMultimediaRecord(keys)) {
+        const quint16 code = eventCode(keys.events[0]);
+        return count == 2 && keytable::consumerKeyByLowByte(quint8(code & 0xFF))
+               && sameEvent(keys.events[0], keyEvent(0, keytable::KindConsumer, code))
+               && sameEvent(keys.events[1], keyEvent(1, keytable::KindConsumer, code));
+    }
+    if (count < 2 || count > 2 * kMaxComboKeys || count % 2 != 0)
+        return false;
+    QVector<keytable::KeyCode> pressed;
+    for (int i = 0; i < count / 2; ++i) {
+        const keytable::KeyCode key{keys.events[i].kind, eventCode(keys.events[i])};
+        // A key of the combination vocabulary is the key its label names.
+        const QString name = hidKeyName(quint8(key.code & 0xFF), key.kind);
+        const std::optional<keytable::KeyCode> named = name.isEmpty() ? std::nullopt : keytable::comboKeyByName(name);
+        if (!named || *named != key || pressed.contains(key))
+            return false;
+        if (!sameEvent(keys.events[i], keyEvent(0, key.kind, key.code))
+            || !sameEvent(keys.events[count - 1 - i], keyEvent(1, key.kind, key.code)))
+            return false;
+        pressed << key;
+    }
+    return true;
+}
+
+bool isWrittenMacro(const MacroRecord &macro)
+{
+    const int length = macro.nameLength;
+    if (length < 1 || length > int(std::size(macro.name)))
+        return false;
+    const QByteArray bytes(reinterpret_cast<const char *>(macro.name), length);
+    if (bytes.contains('\0')
+        || std::any_of(std::begin(macro.name) + length, std::end(macro.name), [](unsigned char c) { return c != 0; }))
+        return false;
+    const QString name = QString::fromUtf8(bytes);
+    if (name.toUtf8() != bytes || !MacroStore::isSafeName(name))
+        return false;
+    if (macro.slotCount > MacroStore::recordEventMax)
+        return false;
+    for (int i = 0; i < macro.slotCount; ++i) {
+        const KeyEvent &e = macro.events[i];
+        const bool knownKind =
+            e.kind == keytable::KindModifier || e.kind == keytable::KindKeyboard || e.kind == keytable::KindMouseButton;
+        if (e.action > 1 || !knownKind || eventCode(e) > 0xFF
+            || qFromLittleEndian<quint32>(e.delay) > MacroStore::pauseMaxMs)
+            return false;
+    }
+    return true;
+}
+
+bool buttonRecordsSound(const FlashDataMap &record, const QVector<int> &lockCodes)
 {
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonFunction &function = record.buttonFunctions[b];
@@ -289,8 +388,22 @@ bool buttonRecordsSound(const FlashDataMap &record)
         if (record.keyCombos[b].count > std::size(record.keyCombos[b].events)
             || record.macros[b].slotCount > std::size(record.macros[b].events))
             return false;
-        if (function.type == KeyCombination && !isPlayableKeySequence(record.keyCombos[b]))
-            return false;
+        switch (function.type) {
+        case KeyCombination:
+            if (!isWrittenKeySequence(record.keyCombos[b]))
+                return false;
+            break;
+        case Macro:
+            if (!isWrittenMacro(record.macros[b]))
+                return false;
+            break;
+        case DpiLock:
+            if (!lockCodes.contains(function.p1))
+                return false;
+            break;
+        default:
+            break;
+        }
     }
     return true;
 }

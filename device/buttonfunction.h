@@ -129,6 +129,30 @@ QString comboText(const KeyComboRecord &keys);
 // and the event untouched, for any other name.
 bool keyNameToEvent(const QString &name, int index, MacroRecord &macro, const QStringList &mouseButtonNames);
 
+// --- the button page's options ---------------------------------------------
+// An option whose function is a fixed triple, by the object name of its
+// button on the page's form.
+struct PlainOption
+{
+    const char *object;
+    quint8 type;
+    quint8 p1;
+    quint8 p2;
+    // An entry of the function list (rather than an option of a right-hand
+    // page): it clears the right panel's check marks first.
+    bool listEntry;
+};
+const QVector<PlainOption> &plainOptions();
+
+// A DPI lock value and its option, top to bottom on the DPI lock page
+// (100, 200, ... 1200 DPI).
+struct DpiLockOption
+{
+    const char *object;
+    int dpi;
+};
+const QVector<DpiLockOption> &dpiLockOptions();
+
 // --- DPI lock --------------------------------------------------------------
 // The DPI values the DPI-lock options offer.
 QVector<int> dpiLockChoices();
@@ -139,22 +163,42 @@ int codeToDpi(const SensorTable &table, const QString &sensor, int code);
 // Whether a DPI can be locked on this sensor: its code fits the record's
 // byte and reads back as the same DPI.
 bool dpiLockAvailable(const SensorTable &table, const QString &sensor, int dpi);
+// The codes the DPI-lock options write on this sensor: those of the choices
+// it can lock.
+QVector<int> dpiLockCodes(const SensorTable &table, const QString &sensor);
 
 // --- records from outside -------------------------------------------------
-// Whether device button b may hold `function`: a triple of the type table
-// above with a parameter the program writes (for a macro, p1 is b itself and
-// p2 a repeat mode), or a key-sequence triple as a model's catalogue names
-// its default, whose p2 may carry the multimedia key's low byte.
+// Whether device button b may hold `function`: the triple of a plain option,
+// a fire key within its dialog's ranges, a macro on b itself (p1) with a
+// repeat mode (p2), a DPI lock (its code is the sensor's: see
+// buttonRecordsSound), or a key sequence, whose p2 is 0 or, as a model's
+// catalogue names its default, the low byte of a multimedia key.
 bool isKnownFunction(const ButtonFunction &function, int b);
 // Whether a key-sequence record keeps to its six events and, once played,
 // leaves no key pressed.
 bool isPlayableKeySequence(const KeyComboRecord &keys);
+// Whether a key-sequence record is one the page writes: a combination of one
+// to three distinct keys of the combination vocabulary, pressed in turn and
+// released in reverse (as parseKeyCombination makes it, which the key
+// combination dialog and the catalogue defaults use), or one multimedia key
+// pressed and released (makeConsumerKeyRecord; the key known by its code's
+// low byte, as its label knows it). A sequence of no events, keys released
+// in any other order, a key of no name or its reserved bytes set are not.
+bool isWrittenKeySequence(const KeyComboRecord &keys);
+// Whether a macro record is one the macro binding writes (MacroStore::
+// toRecord of a macro of the macro folder): a name checkName accepts, as
+// UTF-8 of its length and zero after it, and in each slot in use a press or
+// release of a key, modifier or mouse button with a one-byte code and a
+// pause the record can hold. Slots past its count are not looked at.
+bool isWrittenMacro(const MacroRecord &macro);
 // Whether the button part of `record` is one the program could have put on
 // the mouse: every function known, every key sequence and macro count inside
-// its record, and every key sequence in force playable. Anything else would
-// give the mouse what no page can show or undo (a key held down for good, a
-// function of no option).
-bool buttonRecordsSound(const FlashDataMap &record);
+// its record, and in force every key sequence and macro as the page writes
+// it and every DPI lock at one of `lockCodes` (dpiLockCodes of the model's
+// sensor). Anything else would give the mouse what no page can show or undo
+// (a key held down for good, a function of no option, a label naming
+// nothing, a DPI no option offers).
+bool buttonRecordsSound(const FlashDataMap &record, const QVector<int> &lockCodes);
 
 // --- factory defaults ------------------------------------------------------
 // The functions a mouse leaves the factory with, per device button; shown

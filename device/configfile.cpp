@@ -1,6 +1,5 @@
 #include "device/configfile.h"
 
-#include "app/configini.h"
 #include "device/buttonfunction.h"
 #include "device/devicestate.h"
 #include "platform/atomicfile.h"
@@ -41,7 +40,7 @@ QString textUpToZero(const QByteArray &field)
 
 } // namespace
 
-int parseConfigFile(QIODevice *device, const QString &sensorName, int maxStages, FlashDataMap *out)
+int parseConfigFile(QIODevice *device, const recordvalues::Model &model, FlashDataMap *out)
 {
     QDataStream in(device);
     QByteArray tag, sensor, record;
@@ -51,20 +50,22 @@ int parseConfigFile(QIODevice *device, const QString &sensorName, int maxStages,
         return 1;
     if (!readField(in, sizeof(FlashDataMap), &record) || record.size() != int(sizeof(FlashDataMap)))
         return 1;
-    if (textUpToZero(sensor) != textUpToZero(configFileSensorField(sensorName)))
+    if (textUpToZero(sensor) != textUpToZero(configFileSensorField(model.sensor)))
         return 2;
     const auto *bytes = reinterpret_cast<const unsigned char *>(record.constData());
     const int stages = bytes[1];
     const int activeStage = bytes[2];
-    if (stages > maxStages)
+    if (stages > model.maxStages)
         return 2;
     if (stages < 1 || activeStage >= stages)
         return 1;
     FlashDataMap read;
     std::memcpy(&read, record.constData(), sizeof read);
-    // No page writes such a record, so none of our exports holds one.
-    if (!buttonfn::buttonRecordsSound(read))
-        return 1;
+    // No page of the model writes such a record, so none of our exports
+    // holds one; the mouse would get what no page can show or undo.
+    if (!recordvalues::settingsWritten(read, model)
+        || !buttonfn::buttonRecordsSound(read, buttonfn::dpiLockCodes(model.table, model.sensor)))
+        return 2;
     std::memcpy(out, &read, sizeof read);
     return 0;
 }
@@ -96,8 +97,5 @@ int readConfigFile(const QString &fileName, FlashDataMap *out)
         qDebug() << "failed";
         return 1;
     }
-    const QString group = QStringLiteral("Drive") + QString::number(currentDevice.get().modelIndex + 1);
-    const QString sensor = ConfigIni::instance()->value(group, QStringLiteral("Sensor"));
-    const int maxStages = ConfigIni::instance()->value(group, QStringLiteral("DPIMaxGrade")).toInt();
-    return parseConfigFile(&file, sensor, maxStages, out);
+    return parseConfigFile(&file, recordvalues::catalogueModel(currentDevice.get().modelIndex), out);
 }

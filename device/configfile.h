@@ -4,6 +4,7 @@
 // model it was made for. The button page writes them, the wait notice reads
 // them for an import. QtCore only.
 
+#include "device/recordvalues.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
@@ -12,9 +13,12 @@
 class QIODevice;
 
 // Reads an exported configuration file for the open model into *out.
-// Returns 0 accepted, 1 not a readable configuration file (also one whose
-// buttons hold what the program never writes: buttonfn::buttonRecordsSound),
-// 2 made for another sensor or holding more DPI stages than the model has.
+// Returns 0 accepted, 1 not a readable configuration file (no stage or an
+// active stage past the count included), 2 made for another sensor or
+// holding a value no page of the model writes: more DPI stages than it has,
+// any other setting outside its page's choices (recordvalues::
+// settingsWritten), a button the button page would not write
+// (buttonfn::buttonRecordsSound with the sensor's DPI-lock codes).
 // *out is written only when the result is 0.
 int readConfigFile(const QString &fileName, FlashDataMap *out);
 
@@ -27,6 +31,5 @@ QByteArray configFileSensorField(const QString &sensorName);
 // could not be written.
 bool writeConfigFile(const QString &fileName, const QString &sensorName, const FlashDataMap &record);
 
-// The same check on an open stream, with the model's sensor name and its
-// highest DPI stage count given.
-int parseConfigFile(QIODevice *device, const QString &sensorName, int maxStages, FlashDataMap *out);
+// The same check on an open stream, for the model `model`.
+int parseConfigFile(QIODevice *device, const recordvalues::Model &model, FlashDataMap *out);

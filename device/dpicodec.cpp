@@ -341,6 +341,22 @@ int decodeStageDpi(const SensorTable &table, const QString &sensor, int code, in
     return dpi;
 }
 
+bool isEditorStageCode(const SensorTable &table, const DpiRange &range, const QString &sensor, int xCode, int yCode,
+                       int flags)
+{
+    if (xCode != yCode || xCode < 0 || xCode > 0xFF || flags < 0 || flags > 0xFF)
+        return false;
+    const int dpi = decodeStageDpi(table, sensor, xCode, flags);
+    // The slider's range, as the sensor page sets it.
+    const bool known = range.valid() && range.lowest() < range.highest();
+    const int lowest = known ? range.lowest() : kDefaultDpiMin;
+    const int highest = known ? range.highest() : kDefaultDpiMax;
+    if (dpi < lowest || dpi > highest || snapDpi(range, dpi).value != dpi)
+        return false;
+    const DpiCode written = encodeStageDpi(table, range, sensor, dpi, flags);
+    return (written.code & 0xFF) == xCode && written.flags == flags;
+}
+
 int dpiLockCode(const SensorTable &table, const QString &sensor, int dpi)
 {
     return encodeStageDpi(table, DpiRange(), sensor, dpi, 0).code;

@@ -143,6 +143,15 @@ DpiCode encodeStageDpi(const SensorTable &table, const DpiRange &range, const QS
 // has no name for.
 int decodeStageDpi(const SensorTable &table, const QString &sensor, int code, int flags);
 
+// Whether a stage's bytes are what a DPI editor writes: the same code on
+// both axes, and code and flags as the encoder gives them for a DPI of the
+// model's grid (for a model without a valid range, one of the slider's
+// default range). A code past the range, between its segments or off its
+// steps, a flags byte the encoder never makes or an unnamed code of a table
+// sensor is not.
+bool isEditorStageCode(const SensorTable &table, const DpiRange &range, const QString &sensor, int xCode, int yCode,
+                       int flags);
+
 // DPI-lock values of the button functions: no segments, no scale flags, the
 // divisor is always 50.
 int dpiLockCode(const SensorTable &table, const QString &sensor, int dpi);

@@ -89,6 +89,7 @@ DOOR = (
     'device/linkcontrols.h',
     'device/pagelink.h',
     'device/receiverpairing.h',
+    'device/recordvalues.h',
     'device/screensync.h',
     'device/setters.h',
     'device/upgraderecord.h',

@@ -13,6 +13,7 @@
 #include "device/dpicodec.h"
 #include "device/linkcontrols.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 #include "pages/buttons/buttonnotices.h"
 #include "pages/buttons/buttonoptions.h"
 #include "pages/buttons/macrobinding.h"
@@ -452,7 +453,7 @@ void Buttoninterface::refillFrom(const FlashDataMap &record)
 
     ui->DebunceButton->setIndex(record.debounceTime);
     releaseDebounceIndex = record.releaseDebounce;
-    wheelDebounceIndex = record.wheelDebounce / 10 - 1;
+    wheelDebounceIndex = recordvalues::wheelDebounceIndexOf(record.wheelDebounce);
     const QSignalBlocker blockRelease(ui->DebunceRelease);
     const QSignalBlocker blockWheel(ui->WheelDebunce);
     ui->DebunceRelease->setCurrentIndex(releaseDebounceIndex);
@@ -1046,7 +1047,7 @@ void Buttoninterface::SlotAllLanguage(int index)
     for (int j = 0; j < ui->DebunceRelease->count(); ++j)
         ui->DebunceRelease->setItemText(j, QString::number(j) + ms);
     for (int k = 0; k < ui->WheelDebunce->count(); ++k)
-        ui->WheelDebunce->setItemText(k, QString::number(10 * (k + 1)) + ms);
+        ui->WheelDebunce->setItemText(k, QString::number(recordvalues::wheelDebounceMsAt(k)) + ms);
 
     // The labels follow the new texts: from the open device's record when
     // one is held, else from the cache of the device chosen last.
@@ -1187,8 +1188,8 @@ void Buttoninterface::on_WheelDebunce_currentIndexChanged(int index)
 {
     if (!uiReady || index < 0)
         return;
-    if (sendOrRestore(setWheelDebounce((index + 1) * 10), ui->WheelDebunce, &QComboBox::setCurrentIndex,
-                      wheelDebounceIndex))
+    if (sendOrRestore(setWheelDebounce(recordvalues::wheelDebounceMsAt(index)), ui->WheelDebunce,
+                      &QComboBox::setCurrentIndex, wheelDebounceIndex))
         wheelDebounceIndex = index;
 }
 

@@ -16,48 +16,6 @@
 
 namespace buttonoptions {
 
-const QVector<PlainOption> &plainOptions()
-{
-    static const QVector<PlainOption> rows = {
-        // the function list
-        {"LeftKey_3", 1, 1, 0, true},
-        {"RightKey_3", 1, 2, 0, true},
-        {"MidKey", 1, 4, 0, true},
-        {"BackKey_2", 1, 8, 0, true},
-        {"ForWardKey", 1, 16, 0, true},
-        {"DPI_2", 7, 0, 0, true},
-        {"DPI_3", 9, 0, 0, true},
-        {"DPI_5", 0, 0, 0, true},
-        // DPI switch
-        {"VolumeUp_8", 2, 1, 0, false},
-        {"VolumeUp_9", 2, 2, 0, false},
-        {"VolumeUp_10", 2, 3, 0, false},
-        // tilt
-        {"VolumeUp_2", 3, 1, 0, false},
-        {"VolumeDown_2", 3, 2, 0, false},
-        // wheel
-        {"VolumeUp_14", 11, 1, 0, false},
-        {"VolumeDown_14", 11, 2, 0, false},
-        // light toggles; the firmware gives p1 2 no meaning
-        {"VolumeUp_4", 8, 0, 0, false},
-        {"VolumeUp_5", 8, 1, 0, false},
-        {"VolumeUp_6", 8, 3, 0, false},
-        {"VolumeUp_7", 8, 4, 0, false},
-    };
-    return rows;
-}
-
-const QVector<DpiLockOption> &dpiLockOptions()
-{
-    // The object names do not follow the values.
-    static const QVector<DpiLockOption> rows = {
-        {"VolumeUp_11", 100}, {"VolumeUp_12", 200},  {"VolumeUp_13", 300},  {"VolumeUp_16", 400},
-        {"VolumeUp_15", 500}, {"VolumeUp_19", 600},  {"VolumeUp_20", 700},  {"VolumeUp_22", 800},
-        {"VolumeUp_18", 900}, {"VolumeUp_24", 1000}, {"VolumeUp_23", 1100}, {"VolumeUp_21", 1200},
-    };
-    return rows;
-}
-
 QString optionSheet(const QString &pictureDir)
 {
     return look::imageSheet(

@@ -4,9 +4,10 @@
 // selected button, and the handlers that write it.
 //
 // The tables are plain data: the options with a fixed function triple and
-// the DPI lock values. The selectors and their order are the button
-// records' (buttonfn::selectorName, buttonfn::selectorListOrder), the
-// multimedia options the key table's (keytable::consumerKeyAt).
+// the DPI lock values (buttonfn::plainOptions, buttonfn::dpiLockOptions).
+// The selectors and their order are the button records'
+// (buttonfn::selectorName, buttonfn::selectorListOrder), the multimedia
+// options the key table's (keytable::consumerKeyAt).
 //
 // ButtonFunctionOptions is the one handler behind the page's option slots:
 // each slot hands it its option's object name (or, for the fire key and the
@@ -37,27 +38,12 @@ struct ConsumerKey;
 
 namespace buttonoptions {
 
-// An option whose function is a fixed triple.
-struct PlainOption
-{
-    const char *object;
-    quint8 type;
-    quint8 p1;
-    quint8 p2;
-    // An entry of the function list (rather than an option of a right-hand
-    // page): it clears the right panel's check marks first.
-    bool listEntry;
-};
-const QVector<PlainOption> &plainOptions();
-
-// A DPI lock value and its option, top to bottom on the DPI lock page
-// (100, 200, ... 1200 DPI).
-struct DpiLockOption
-{
-    const char *object;
-    int dpi;
-};
-const QVector<DpiLockOption> &dpiLockOptions();
+// The options with a fixed triple and the DPI lock values are the button
+// records' tables, which an imported record is held against too.
+using buttonfn::DpiLockOption;
+using buttonfn::dpiLockOptions;
+using buttonfn::PlainOption;
+using buttonfn::plainOptions;
 
 // What the panels show for a button's function when its selector is
 // chosen: the right-hand page, the function-list entry that is checked and

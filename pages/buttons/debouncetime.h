@@ -5,6 +5,8 @@
 // the user's is written to the mouse, and put back when the mouse refuses it.
 // Both announce the chosen text (SigDebunce) for the summary panel.
 
+#include "device/recordvalues.h"
+
 #include <QFrame>
 
 #include <memory>
@@ -18,7 +20,7 @@ class DebounceTime : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr int kItemCount = 31;
+    static constexpr int kItemCount = recordvalues::kDebounceChoiceCount;
 
     explicit DebounceTime(QWidget *parent = nullptr);
     ~DebounceTime() override;

@@ -4,6 +4,7 @@
 #include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 #include "pages/lighting/lighteditor.h"
 
 #include <QAbstractButton>
@@ -13,26 +14,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-
-namespace {
-
-constexpr int kBrightnessBytes[10] = {16, 30, 60, 90, 128, 150, 180, 210, 230, 255};
-
-} // namespace
-
-int dpiLedBrightnessByte(int step)
-{
-    return kBrightnessBytes[qBound(1, step, 10) - 1];
-}
-
-int dpiLedBrightnessStep(int byte)
-{
-    for (int i = 0; i < 10; ++i) {
-        if (kBrightnessBytes[i] == byte)
-            return i + 1;
-    }
-    return byte;
-}
 
 DpiLedEffect::DpiLedEffect(QWidget *parent) : QFrame(parent) {}
 
@@ -71,7 +52,7 @@ bool DpiLedEffect::mayWrite() const
 
 void DpiLedEffect::applyLayout(int index)
 {
-    if (index < 0 || index > 2)
+    if (index < 0 || index >= recordvalues::kDpiLedModeCount)
         return;
     const QSignalBlocker speedBlock(m_c.speed);
     const QSignalBlocker brightnessBlock(m_c.brightness);
@@ -220,5 +201,5 @@ void DpiLedEffect::on_SpeedH_valueChanged(int value)
 void DpiLedEffect::on_LightH_valueChanged(int value)
 {
     released(m_c.brightness, m_c.brightnessValue, m_brightnessAccepted, value, &setDpiLedBrightness,
-             dpiLedBrightnessByte(value));
+             recordvalues::dpiLedBrightnessByte(value));
 }

@@ -13,12 +13,6 @@ class QLabel;
 class QSlider;
 class QSpinBox;
 
-// Brightness step 1..10 and the byte the mouse stores for it.
-int dpiLedBrightnessByte(int step);
-// The step of a stored byte; a byte outside the table is passed on as it is
-// (the controls clamp it).
-int dpiLedBrightnessStep(int byte);
-
 class DpiLedEffect : public QFrame
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "device/devicestate.h"
 #include "device/lightstate.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 #include "pages/hubconnections.h"
 
 #include <QTabBar>
@@ -87,7 +88,7 @@ void LampLight::showDpiLed(const FlashDataMap &record)
     else if (led.mode == 1 || led.mode == 2)
         ui->frameEffect->showMode(led.mode);
     ui->frameEffect->showSpeed(led.speed);
-    ui->frameEffect->showBrightnessStep(dpiLedBrightnessStep(led.brightness));
+    ui->frameEffect->showBrightnessStep(recordvalues::dpiLedBrightnessStep(led.brightness));
 }
 
 void LampLight::showMouseLight(const FlashDataMap &record)
@@ -192,7 +193,7 @@ void LampLight::SlotFormB()
 
 void LampLight::SlotAllLanguage(int index)
 {
-    for (int item = 0; item < 3; ++item)
+    for (int item = 0; item < recordvalues::kDpiLedModeCount; ++item)
         ui->frameEffect->setModeItemText(
             item, catalogueOption(QStringLiteral("DPIEffectOptions"), QString::number(item), index));
     const QString light = QStringLiteral("light");

@@ -3,24 +3,13 @@
 #include "app/postmsg.h"
 #include "app/widgets/buttonchoice.h"
 #include "device/devicestate.h"
+#include "device/recordvalues.h"
 #include "device/setters.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 
-namespace {
-
-struct Rate
-{
-    int code;      // record byte 0
-    int hz;        // what the summary panel shows
-    int rateClass; // 0 up to 1000 Hz, 1 from 2000 Hz on
-};
-
-constexpr Rate kRates[ReportRateRow::kRateCount] = {{8, 125, 0},   {4, 250, 0},   {2, 500, 0},  {1, 1000, 0},
-                                                    {16, 2000, 1}, {32, 4000, 1}, {64, 8000, 1}};
-
-} // namespace
+using recordvalues::kReportRates;
 
 ReportRateRow::ReportRateRow(QWidget *parent, int shownIndex) : QFrame(parent), m_rateIndex(shownIndex) {}
 
@@ -36,15 +25,12 @@ void ReportRateRow::setUp(const Buttons &buttons, const Face &face)
 
 int ReportRateRow::indexOfCode(int code)
 {
-    for (int i = 0; i < kRateCount; ++i)
-        if (kRates[i].code == code)
-            return i;
-    return -1;
+    return recordvalues::reportRateIndexOfCode(code);
 }
 
 int ReportRateRow::codeOfIndex(int index)
 {
-    return index >= 0 && index < kRateCount ? kRates[index].code : 0;
+    return index >= 0 && index < kRateCount ? kReportRates[index].code : 0;
 }
 
 int ReportRateRow::classOfLink(int linkCode)
@@ -72,7 +58,7 @@ void ReportRateRow::setRateIndex(int index)
         return;
     showGroupChoice(rateGroup, index);
     if (m_face.announcesRate)
-        emit PostMsg::instance()->SigAddReport(kRates[index].hz);
+        emit PostMsg::instance()->SigAddReport(kReportRates[index].hz);
 }
 
 void ReportRateRow::setVisibleRates(int rateClass)
@@ -92,17 +78,17 @@ void ReportRateRow::choose(int index, bool checked)
     // A refill shows the mouse's own rate; nothing of it goes back.
     if (m_face.holdsDuringRefill && sensorPageRefreshing)
         return;
-    if (!setReportRate(kRates[index].code)) {
+    if (!setReportRate(kReportRates[index].code)) {
         // The mouse keeps its rate: show it again.
         showGroupChoice(rateGroup, m_rateIndex);
         if (m_face.announcesRate && m_rateIndex >= 0 && m_rateIndex < kRateCount)
-            emit PostMsg::instance()->SigAddReport(kRates[m_rateIndex].hz);
+            emit PostMsg::instance()->SigAddReport(kReportRates[m_rateIndex].hz);
         return;
     }
     if (m_face.announcesRate)
-        emit PostMsg::instance()->SigAddReport(kRates[index].hz);
+        emit PostMsg::instance()->SigAddReport(kReportRates[index].hz);
     m_rateIndex = index;
-    emit PostMsg::instance()->SigHideModel(kRates[index].rateClass);
+    emit PostMsg::instance()->SigHideModel(kReportRates[index].rateClass);
 }
 
 void ReportRateRow::on_Button125HZ_clicked(bool checked)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/recordvalues.h"
+
 #include <QFrame>
 
 #include <array>
@@ -18,7 +20,7 @@ class ReportRateRow : public QFrame
     Q_OBJECT
 
 public:
-    static constexpr int kRateCount = 7;
+    static constexpr int kRateCount = recordvalues::kReportRateCount;
     using Buttons = std::array<QAbstractButton *, kRateCount>;
 
     // Selects rate index 0..6 (125 .. 8000 Hz) as the mouse holds it;

@@ -8,6 +8,7 @@
 #include "device/devicestate.h"
 #include "device/dpicodec.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 #include "pages/hubconnections.h"
 #include "platform/userpaths.h"
 
@@ -17,11 +18,10 @@
 
 namespace {
 
-// Performance time entries: record byte 13 (units of 10 seconds).
-constexpr int kPerformanceTimes[] = {1, 3, 6, 12, 18, 30, 60, 90};
-constexpr int kPerformanceTimeCount = int(sizeof kPerformanceTimes / sizeof kPerformanceTimes[0]);
+using recordvalues::kPerformanceTimeCount;
+using recordvalues::kPerformanceTimes;
 
-constexpr int kCorded = 2; // sensor-mode entry shown for cables and high rates
+constexpr int kCorded = recordvalues::kCordedSensorMode; // shown for cables and high rates
 
 // Tip icon x of the sensor-mode and performance captions per language index.
 struct TipPlace
@@ -38,7 +38,8 @@ QString modelGroup()
 
 bool highRateCode(int code)
 {
-    return code == 16 || code == 32 || code == 64;
+    const int rate = recordvalues::reportRateIndexOfCode(code);
+    return rate >= 0 && recordvalues::kReportRates[rate].rateClass == 1;
 }
 
 bool linkWithHighRates(int linkCode)
@@ -208,7 +209,7 @@ void Sensor::refill(const FlashDataMap &record, bool fromDevice)
             ui->frameRate->setRateIndex(3);
 
         currentSensorModel = catalogue->value(group, QStringLiteral("Sensor"));
-        if (currentSensorModel == QLatin1String("3950"))
+        if (recordvalues::sensorHasShortLod(currentSensorModel))
             ui->frameLOD->showShortLod();
         else
             ui->frameLOD->hideShortLod();
@@ -346,7 +347,7 @@ void Sensor::SlotFormReset()
         }
 
         currentSensorModel = ConfigIni::instance()->value(modelGroup(), QStringLiteral("Sensor"));
-        if (currentSensorModel == QLatin1String("3950"))
+        if (recordvalues::sensorHasShortLod(currentSensorModel))
             ui->frameLOD->showShortLod();
         else
             ui->frameLOD->hideShortLod();

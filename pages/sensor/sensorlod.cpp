@@ -5,13 +5,14 @@
 #include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 
 #include <QListView>
 
 namespace {
 
 const char *const kDistanceTexts[] = {"1mm", "2mm", "0.7mm"};
-constexpr int kShortLod = 2; // distance index of 0.7 mm
+constexpr int kShortLod = recordvalues::kShortLodDistance; // 0.7 mm
 
 } // namespace
 
@@ -126,7 +127,8 @@ void SensorLOD::on_LOD_currentIndexChanged(int index)
     const int distance = distanceAt(index);
     if (distance < 0)
         return;
-    if (!sendOrRestore(setLod(distance + 1), ui->LOD, &QComboBox::setCurrentIndex, positionOf(m_lodIndex)))
+    if (!sendOrRestore(setLod(recordvalues::lodCodeOf(distance)), ui->LOD, &QComboBox::setCurrentIndex,
+                       positionOf(m_lodIndex)))
         return;
     m_lodIndex = distance;
     emit PostMsg::instance()->SigAddLOD(distanceText(distance));

@@ -5,6 +5,7 @@
 #include "app/widgets/look.h"
 #include "device/devicestate.h"
 #include "device/pagelink.h"
+#include "device/recordvalues.h"
 #include "pages/sensor/sensorlod.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,7 @@ namespace {
 // Distance indexes as the sensor page's box numbers them.
 constexpr int kOneMm = 0;
 constexpr int kTwoMm = 1;
-constexpr int kShortLod = 2;
+constexpr int kShortLod = recordvalues::kShortLodDistance;
 
 } // namespace
 
@@ -83,7 +84,8 @@ void SensorLODB::choose(int distance)
     if (!uiReady || sensorPageRefreshing)
         return;
     // A click on the chosen distance writes it again: the user asked for it.
-    if (sendOrRestore(setLod(distance + 1), lodGroup, [&] { showGroupChoice(lodGroup, m_lodIndex); }))
+    if (sendOrRestore(setLod(recordvalues::lodCodeOf(distance)), lodGroup,
+                      [&] { showGroupChoice(lodGroup, m_lodIndex); }))
         m_lodIndex = distance;
 }
 

@@ -159,7 +159,9 @@ FlashDataMap factoryRecord()
     r.performanceTime = 1;
     r.wheelDebounce = 10;
     r.releaseDebounce = 4;
-    static const unsigned char codes[8] = {0x09, 0x13, 0x27, 0x4F, 0x63, 0x77, 0x9F, 0xC7};
+    // Codes every sensor of the catalogue names on the stages its model
+    // shows (a table sensor knows only the codes of its table).
+    static const unsigned char codes[8] = {0x10, 0x13, 0x27, 0x4F, 0x63, 0x77, 0x9F, 0xC7};
     static const unsigned char colours[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 255, 0},
                                                 {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {255, 128, 0}};
     for (int i = 0; i < 8; ++i) {

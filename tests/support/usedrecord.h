@@ -5,6 +5,7 @@
 // plays a mix of two records. Widget-free.
 
 #include "app/macrostore.h"
+#include "device/advancedvalues.h"
 #include "device/buttonfunction.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/records.h"
@@ -53,7 +54,9 @@ inline FlashDataMap usedRecord(int seed)
             r.buttonFunctions[b] = buttonfn::factoryFunction(b);
         }
     }
-    r.sleepTime = quint8(3 + seed);
+    // A sleep time of the advanced page's, other than the factory's, so an
+    // import of the record is taken and changes the settings too.
+    r.sleepTime = quint8(advanced::sleepCodeAt((seed + 3) % advanced::kSleepChoiceCount));
     std::uint8_t image[dump::kImageSize];
     dump::recordToImage(r, image);
     FlashDataMap normal;

@@ -12,6 +12,7 @@
 #include "pages/settings/inportfail.h"
 #include "platform/keys/keytable.h"
 
+#include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/buttonpagefixture.h"
 #include "support/pagefixture.h"
@@ -486,7 +487,7 @@ private slots:
         QVERIFY(bytes.mid(36) == QByteArray(reinterpret_cast<const char *>(&currentFlashData), 10460));
         FlashDataMap back{};
         file.seek(0);
-        QCOMPARE(parseConfigFile(&file, QStringLiteral("3950"), 8, &back), 0);
+        QCOMPARE(parseConfigFile(&file, recordvalues::catalogueModel(0), &back), 0);
         QVERIFY(pagetest::sameRecord(back, currentFlashData));
     }
 
@@ -494,12 +495,17 @@ private slots:
     {
         for (const QString sensor : {"ABCDEFGHIJKL", "ABCDEFGHIJKLMNOP"}) {
             QTemporaryDir dir;
-            const FlashDataMap record = pagetest::withPlainButtons(pagetest::patternRecord(4, 1));
+            // Settings a page writes for a model of that sensor (no DPI
+            // table, the first model's range), buttons as a page leaves them.
+            recordvalues::Model model = recordvalues::catalogueModel(0);
+            model.sensor = sensor;
+            FlashDataMap record = pagetest::withPlainButtons(hidusb::dump::factoryRecord());
+            record.liftOffDistance = 2;
             QVERIFY(writeConfigFile(dir.filePath("a.bin"), sensor, record));
             QFile file(dir.filePath("a.bin"));
             QVERIFY(file.open(QIODevice::ReadOnly));
             FlashDataMap back{};
-            QCOMPARE(parseConfigFile(&file, sensor, 8, &back), 0);
+            QCOMPARE(parseConfigFile(&file, model, &back), 0);
             QVERIFY(pagetest::sameRecord(back, record));
         }
     }

@@ -235,7 +235,7 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("config.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         FlashDataMap back{};
-        QCOMPARE(parseConfigFile(&file, QStringLiteral("3950"), 8, &back), 0);
+        QCOMPARE(parseConfigFile(&file, recordvalues::catalogueModel(0), &back), 0);
         QVERIFY(bytesOf(back) == bytesOf(flash));
     }
 

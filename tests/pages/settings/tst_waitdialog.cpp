@@ -7,9 +7,11 @@
 
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "device/buttonfunction.h"
 #include "device/reportdecoder.h"
 #include "pages/settings/inportfail.h"
 #include "pages/settings/updataparam.h"
+#include "platform/hidusb/dumpformat.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -370,13 +374,31 @@ void WaitDialogTest::importRejectedFile_data()
                                      << "DialogEConfigMismatch";
     QTest::newRow("truncated") << good.left(good.size() / 2) << 1 << "DialogConfigError";
     QTest::newRow("garbage") << QByteArray(3000, '\x5a') << 1 << "DialogConfigError";
-    // Well formed, for this model and with buttons a page writes, but
-    // holding a key event the mouse has no encoding for: the library refuses
-    // it and nothing is sent.
-    FlashDataMap unfit = withPlainButtons(patternRecord(3, 1));
+    // Well formed, for this model and with settings and buttons a page
+    // writes, but holding a key event the mouse has no encoding for (in a
+    // key sequence no button plays): the library refuses it and nothing is
+    // sent.
+    FlashDataMap unfit = hidusb::dump::factoryRecord();
     unfit.keyCombos[0].events[0].action = 2;
     QTest::newRow("record the mouse cannot hold")
         << exportedFile("Derez", "3950", unfit) << 2 << "DialogEConfigMismatch";
+    // Settings and buttons no page of the model writes do not match the
+    // device either, as a stage count it does not have.
+    FlashDataMap unwritten = hidusb::dump::factoryRecord();
+    std::memset(recordBytes(unwritten), 0xFF, offsetof(FlashDataMap, buttonFunctions));
+    unwritten.dpiStageCount = 4;
+    unwritten.activeDpiStage = 1;
+    QTest::newRow("settings no page writes")
+        << exportedFile("Derez", "3950", unwritten) << 2 << "DialogEConfigMismatch";
+    FlashDataMap typedInTurn = hidusb::dump::factoryRecord();
+    typedInTurn.buttonFunctions[2] = ButtonFunction{5, 0, 0};
+    typedInTurn.keyCombos[2] = *buttonfn::parseKeyCombination(QStringLiteral("A"));
+    typedInTurn.keyCombos[2].count = 4;
+    typedInTurn.keyCombos[2].events[2] = typedInTurn.keyCombos[2].events[0];
+    typedInTurn.keyCombos[2].events[3] = typedInTurn.keyCombos[2].events[1];
+    typedInTurn.keyCombos[2].events[2].code = typedInTurn.keyCombos[2].events[3].code = 0x05;
+    QTest::newRow("key combination typed in turn")
+        << exportedFile("Derez", "3950", typedInTurn) << 2 << "DialogEConfigMismatch";
 }
 
 void WaitDialogTest::importRejectedFile()
