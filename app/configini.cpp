@@ -3,8 +3,27 @@
 #include "platform/userpaths.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSet>
+
+namespace {
+
+// Whether `key` lies in a model's group: "Drive<N>/", N a whole number from 1
+// without leading zeros. Checked by hand: a regular expression would compile
+// and keep a matcher for this one test at every start.
+bool isModelKey(const QString &key)
+{
+    const QLatin1String prefix("Drive");
+    if (!key.startsWith(prefix))
+        return false;
+    int at = prefix.size();
+    if (at >= key.size() || key.at(at) < QLatin1Char('1') || key.at(at) > QLatin1Char('9'))
+        return false;
+    while (++at < key.size() && key.at(at) >= QLatin1Char('0') && key.at(at) <= QLatin1Char('9')) {
+    }
+    return at < key.size() && key.at(at) == QLatin1Char('/');
+}
+
+} // namespace
 
 ConfigIni *ConfigIni::instance()
 {
@@ -24,10 +43,9 @@ ConfigIni::ConfigIni(const QString &path) : m_path(path)
                  qPrintable(error));
         return;
     }
-    static const QRegularExpression model(QStringLiteral("^Drive[1-9][0-9]*/"));
     m_damaged = true;
     for (auto it = m_values.cbegin(); it != m_values.cend() && m_damaged; ++it)
-        m_damaged = !model.match(it.key()).hasMatch();
+        m_damaged = !isModelKey(it.key());
     if (m_damaged)
         qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(path));
 }
