@@ -1,8 +1,8 @@
 #include "app/configini.h"
 
+#include "platform/owncatalogue.h"
 #include "platform/userpaths.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 namespace {
@@ -29,25 +29,39 @@ ConfigIni *ConfigIni::instance()
 {
     // Created once, also when two threads ask at the same moment (a local
     // static is initialised under the compiler's own lock); never deleted.
-    static ConfigIni *const store =
-        new ConfigIni(QCoreApplication::applicationDirPath() + QStringLiteral("/usersetting/Config.ini"));
+    // It takes the process's one read of the file, which the device
+    // library's simulator shares.
+    static ConfigIni *const store = new ConfigIni(ownCatalogue());
     return store;
 }
 
 ConfigIni::ConfigIni(const QString &path) : m_path(path)
 {
     QString error;
-    if (!readIniFile(path, kOwnFileLimit, &m_values, &error)) {
+    QMap<QString, QVariant> values;
+    const bool read = readIniFile(path, kOwnFileLimit, &values, &error);
+    take(read, values, error);
+}
+
+ConfigIni::ConfigIni(const OwnCatalogue &catalogue) : m_path(catalogue.path)
+{
+    take(catalogue.read, catalogue.values, catalogue.error);
+}
+
+void ConfigIni::take(bool read, const QMap<QString, QVariant> &values, const QString &error)
+{
+    if (!read) {
         m_damaged = true;
-        qWarning("VELMORAX cannot read its catalogue %s (%s): reinstall the program.", qPrintable(path),
+        qWarning("VELMORAX cannot read its catalogue %s (%s): reinstall the program.", qPrintable(m_path),
                  qPrintable(error));
         return;
     }
+    m_values = values;
     m_damaged = true;
     for (auto it = m_values.cbegin(); it != m_values.cend() && m_damaged; ++it)
         m_damaged = !isModelKey(it.key());
     if (m_damaged)
-        qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(path));
+        qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(m_path));
 }
 
 bool ConfigIni::isCodedKey(const QString &key)
