@@ -63,9 +63,11 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
-    trayIcon = new QSystemTrayIcon(QIcon(pictureDir + QStringLiteral("Logo.png")));
+    // One icon for both: each icon made from a file reads and decodes it.
+    const QIcon logo(pictureDir + QStringLiteral("Logo.png"));
+    trayIcon = new QSystemTrayIcon(logo);
     trayIcon->setToolTip(productName);
-    setWindowIcon(QIcon(pictureDir + QStringLiteral("Logo.png")));
+    setWindowIcon(logo);
 
     emit hub->SigLanguageSameA(languageIndex);
     emit hub->SigLanguageSameB(languageIndex);

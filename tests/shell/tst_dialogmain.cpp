@@ -59,6 +59,9 @@ private slots:
         QCOMPARE(window.currentPage(), 0);
         QVERIFY(window.tray());
         QCOMPARE(window.tray()->toolTip(), QStringLiteral("VELMORAX"));
+        // The logo on the window and on the tray icon.
+        QVERIFY(!window.windowIcon().availableSizes().isEmpty());
+        QCOMPARE(window.tray()->icon().availableSizes(), window.windowIcon().availableSizes());
         QVERIFY(!window.tray()->isVisible());
         // The catalogue is loaded with all three languages.
         QCOMPARE(languageTables.languageCount(), 3);
