@@ -1,35 +1,67 @@
 #include "app/configini.h"
 
+#include "platform/owncatalogue.h"
 #include "platform/userpaths.h"
 
-#include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSet>
+
+namespace {
+
+// Whether `key` lies in a model's group: "Drive<N>/", N a whole number from 1
+// without leading zeros. Checked by hand: a regular expression would compile
+// and keep a matcher for this one test at every start.
+bool isModelKey(const QString &key)
+{
+    const QLatin1String prefix("Drive");
+    if (!key.startsWith(prefix))
+        return false;
+    int at = prefix.size();
+    if (at >= key.size() || key.at(at) < QLatin1Char('1') || key.at(at) > QLatin1Char('9'))
+        return false;
+    while (++at < key.size() && key.at(at) >= QLatin1Char('0') && key.at(at) <= QLatin1Char('9')) {
+    }
+    return at < key.size() && key.at(at) == QLatin1Char('/');
+}
+
+} // namespace
 
 ConfigIni *ConfigIni::instance()
 {
     // Created once, also when two threads ask at the same moment (a local
     // static is initialised under the compiler's own lock); never deleted.
-    static ConfigIni *const store =
-        new ConfigIni(QCoreApplication::applicationDirPath() + QStringLiteral("/usersetting/Config.ini"));
+    // It takes the process's one read of the file, which the device
+    // library's simulator shares.
+    static ConfigIni *const store = new ConfigIni(ownCatalogue());
     return store;
 }
 
 ConfigIni::ConfigIni(const QString &path) : m_path(path)
 {
     QString error;
-    if (!readIniFile(path, kOwnFileLimit, &m_values, &error)) {
+    QMap<QString, QVariant> values;
+    const bool read = readIniFile(path, kOwnFileLimit, &values, &error);
+    take(read, values, error);
+}
+
+ConfigIni::ConfigIni(const OwnCatalogue &catalogue) : m_path(catalogue.path)
+{
+    take(catalogue.read, catalogue.values, catalogue.error);
+}
+
+void ConfigIni::take(bool read, const QMap<QString, QVariant> &values, const QString &error)
+{
+    if (!read) {
         m_damaged = true;
-        qWarning("VELMORAX cannot read its catalogue %s (%s): reinstall the program.", qPrintable(path),
+        qWarning("VELMORAX cannot read its catalogue %s (%s): reinstall the program.", qPrintable(m_path),
                  qPrintable(error));
         return;
     }
-    static const QRegularExpression model(QStringLiteral("^Drive[1-9][0-9]*/"));
+    m_values = values;
     m_damaged = true;
     for (auto it = m_values.cbegin(); it != m_values.cend() && m_damaged; ++it)
-        m_damaged = !model.match(it.key()).hasMatch();
+        m_damaged = !isModelKey(it.key());
     if (m_damaged)
-        qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(path));
+        qWarning("VELMORAX's catalogue %s describes no model: reinstall the program.", qPrintable(m_path));
 }
 
 bool ConfigIni::isCodedKey(const QString &key)

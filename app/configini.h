@@ -10,6 +10,8 @@
 // values are stored Base64-encoded; value() and valueList() hand them out
 // decoded. Read from the GUI and the library threads: nothing changes after
 // the constructor.
+struct OwnCatalogue;
+
 class ConfigIni
 {
 public:
@@ -18,6 +20,8 @@ public:
 
     // A store over another file (tests, tools).
     explicit ConfigIni(const QString &path);
+    // A store over a catalogue already read.
+    explicit ConfigIni(const OwnCatalogue &catalogue);
     ConfigIni(const ConfigIni &) = delete;
     ConfigIni &operator=(const ConfigIni &) = delete;
 
@@ -42,6 +46,8 @@ public:
     static QString decode(const QString &coded);
 
 private:
+    void take(bool read, const QMap<QString, QVariant> &values, const QString &error);
+
     QMap<QString, QVariant> m_values; // "group/key" -> text or list of texts
     QString m_path;
     bool m_damaged = false;

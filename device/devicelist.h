@@ -36,6 +36,28 @@ extern QList<DeviceAllInfo> listedDevices;
 // index of an unrecognised device.
 extern int deviceTotal;
 
+// While one of these lives unreleased, a list change that the library's
+// device-change callback hands over from its own thread waits: the main
+// window holds the changes until its first frame is on screen, so that frame
+// does not wait for the library's first look at the devices. A change asked
+// for on the GUI thread itself runs at once, as ever. release() runs the
+// change that waited, once; a hold that ends unreleased drops it (the list
+// page it held for ends with it). GUI thread only.
+class ListChangeHold
+{
+public:
+    ListChangeHold();
+    ~ListChangeHold();
+    ListChangeHold(const ListChangeHold &) = delete;
+    ListChangeHold &operator=(const ListChangeHold &) = delete;
+
+    void release();
+    bool holding() const { return m_holding; }
+
+private:
+    bool m_holding = true;
+};
+
 // Re-identifies entry n, refreshes its online state and receiver ID, and has
 // the list page repaint its button (no-op when out of range).
 void refreshDeviceEntry(int n);

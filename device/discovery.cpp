@@ -56,6 +56,11 @@ private:
 ChangeGuard listChange;
 ChangeGuard pageChange;
 
+// Holds in force (ListChangeHold), and whether a list change handed over
+// from the library's thread waits for their release.
+int listChangeHolds = 0;
+bool listChangeWaits = false;
+
 // Runs fn on the GUI thread: now when called there, otherwise queued.
 template <typename Fn>
 void onGuiThreadLater(Fn fn)
@@ -322,7 +327,48 @@ QString versionText(quint16 version)
 
 void onListDeviceChanged()
 {
-    onGuiThreadLater([] { listChange.run(runListDeviceChange); });
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        listChange.run(runListDeviceChange);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (listChangeHolds > 0) {
+                listChangeWaits = true;
+                return;
+            }
+            listChange.run(runListDeviceChange);
+        },
+        Qt::QueuedConnection);
+}
+
+ListChangeHold::ListChangeHold()
+{
+    ++listChangeHolds;
+}
+
+ListChangeHold::~ListChangeHold()
+{
+    if (!m_holding)
+        return;
+    // Ended without a release: the list page it held for is gone with it.
+    if (--listChangeHolds == 0)
+        listChangeWaits = false;
+}
+
+void ListChangeHold::release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (--listChangeHolds > 0 || !listChangeWaits)
+        return;
+    listChangeWaits = false;
+    listChange.run(runListDeviceChange);
 }
 
 void enumerateListDevices(const QStringList &vids, const QStringList &pids)

@@ -32,8 +32,9 @@ extern UsbAddressInfo listAddressInfo;
 // The list page's callback.
 
 // The list page's device-change callback. Safe to call from any thread: the
-// work is handed to the GUI thread. A change that arrives while the previous
-// one is still being handled (a notice of it is open) runs once afterwards.
+// work is handed to the GUI thread, where it waits while a ListChangeHold is
+// in force (devicelist.h). A change that arrives while the previous one is
+// still being handled (a notice of it is open) runs once afterwards.
 void onListDeviceChanged();
 
 // Appends one entry to both lists for every identified path; a path found

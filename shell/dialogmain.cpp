@@ -7,6 +7,7 @@
 #include "app/textcatalogue.h"
 #include "app/widgets/look.h"
 #include "app/widgets/notices.h"
+#include "device/devicelist.h"
 #include "device/list/dialogchange.h"
 #include "device/setters.h"
 #include "pages/device/dialog.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain)
@@ -41,6 +43,9 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     // Crashes are reported from the start, whether or not a device is open.
     crashHandler.install();
 
+    // The list page arms the library's device-change callback; the device
+    // list it hears of is built once the window's first frame is on screen.
+    firstFrameHold = std::make_unique<ListChangeHold>();
     deviceListPage = new DialogChange(this);
     deviceListPage->setListPageDialogs(&settingsListPageDialogs());
     ui->stackedWidgetMain->addWidget(deviceListPage);
@@ -58,9 +63,11 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
-    trayIcon = new QSystemTrayIcon(QIcon(pictureDir + QStringLiteral("Logo.png")));
+    // One icon for both: each icon made from a file reads and decodes it.
+    const QIcon logo(pictureDir + QStringLiteral("Logo.png"));
+    trayIcon = new QSystemTrayIcon(logo);
     trayIcon->setToolTip(productName);
-    setWindowIcon(QIcon(pictureDir + QStringLiteral("Logo.png")));
+    setWindowIcon(logo);
 
     emit hub->SigLanguageSameA(languageIndex);
     emit hub->SigLanguageSameB(languageIndex);
@@ -88,6 +95,31 @@ void DialogMain::scaleFonts(float factor)
 {
     fontFactor = factor;
     look::scaleFonts(this, factor);
+}
+
+void DialogMain::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (firstFrameHold && firstFrameHold->holding() && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool DialogMain::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *handle = windowHandle();
+    if (handle && watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        // The expose paints the frame and hands it to the screen once this
+        // filter has returned; the list is built after that.
+        QTimer::singleShot(0, this, &DialogMain::firstFrameShown);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogMain::firstFrameShown()
+{
+    if (firstFrameHold)
+        firstFrameHold->release();
 }
 
 void DialogMain::ensureDevicePage()
@@ -127,6 +159,8 @@ void DialogMain::SlotAllLanguage(int index)
 
 void DialogMain::SlotChangeMainDialog(int index)
 {
+    // The window has moved on: a list change that waited is not held longer.
+    firstFrameShown();
     markUiReady();
     if (index == 0) {
         leaveDevicePage();

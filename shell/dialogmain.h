@@ -14,6 +14,7 @@ class QMenu;
 class DialogChange;
 class Dialog;
 class CutFinished;
+class ListChangeHold;
 
 namespace Ui {
 class DialogMain;
@@ -72,6 +73,9 @@ protected:
     // Coming back from the task bar after a hide without a tray counts as
     // coming back from the tray.
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Sees the window's first expose, which paints its first frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void hideToTray();
@@ -80,6 +84,9 @@ private:
     void restoreWindow();
     void migrateLanguageSetting();
     void ensureDevicePage();
+    // The first frame is on screen (or the window has moved on before it):
+    // the device list the library found meanwhile is built now.
+    void firstFrameShown();
     // The device-link side of the window (dialogmain_link.cpp).
     void setDriverStatus(int status);
     void markUiReady();
@@ -114,4 +121,6 @@ private:
     bool minimisedInsteadOfTray = false;
     float fontFactor = 1.0f;
     CrashDumpHandler crashHandler;
+    // Holds the list page's first rebuild until the first frame is shown.
+    std::unique_ptr<ListChangeHold> firstFrameHold;
 };

@@ -10,10 +10,13 @@
 // resident memory at that moment; the report gives the medians and the
 // program's ratios and differences against the bare window and the floor.
 //
-//   bench_startup [runs [program]]
+//   bench_startup [--fresh] [--settle=SECONDS] [runs [program]]
 //
 // runs: how many of each, after one warm-up (default 10); program: another
 // build of the program to measure (default: the one beside this tool).
+// --fresh: every run gets a new home folder, so each is a first start.
+// --settle: the memory is read a second time this many seconds after the
+// first frame, when what a program put off past its first frame has run.
 //
 // The program runs against the simulated devices with a private home folder.
 
@@ -46,6 +49,7 @@ struct Sample
     double ms = 0;
     double cpuMs = 0;
     double rssMiB = 0;
+    double settledMiB = 0;
 };
 
 // CPU time of all of a process's live threads, from the scheduler's
@@ -140,7 +144,7 @@ public:
     }
 
     // Starts `program` and waits for its first painted window.
-    bool run(const QString &program, const QString &home, Sample &out)
+    bool run(const QString &program, const QString &home, int settleSeconds, Sample &out)
     {
         // Forget what an earlier run left in the queue.
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
@@ -190,6 +194,10 @@ public:
                 out.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 out.rssMiB = residentMiB(child);
                 out.cpuMs = cpuMs(child);
+                if (settleSeconds > 0) {
+                    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+                    out.settledMiB = residentMiB(child);
+                }
                 ok = true;
                 break;
             }
@@ -221,21 +229,34 @@ double median(std::vector<double> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    bool fresh = false;
+    int settleSeconds = 0;
+    std::vector<const char *> positional;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--fresh")
+            fresh = true;
+        else if (arg.startsWith("--settle="))
+            settleSeconds = std::max(0, arg.mid(9).toInt());
+        else
+            positional.push_back(argv[i]);
+    }
+    const int runs = positional.size() > 0 ? std::max(1, atoi(positional[0])) : 10;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir + QStringLiteral("/velmorax");
+    const QString program =
+        positional.size() > 1 ? QString::fromLocal8Bit(positional[1]) : dir + QStringLiteral("/velmorax");
     // The program, the floor (a bare window with the program's background
     // picture and font) and the bare window, in turn.
     struct Measured
     {
         const char *label;
         QString path;
-        std::vector<double> ms, cpu, mib;
-        double medianMs = 0, medianCpu = 0, medianMiB = 0;
+        std::vector<double> ms, cpu, mib, settled;
+        double medianMs = 0, medianCpu = 0, medianMiB = 0, medianSettled = 0;
     };
-    Measured measured[3] = {{"program", program, {}, {}, {}},
-                            {"floor", dir + QStringLiteral("/bench_floor_window"), {}, {}, {}},
-                            {"bare window", dir + QStringLiteral("/bench_bare_window"), {}, {}, {}}};
+    Measured measured[3] = {{"program", program, {}, {}, {}, {}},
+                            {"floor", dir + QStringLiteral("/bench_floor_window"), {}, {}, {}, {}},
+                            {"bare window", dir + QStringLiteral("/bench_bare_window"), {}, {}, {}, {}}};
     QTemporaryDir home;
     XServer server;
     if (!home.isValid() || !server.start()) {
@@ -247,27 +268,41 @@ int main(int argc, char *argv[])
     // Warm-up: the program's first start creates its user folders and the
     // simulator's flash; all of them fill the file cache.
     for (const Measured &m : measured)
-        server.run(m.path, home.path(), sample);
+        server.run(m.path, home.path(), 0, sample);
 
     for (int i = 0; i < runs; ++i) {
         for (Measured &m : measured) {
-            if (!server.run(m.path, home.path(), sample)) {
+            QTemporaryDir freshHome;
+            if (fresh && !freshHome.isValid()) {
+                fprintf(stderr, "bench_startup: could not make a home folder\n");
+                return 1;
+            }
+            if (!server.run(m.path, fresh ? freshHome.path() : home.path(), settleSeconds, sample)) {
                 fprintf(stderr, "bench_startup: %s showed no window\n", m.label);
                 return 1;
             }
             m.ms.push_back(sample.ms);
             m.cpu.push_back(sample.cpuMs);
             m.mib.push_back(sample.rssMiB);
+            m.settled.push_back(sample.settledMiB);
         }
     }
 
-    printf("start-up to the first painted frame, median of %d runs each\n", runs);
-    printf("  %-12s %8s %8s %9s\n", "", "wall", "cpu", "memory");
+    printf("start-up to the first painted frame, median of %d runs each%s\n", runs,
+           fresh ? ", each a first start" : "");
+    printf("  %-12s %8s %8s %9s", "", "wall", "cpu", "memory");
+    if (settleSeconds > 0)
+        printf("  memory %d s later", settleSeconds);
+    printf("\n");
     for (Measured &m : measured) {
         m.medianMs = median(m.ms);
         m.medianCpu = median(m.cpu);
         m.medianMiB = median(m.mib);
-        printf("  %-12s %5.1f ms %5.1f ms %5.1f MiB\n", m.label, m.medianMs, m.medianCpu, m.medianMiB);
+        m.medianSettled = median(m.settled);
+        printf("  %-12s %5.1f ms %5.1f ms %5.1f MiB", m.label, m.medianMs, m.medianCpu, m.medianMiB);
+        if (settleSeconds > 0)
+            printf("  %5.1f MiB", m.medianSettled);
+        printf("\n");
     }
     const Measured &p = measured[0];
     for (int i = 2; i >= 1; --i) {
@@ -275,6 +310,9 @@ int main(int argc, char *argv[])
         printf("  against the %-11s time %.2fx (cpu %.2fx), memory %.2fx (%+.1f MiB)\n", base.label,
                p.medianMs / base.medianMs, p.medianCpu / base.medianCpu, p.medianMiB / base.medianMiB,
                p.medianMiB - base.medianMiB);
+        if (settleSeconds > 0)
+            printf("  %-24s memory %d s later %.2fx (%+.1f MiB)\n", "", settleSeconds,
+                   p.medianSettled / base.medianSettled, p.medianSettled - base.medianSettled);
     }
     return 0;
 }

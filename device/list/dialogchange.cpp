@@ -172,6 +172,10 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog
                                     {QStringLiteral("Left.png"), QStringLiteral("LeftClick.png")}, look::Fit::Stretch));
     look::setSheet(ui->comboBox, look::comboSheet(dir));
     auto *view = new QListView(ui->comboBox);
+    // Every row is one line of the box's font: measuring the first row is
+    // enough. The box lays the list out at every font change, also while it
+    // is closed, and measuring each language's name loads that script's font.
+    view->setUniformItemSizes(true);
     look::setSheet(view, look::comboListSheet());
     ui->comboBox->setView(view);
     ui->comboBox->setMaxVisibleItems(5);

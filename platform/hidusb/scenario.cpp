@@ -1,9 +1,9 @@
 #include "platform/hidusb/scenario.h"
 
 #include "platform/hidusb/hexid.h"
+#include "platform/owncatalogue.h"
 #include "platform/userpaths.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,13 +37,12 @@ QStringList codedList(const QMap<QString, QVariant> &ini, const QString &key)
 CatalogueDefaults catalogueDefaults()
 {
     CatalogueDefaults d;
-    if (!QCoreApplication::instance())
+    // The program's own read of the file: a damaged catalogue leaves the
+    // defaults.
+    const OwnCatalogue &catalogue = ownCatalogue();
+    if (!catalogue.read)
         return d;
-    const QString file = QCoreApplication::applicationDirPath() + "/usersetting/Config.ini";
-    // Read as the program reads it: a damaged catalogue leaves the defaults.
-    QMap<QString, QVariant> ini;
-    if (!readIniFile(file, kOwnFileLimit, &ini))
-        return d;
+    const QMap<QString, QVariant> &ini = catalogue.values;
     const QStringList vids = codedList(ini, "Option/VID");
     std::uint16_t v = 0;
     if (!vids.isEmpty() && parseHexId(vids.first(), &v))

@@ -132,6 +132,34 @@ private slots:
         QVERIFY(store.valueList(QStringLiteral("Option"), QStringLiteral("VID")).isEmpty());
     }
 
+    // A catalogue describes a model only with a group "Drive<N>", N a whole
+    // number from 1 written without leading zeros; without one it is damaged.
+    void catalogueWithoutAModelIsDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("first model") << QByteArray("[Option]\nDeviceTotal=1\n[Drive1]\nMID=29\n") << false;
+        QTest::newRow("model 12 alone") << QByteArray("[Drive12]\nMID=29\n") << false;
+        QTest::newRow("model 10") << QByteArray("[Drive10]\nMID=29\n") << false;
+        QTest::newRow("options only") << QByteArray("[Option]\nDeviceTotal=1\n") << true;
+        QTest::newRow("model 0") << QByteArray("[Drive0]\nMID=29\n") << true;
+        QTest::newRow("leading zero") << QByteArray("[Drive01]\nMID=29\n") << true;
+        QTest::newRow("no number") << QByteArray("[Drive]\nMID=29\n") << true;
+        QTest::newRow("letters after the number") << QByteArray("[Drive1a]\nMID=29\n") << true;
+        QTest::newRow("lower case") << QByteArray("[drive1]\nMID=29\n") << true;
+        QTest::newRow("prefix before the name") << QByteArray("[XDrive1]\nMID=29\n") << true;
+        QTest::newRow("key named like a model") << QByteArray("[Option]\nDrive1=29\n") << true;
+        QTest::newRow("digit of another script") << QByteArray("[Drive1\xd9\xa3]\nMID=29\n") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+    }
+
+    void catalogueWithoutAModelIsDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QCOMPARE(ConfigIni(writeCatalogue(content)).damaged(), damaged);
+    }
+
     void concurrentReadersSeeTheSameValues()
     {
         const QString path = writeCatalogue(

@@ -35,6 +35,9 @@ private slots:
     void refreshIgnoresIndexesOutsideTheList_data();
     void refreshIgnoresIndexesOutsideTheList();
     void callbackFromALibraryThreadRunsOnTheGuiThread();
+    void heldChangeWaitsForTheRelease_data();
+    void heldChangeWaitsForTheRelease();
+    void changeOnTheGuiThreadIsNotHeld();
 
 private:
     void discover();
@@ -306,6 +309,65 @@ void TestDiscovery::callbackFromALibraryThreadRunsOnTheGuiThread()
     QVERIFY(hidusb::sim::journal().isEmpty());
     // ... the work runs once the GUI thread gets to it.
     QTRY_COMPARE(listedDevices.size(), 1);
+}
+
+void TestDiscovery::heldChangeWaitsForTheRelease_data()
+{
+    QTest::addColumn<bool>("released");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("released") << true << 1;
+    QTest::newRow("two changes, released") << true << 2;
+    QTest::newRow("ended unreleased") << false << 1;
+}
+
+// A change handed over from the library's thread waits while held; the
+// release runs it once, a hold that ends unreleased drops it, and the next
+// change runs as ever.
+void TestDiscovery::heldChangeWaitsForTheRelease()
+{
+    QFETCH(bool, released);
+    QFETCH(int, changes);
+    LOAD_DEVICES(receiverWithMouse("rx", 8));
+    {
+        ListChangeHold hold;
+        for (int i = 0; i < changes; ++i) {
+            std::thread other([] { onListDeviceChanged(); });
+            other.join();
+        }
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(listedDevices.isEmpty());
+        if (released) {
+            hidusb::sim::clearJournal();
+            hold.release();
+            QCOMPARE(listedDevices.size(), 1);
+            // Once, however many changes waited: one search per product id list.
+            int searches = 0;
+            for (const auto &entry : hidusb::sim::journal())
+                searches += entry.function == QLatin1String("UsbFinderC_FindHidDevicesByDefaultDeviceId");
+            QVERIFY(searches > 0);
+            listedDevices.clear();
+            hidusb::sim::clearJournal();
+            onListDeviceChanged();
+            int again = 0;
+            for (const auto &entry : hidusb::sim::journal())
+                again += entry.function == QLatin1String("UsbFinderC_FindHidDevicesByDefaultDeviceId");
+            QCOMPARE(searches, again);
+            listedDevices.clear();
+        }
+    }
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(listedDevices.isEmpty());
+    std::thread other([] { onListDeviceChanged(); });
+    other.join();
+    QTRY_COMPARE(listedDevices.size(), 1);
+}
+
+void TestDiscovery::changeOnTheGuiThreadIsNotHeld()
+{
+    LOAD_DEVICES(receiverWithMouse("rx", 8));
+    ListChangeHold hold;
+    onListDeviceChanged();
+    QCOMPARE(listedDevices.size(), 1);
 }
 
 VELMORAX_TEST_MAIN(TestDiscovery)

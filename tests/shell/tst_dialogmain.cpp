@@ -99,9 +99,61 @@ private slots:
         QCOMPARE(window.currentPage(), 0);
         QVERIFY(window.tray());
         QCOMPARE(window.tray()->toolTip(), QStringLiteral("VELMORAX"));
+        // The logo on the window and on the tray icon.
+        QVERIFY(!window.windowIcon().availableSizes().isEmpty());
+        QCOMPARE(window.tray()->icon().availableSizes(), window.windowIcon().availableSizes());
         QVERIFY(!window.tray()->isVisible());
         // The catalogue is loaded with all three languages.
         QCOMPARE(languageTables.languageCount(), 3);
+    }
+
+    // The window's first frame does not wait for the library's first look at
+    // the devices, which it has handed over by then: the device list is
+    // built right after that frame, all the same.
+    void firstFrameComesBeforeTheDeviceList()
+    {
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        DialogMain window;
+        QVERIFY(hidusb::sim::waitIdle());
+        auto *list = window.findChild<DialogChange *>();
+        QVERIFY(list);
+        struct FirstPaint : QObject
+        {
+            QWidget *page = nullptr;
+            int buttons = -1; // device buttons when the page was first painted
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && buttons < 0)
+                    buttons = page->findChildren<QToolButton *>(QStringLiteral("btn0")).size();
+                return false;
+            }
+        } firstPaint;
+        firstPaint.page = list;
+        list->installEventFilter(&firstPaint);
+        window.show();
+        QTRY_VERIFY(firstPaint.buttons >= 0);
+        QCOMPARE(firstPaint.buttons, 0);
+        QTRY_VERIFY(list->findChild<QToolButton *>(QStringLiteral("btn0")));
+        QCOMPARE(listedDevices.size(), 1);
+        StopUsbChanged();
+        QVERIFY(hidusb::sim::waitIdle());
+    }
+
+    // A window that moves on to the device page before its first frame does
+    // not hold the list's changes any longer.
+    void pageChangeBeforeTheFirstFrameEndsTheHold()
+    {
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        DialogMain window;
+        QVERIFY(hidusb::sim::waitIdle());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        emit PostMsg::instance()->SigChangeMainDialog(1);
+        emit PostMsg::instance()->SigChangeMainDialog(0);
+        QVERIFY(hidusb::sim::waitIdle());
+        QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        StopUsbChanged();
+        QVERIFY(hidusb::sim::waitIdle());
     }
 
     void languageMovesOutOfTheRegistry_data()

@@ -24,6 +24,14 @@
 
 namespace {
 
+// Whether the process has loaded a window system's OpenGL integration
+// (which brings the graphics driver with it).
+bool openGlLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("glintegrations/");
+}
+
 // Child mode: run the program; once its event loop runs, note which windows
 // it shows and end it the way a user would.
 int runProgram()
@@ -45,6 +53,7 @@ int runProgram()
                         printf("window: %s\n", qPrintable(w->windowTitle()));
                         // The list page has talked to the library by now.
                         printf("journal: %d\n", int(hidusb::sim::journal().size()));
+                        printf("opengl: %d\n", int(openGlLoaded()));
                         emit PostMsg::instance()->SigChangeSize(3);
                     }
                 }
@@ -87,6 +96,34 @@ class TestStartupFlow : public QObject
 {
     Q_OBJECT
 
+    // Runs the program on a display server of its own (skipped without Xvfb).
+    void runOnPrivateDisplay(QStringList *out, int *exitCode)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed");
+        QProcess server;
+        QString display;
+        for (int n = 150 + QCoreApplication::applicationPid() % 300, tries = 0; tries < 20; ++n, ++tries) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            display = QStringLiteral(":%1").arg(n);
+            break;
+        }
+        QVERIFY(!display.isEmpty());
+        server.start(xvfb, {display, QStringLiteral("-terminate"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+        QVERIFY(server.waitForStarted());
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+
+        *out = runChild(*exitCode, {{QStringLiteral("DISPLAY"), display},
+                                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}});
+        server.kill();
+        server.waitForFinished();
+    }
+
 private slots:
     void init() { QDir(userDataRoot()).removeRecursively(); }
 
@@ -122,32 +159,27 @@ private slots:
         // resets). The program reads the desktop width before the
         // application connects; that read must not be the last client
         // leaving, or the application finds no display.
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            QSKIP("Xvfb is not installed");
-        QProcess server;
-        QString display;
-        for (int n = 150 + QCoreApplication::applicationPid() % 300, tries = 0; tries < 20; ++n, ++tries) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            display = QStringLiteral(":%1").arg(n);
-            break;
-        }
-        QVERIFY(!display.isEmpty());
-        server.start(xvfb, {display, QStringLiteral("-terminate"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
-        QVERIFY(server.waitForStarted());
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
-
+        QStringList out;
         int exitCode = -2;
-        const QStringList out = runChild(exitCode, {{QStringLiteral("DISPLAY"), display},
-                                                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}});
-        server.kill();
-        server.waitForFinished();
+        runOnPrivateDisplay(&out, &exitCode);
+        if (QTest::currentTestFailed() || out.isEmpty())
+            return;
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.contains(QStringLiteral("window: VELMORAX")), qPrintable(out.join('|')));
+    }
+
+    // Its windows are painted without OpenGL on a display that offers it:
+    // the graphics driver, tens of megabytes, is never loaded.
+    void showsItsWindowWithoutOpenGl()
+    {
+        QStringList out;
+        int exitCode = -2;
+        runOnPrivateDisplay(&out, &exitCode);
+        if (QTest::currentTestFailed() || out.isEmpty())
+            return;
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains(QStringLiteral("window: VELMORAX")), qPrintable(out.join('|')));
+        QVERIFY2(out.contains(QStringLiteral("opengl: 0")), qPrintable(out.join('|')));
     }
 
     void secondStartShowsOnlyTheNotice()

@@ -23,6 +23,7 @@
 #include "platform/desktop/fonts.h"
 #include "platform/registry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -64,6 +65,7 @@ private slots:
     void promptsFit();
     void languageBoxStoresTheChoice();
     void languageNotSavedIsSaid();
+    void languageListShowsEveryNameWhole();
     void tipsFollowTheLanguage();
     void choosingADeviceOpensIt();
     void choice_data();
@@ -430,6 +432,34 @@ void TestDialogChange::languageBoxStoresTheChoice()
     emit PostMsg::instance()->SigLanguageSameA(2);
     QCOMPARE(box->currentIndex(), 2);
     QCOMPARE(all, QList<int>{0});
+}
+
+// The open language list, in the box's font (scaled here), shows each
+// language's name on a row of its own as large as that name needs.
+void TestDialogChange::languageListShowsEveryNameWhole()
+{
+    auto *box = page->findChild<QComboBox *>("comboBox");
+    look::scaleFonts(page.get(), 1.5f);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(view->font().pointSizeF(), box->font().pointSizeF());
+    QRect above;
+    for (int row = 0; row < box->count(); ++row) {
+        const QModelIndex index = box->model()->index(row, 0);
+        const QRect rect = view->visualRect(index);
+        const QSize needed = view->sizeHintForIndex(index);
+        QVERIFY2(rect.height() >= needed.height() && rect.width() >= needed.width(),
+                 qPrintable(QStringLiteral("%1: %2x%3 for %4x%5")
+                                .arg(box->itemText(row))
+                                .arg(rect.width())
+                                .arg(rect.height())
+                                .arg(needed.width())
+                                .arg(needed.height())));
+        QVERIFY2(row == 0 || rect.top() >= above.bottom(), qPrintable(box->itemText(row)));
+        above = rect;
+    }
+    box->hidePopup();
 }
 
 void TestDialogChange::languageNotSavedIsSaid()
