@@ -26,9 +26,10 @@ void released(QSlider *slider, QSpinBox *box, int value, bool (*setter)(int), in
     box->setValue(value);
     if (!mayWrite())
         return;
-    if (sendOrRestore(setter(value - 1), {slider, box}, [&] {
-            slider->setValue(confirmed);
-            box->setValue(confirmed);
+    if (sendOrRestore(setter(value - 1), {slider, box}, [slider, box, before = confirmed, held = &confirmed] {
+            slider->setValue(before);
+            box->setValue(before);
+            *held = before;
         }))
         confirmed = value;
 }

@@ -5,6 +5,7 @@
 #include "device/linkcontrols.h"
 #include "device/setters.h"
 #include "platform/registry.h"
+#include "support/writerwait.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
 
@@ -513,14 +514,14 @@ private slots:
             [&] { return setButtonKeyCombo(2, &comboFn, &combos[0]); },
             [&] { return setButtonMacro(2, &macroFn, &macros[0]); },
             [&] { return setButtonKeyCombo(4, &comboFn, &combos[0]) && setButtonMacro(4, &macroFn4, &macros[0]); },
-            [&] { return replaceRecord(wholeRecord(0)) == RecordWrite::Sent; },
+            [&] { return replaceRecord(wholeRecord(0)) == RecordWrite::Taken && writerwait::held(); },
         };
         const std::function<bool()> calls[] = {
             [&] { return setButtonKeyCombo(2, &comboFn, &combos[1]); },
             [&] { return setButtonMacro(2, &macroFn, &macros[1]); },
             // A deleted macro's button gets its key sequence default.
             [&] { return setButtonKeyCombo(4, &comboFn, &combos[1]); },
-            [&] { return replaceRecord(wholeRecord(1)) == RecordWrite::Sent; },
+            [&] { return replaceRecord(wholeRecord(1)) == RecordWrite::Taken; },
         };
         qint64 best = -1;
         for (int attempt = 0; attempt < 3 && (best < 0 || best > 16); ++attempt) {
@@ -542,7 +543,13 @@ private slots:
                 clock.start();
                 done = calls[which]();
                 longest = std::max(longest, clock.elapsed() - last);
-                tick.stop();
+                // The change goes on while the GUI thread serves its events;
+                // the ticks are measured until the mouse holds it.
+                whenChangeDone(lastChangeId(), nullptr, [&](bool held) {
+                    done = done && held;
+                    longest = std::max(longest, clock.elapsed() - last);
+                    tick.stop();
+                });
             });
             QTRY_VERIFY_WITH_TIMEOUT(!tick.isActive() && clock.isValid(), 30000);
             QVERIFY2(done, qPrintable(QStringLiteral("try %1").arg(attempt)));

@@ -5,6 +5,7 @@
 
 #include "app/delays.h"
 #include "device/pagelink.h"
+#include "support/writerwait.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
 
@@ -258,7 +259,7 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("expected");
-        QTest::newRow("mouse read in this attach") << "loaded" << int(RecordWrite::Sent);
+        QTest::newRow("mouse read in this attach") << "loaded" << int(RecordWrite::Taken);
         QTest::newRow("mouse silent") << "asleep" << int(RecordWrite::Offline);
         QTest::newRow("mouse not read yet") << "not read" << int(RecordWrite::NotLoaded);
         QTest::newRow("record the mouse cannot hold") << "unfit" << int(RecordWrite::Refused);
@@ -286,8 +287,10 @@ private slots:
 
         QCOMPARE(int(replaceRecord(imported)), expected);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), state == "asleep" ? 1 : 0);
+        if (expected == int(RecordWrite::Taken))
+            QVERIFY(writerwait::held());
         QVERIFY(sim::waitIdle());
-        if (expected != int(RecordWrite::Sent)) {
+        if (expected != int(RecordWrite::Taken)) {
             QVERIFY(sameRecord(currentFlashData, before));
             if (state != "unfit")
                 QCOMPARE(sends(from), 0);

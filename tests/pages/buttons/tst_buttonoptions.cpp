@@ -19,6 +19,7 @@
 #include "pages/buttons/firekey.h"
 #include "pages/buttons/groupkey.h"
 #include "platform/keys/keytable.h"
+#include "support/writerwait.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
@@ -304,7 +305,8 @@ void ButtonOptionsTest::resetRecord()
         f = ButtonFunction{1, 1, 0};
     for (KeyComboRecord &k : record.keyCombos)
         std::memset(&k, 0, sizeof k);
-    QCOMPARE(replaceRecord(record), RecordWrite::Sent);
+    QCOMPARE(replaceRecord(record), RecordWrite::Taken);
+    QVERIFY(writerwait::held());
     start = mouseFlash();
     QCOMPARE(bytesOf(start), bytesOf(record));
 }

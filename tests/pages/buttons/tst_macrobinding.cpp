@@ -13,6 +13,7 @@
 #include "pages/macro/macro.h"
 #include "pages/macro/macroflags.h"
 #include "platform/hidusb/simcontrol.h"
+#include "support/writerwait.h"
 #include "support/buttonpagefixture.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
@@ -600,7 +601,8 @@ private slots:
         // A key sequence left behind in a bound button's record.
         FlashDataMap withKeys = currentFlashData;
         withKeys.keyCombos[5] = ctrlC;
-        QCOMPARE(replaceRecord(withKeys), RecordWrite::Sent);
+        QCOMPARE(replaceRecord(withKeys), RecordWrite::Taken);
+    QVERIFY(writerwait::held());
 
         hidusb::sim::sleep(kMouse);
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
