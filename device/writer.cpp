@@ -380,8 +380,10 @@ int Writer::outcome(quint64 id) const
 
 void Writer::whenDone(quint64 id, QObject *context, std::function<void(bool)> then)
 {
+    if (id == 0 || id > m_lastId)
+        return; // no change was taken
     const int known = outcome(id);
-    if (known >= 0 || id == 0 || id > m_lastId) {
+    if (known >= 0) {
         if (then)
             then(known == 1);
         return;

@@ -416,7 +416,9 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
 bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
 {
     const bool ok = record && lib().updateWatched(*record, timeoutMs, callback, token);
-    lib().journal("ProtocolDataSend", nullptr, QString("timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
+    // Journalled as the record update it is; the watch is in its arguments.
+    lib().journal("ProtocolDataUpdate", nullptr, QString("watched timeout=%1 token=%2").arg(timeoutMs).arg(token),
+                  yesNo(ok));
     return ok;
 }
 

@@ -981,7 +981,10 @@ void Library::notifyLoop()
         if (noteCallback_ && noteChange_)
             noteCv_.wait_until(lk, noteAt_);
         else
-            noteCv_.wait(lk, [this] { return noteQuit_ || noteInitial_ || noteChange_ || onlineChanged_; });
+            noteCv_.wait(lk, [this] {
+                return noteQuit_ || (noteCallback_ && (noteInitial_ || noteChange_))
+                       || (onlineChanged_ && onlineCallback_);
+            });
     }
 }
 

@@ -2,6 +2,7 @@
 // version labels, start with the session, the desktop's mouse settings, the
 // maker's link, pairing and restore defaults.
 
+#include "support/writerwait.h"
 #include "support/filesizelimit.h"
 #include "support/grab.h"
 #include "support/modalhandler.h"
@@ -126,6 +127,7 @@ void openAnsweringMouse()
 
 QStringList journalFunctions(int from = 0)
 {
+    writerwait::idle(10000);
     QStringList names;
     const auto entries = hidusb::sim::journal();
     for (int i = from; i < entries.size(); ++i)
