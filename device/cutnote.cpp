@@ -6,6 +6,7 @@
 #include "platform/userpaths.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -104,6 +105,13 @@ bool save(const QString &cacheName, const QList<Note> &notes)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
     out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));
     return atomicfile::write(path, bytes);
+}
+
+void removeAllForTests()
+{
+    QDir folder(QFileInfo(deviceCachePath(QStringLiteral("x"))).absolutePath());
+    for (const QString &name : folder.entryList({QStringLiteral("*.cut")}, QDir::Files))
+        folder.remove(name);
 }
 
 } // namespace cutnote

@@ -43,4 +43,7 @@ QList<Note> load(const QString &cacheName);
 // Replaces the notes, atomically; no notes removes the file.
 bool save(const QString &cacheName, const QList<Note> &notes);
 
+// Removes the notes of every device (tests).
+void removeAllForTests();
+
 } // namespace cutnote

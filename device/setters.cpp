@@ -230,6 +230,11 @@ bool WriteAction::failed() const
     return Writer::instance()->actionFailed(m_action);
 }
 
+void tellMouseSilent()
+{
+    offlineRule();
+}
+
 bool checkDeviceOnline()
 {
     if (openDeviceAnswers())

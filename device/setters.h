@@ -41,6 +41,9 @@ void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)>
 bool writerIdle();
 
 bool checkDeviceOnline();
+// Raises the offline notice, unless the running WriteAction has told of a
+// silent mouse already or a page is being refilled (the wait notices).
+void tellMouseSilent();
 
 bool setReportRate(int code);
 bool setActiveDpiStage(int stage);

@@ -572,18 +572,22 @@ void Writer::startStep(Job &job)
         cutnote::save(cacheName(), notes);
         UsbServer_SetBatteryOptimizeEnable(0);
     }
+    if (ProtocolDataAwaitingRead() && job.change.kind != Kind::SettingsClear) {
+        // The mouse switched its configuration (or cleared it) and the
+        // program has not heard of it yet: its report is on its way, and
+        // nothing made from the old record goes to the new one. It goes on
+        // once the new record has been read (or the slot's report pauses
+        // it).
+        m_needRead = true;
+        return;
+    }
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
     const quint64 token = ++m_token;
     if (!ProtocolDataSend(&m_step, delays::ms(delays::Delay::WriteConfirm), &Writer::onWriteEnded, token)) {
-        if (ProtocolDataAwaitingRead()) {
-            // The mouse switched its configuration and the program has not
-            // heard of it yet: its report is on its way.
-            pauseForSlot();
-            return;
-        }
-        failRunning(!openDeviceAnswers());
+        // Nothing could go: the device is gone, or the link with it.
+        failRunning(true);
         return;
     }
     m_running = true;
@@ -622,8 +626,12 @@ void Writer::stepEnded(quint64 token, int outcome)
             return;
         }
     }
-    if (job.change.kind == Kind::SettingsClear)
+    if (job.change.kind == Kind::SettingsClear) {
         UsbServer_SetClearSetting();
+        // What the mouse holds from here on is its factory record: nothing
+        // made from the one before goes until it has been read.
+        m_needRead = true;
+    }
     finishJob(true);
 }
 
@@ -887,6 +895,7 @@ void Writer::quitting()
 
 void Writer::resetForTests()
 {
+    cutnote::removeAllForTests();
     m_queue.clear();
     m_running = false;
     ++m_token;
@@ -1022,8 +1031,8 @@ void Writer::finishNoted()
     if (!m_confirmedValid || m_quitting || !currentFlashDataIsOpenDevice())
         return;
     for (const Job &job : m_queue)
-        if (job.finish)
-            return; // one finish at a time
+        if (job.finish || job.change.kind == Kind::SettingsClear)
+            return; // one finish at a time, and none inside a clear
     QList<cutnote::Note> notes = cutnote::load(cacheName());
     if (notes.isEmpty())
         return;

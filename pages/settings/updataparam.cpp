@@ -77,6 +77,7 @@ void UpDataParam::startJobTimer()
     clearPageRefills();
     cancelled = false;
     polls = 0;
+    confirmPolls = 0;
     jobTimer->setSingleShot(true);
     jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
 }
@@ -148,7 +149,7 @@ void UpDataParam::refreshWaitJob()
         waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
     close();
     if (!refilled && !cancelled)
-        emit PostMsg::instance()->SigMouseOffLineo(0);
+        tellMouseSilent();
 }
 
 void UpDataParam::importJob()
@@ -176,8 +177,10 @@ void UpDataParam::importJob()
             // stays until the mouse confirmed it, or it did not reach it.
             const quint64 change = lastChangeId();
             const int limit = importOutcomePolls();
-            for (int i = 0; changeOutcome(change) < 0 && i < limit; ++i)
+            for (int i = 0; changeOutcome(change) < 0 && i < limit; ++i) {
                 waitOnePoll();
+                ++confirmPolls;
+            }
             written = changeOutcome(change) == 1 ? RecordWrite::Taken : RecordWrite::Offline;
             if (written == RecordWrite::Taken) {
                 refillPages(RefillSource::LoadedRecord, record);

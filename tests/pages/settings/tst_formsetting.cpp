@@ -753,6 +753,7 @@ void FormSettingTest::restoreClearsMouse()
     RestoreRun run;
     // A changed setting that the clear must undo.
     QVERIFY(setDebounceTime(17));
+    QVERIFY(writerwait::held());
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap before;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &before));
