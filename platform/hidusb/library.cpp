@@ -180,6 +180,9 @@ bool Library::loadScenario(const QByteArray &json, QString *error)
     {
         std::lock_guard<std::mutex> lk(sessionM_);
         resetImageLocked();
+        // A configuration an earlier device reported switching to says
+        // nothing of the devices loaded now.
+        awaitingRead_ = false;
     }
     imageCv_.notify_all();
     return true;
