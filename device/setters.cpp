@@ -76,7 +76,10 @@ bool writeAndSend(Write write)
 }
 
 // The receiver's records: the same rules, sent by the writer off the GUI
-// thread; the held record follows once the receiver took it.
+// thread; the held record follows once the receiver took it. Each change is
+// made when it goes, on the record as the receiver took the changes ahead of
+// it: two changes in a row both land, and a change the receiver refused is
+// not carried to it by the next one.
 template <typename Record, typename Edit>
 bool writeReceiver(ReceiverRecord which, Record *held, Edit edit, bool (*send)(const char *, const Record *),
                    bool thenSendRecord)
@@ -87,14 +90,17 @@ bool writeReceiver(ReceiverRecord which, Record *held, Edit edit, bool (*send)(c
     }
     if (!receiverRecordIsOpenDevice(which))
         return false;
-    auto next = std::make_shared<Record>(*held);
-    edit(*next);
     const QByteArray path = currentDevicePath.toByteArray();
+    auto next = std::make_shared<Record>(*held);
     Writer::Change change;
     change.kind = Writer::Kind::Receiver;
-    // The copy the thread sends is made here and never touched after.
-    const Record sent = *next;
-    change.receiverSend = [path, sent, send] { return send(path.constData(), &sent); };
+    change.receiverBuild = [held, next, edit, path, send]() -> std::function<bool()> {
+        *next = *held;
+        edit(*next);
+        // The copy the thread sends is made here and never touched after.
+        const Record sent = *next;
+        return [path, sent, send] { return send(path.constData(), &sent); };
+    };
     change.receiverTaken = [held, next, thenSendRecord] {
         *held = *next;
         if (thenSendRecord)
@@ -107,7 +113,7 @@ bool writeReceiver(ReceiverRecord which, Record *held, Edit edit, bool (*send)(c
 bool setReceiverLightBar(void (*edit)(LedBarMode &, int, int, int), int a, int b = 0, int c = 0)
 {
     return writeReceiver(
-        ReceiverRecord::LightBar, receiverLedBar, [&](LedBarMode &bar) { edit(bar, a, b, c); },
+        ReceiverRecord::LightBar, receiverLedBar, [edit, a, b, c](LedBarMode &bar) { edit(bar, a, b, c); },
         &UsbFinderC_SetDongleRGBBarMode, true);
 }
 
@@ -473,6 +479,7 @@ void sendFlashData()
         return;
     Writer::Change change;
     change.kind = Writer::Kind::Resend;
+    change.quiet = true;
     Writer::instance()->submit(std::move(change));
 }
 
@@ -520,7 +527,7 @@ bool setReceiverIndicatorLed(int led, int function)
         return false;
     return writeReceiver(
         ReceiverRecord::IndicatorLeds, receiverIndicatorLeds,
-        [&](DongleIndicatorLeds &leds) {
+        [led, function](DongleIndicatorLeds &leds) {
             unsigned char *bytes = reinterpret_cast<unsigned char *>(&leds);
             bytes[led] = quint8(function);
         },
@@ -530,7 +537,7 @@ bool setReceiverIndicatorLed(int led, int function)
 bool setReceiverLedInfoChoice(int choice)
 {
     return writeReceiver(
-        ReceiverRecord::LedInfo, dongleRgb, [&](DongleRGB &rgb) { rgb.ledInfoChoice = quint8(choice); },
+        ReceiverRecord::LedInfo, dongleRgb, [choice](DongleRGB &rgb) { rgb.ledInfoChoice = quint8(choice); },
         &UsbFinderC_Set4KDongleRGB, false);
 }
 

@@ -206,7 +206,8 @@ void Worker::run()
                     saveDeviceCache(cacheNameForId(currentDevice.get().id), currentFlashData);
                 Writer::instance()->mouseSilent();
             });
-            // Look for its return at the short interval from now on.
+            // Its return is told by the library (onlineChanged); the check
+            // keeps its own pace meanwhile.
             QMetaObject::invokeMethod(
                 this, [this] { adaptCheckInterval(); }, Qt::QueuedConnection);
         }

@@ -329,6 +329,18 @@ quint64 Writer::submit(Change change)
     }
     if (job.change.kind == Kind::SettingsClear)
         settingsClearAnswered = false;
+    if (job.change.kind == Kind::Bindings) {
+        // A button whose records change may be parked on its way: its
+        // function goes with them, or it would stay parked.
+        for (int b = 0; b < kButtons; ++b) {
+            if (!buttonTouched(job.change.edit.mask(), b))
+                continue;
+            const std::size_t at = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b);
+            for (std::size_t i = at; i < at + sizeof(ButtonFunction); ++i)
+                if (!job.change.edit.sets(i))
+                    job.change.edit.set(i, recordBytes(currentFlashData) + i, 1);
+        }
+    }
     if (isRecordKind(job.change.kind)) {
         // The user's newer word on these bytes wins over a cut change's.
         stripNote(job.change.edit, m_slot);
@@ -487,7 +499,7 @@ void Writer::pump()
             continue;
         }
         if (!openDeviceAnswers()) {
-            if (kind == Kind::Receiver && job.change.readOnly) {
+            if ((kind == Kind::Receiver && job.change.readOnly) || job.change.quiet) {
                 Job ended = std::move(job);
                 m_queue.pop_front();
                 done(ended, false);
@@ -500,7 +512,7 @@ void Writer::pump()
             auto task = std::make_shared<ReceiverTask>();
             {
                 std::lock_guard<std::mutex> lock(task->mutex);
-                task->run = job.change.receiverSend;
+                task->run = job.change.receiverBuild ? job.change.receiverBuild() : job.change.receiverSend;
                 task->token = ++m_token;
             }
             if (!m_receiver)
@@ -510,9 +522,10 @@ void Writer::pump()
             m_receiver->post(task);
             return;
         }
-        if (!m_confirmedValid || m_needRead) {
+        if (!m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice()) {
             // The mouse's record is being read (a new attach, a slot change,
-            // a failed step): the change goes once it is in.
+            // a failed step): the change goes once it is in. What was
+            // confirmed before a new attach is not what the mouse holds now.
             if (!(job.change.parkAll && m_confirmedValid))
                 return;
         }
@@ -628,8 +641,8 @@ void Writer::stepEnded(quint64 token, int outcome)
     }
     if (job.change.kind == Kind::SettingsClear) {
         UsbServer_SetClearSetting();
-        // What the mouse holds from here on is its factory record: nothing
-        // made from the one before goes until it has been read.
+        // What the mouse held is being cleared: nothing more goes on top of
+        // it until its cleared record has been read.
         m_needRead = true;
     }
     finishJob(true);
@@ -718,10 +731,9 @@ void Writer::failRunning(bool silentNow)
         restartPending = true;
         m_needRead = true;
         readDeviceAgain();
-        if (silentNow) {
+        if (silentNow && !failed.change.quiet) {
             QMetaObject::invokeMethod(
-                WriteNotices::instance(), [] { emit WriteNotices::instance()->mouseSilent(); },
-                Qt::QueuedConnection);
+                WriteNotices::instance(), [] { emit WriteNotices::instance()->mouseSilent(); }, Qt::QueuedConnection);
             tellOffline(failed.action);
         }
     }
@@ -829,7 +841,7 @@ void Writer::mouseSilent()
     if (m_running || m_queue.empty())
         return;
     // Whatever waits for the mouse's record fails: it does not answer.
-    const bool waiting = !m_confirmedValid || m_needRead;
+    const bool waiting = !m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice();
     if (!waiting)
         return;
     while (!m_queue.empty() && !m_running) {

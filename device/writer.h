@@ -87,10 +87,17 @@ public:
         bool parkAll = false;
         // Receiver only: runs on the receiver thread, true when taken.
         std::function<bool()> receiverSend;
+        // Receiver only, instead of receiverSend: on the GUI thread as the
+        // change goes, from the receiver's records as held then (the changes
+        // ahead of it taken or failed), it makes the send to run.
+        std::function<std::function<bool()>()> receiverBuild;
         // Receiver only: on the GUI thread once the receiver took it.
         std::function<void()> receiverTaken;
         // Receiver only: a read, which a silent mouse skips without a notice.
         bool readOnly = false;
+        // A silent mouse ends it without a notice (the plain send of the
+        // record as it stands).
+        bool quiet = false;
     };
 
     // Queues the change and returns its id. A change of the same bytes
@@ -156,7 +163,7 @@ private:
         std::vector<quint64> ids;
         Change change;
         quint64 action = 0;
-        int slot = -1;    // the slot the record was in when the change was made
+        int slot = -1;       // the slot the record was in when the change was made
         bool finish = false; // the end of a cut change
         bool started = false;
         int settleSends = 0;
@@ -197,9 +204,9 @@ private:
     FlashDataMap m_stepFrom{}; // the confirmed record it was built from
     FlashDataMap m_confirmed{};
     bool m_confirmedValid = false;
-    bool m_needRead = false;    // nothing goes until the mouse has been read
-    bool m_slotPaused = false;  // the slot changed under the running step
-    int m_slot = -1;            // the slot of the confirmed record, -1 unknown
+    bool m_needRead = false;   // nothing goes until the mouse has been read
+    bool m_slotPaused = false; // the slot changed under the running step
+    int m_slot = -1;           // the slot of the confirmed record, -1 unknown
     bool m_quitting = false;
     bool m_batterySent = false; // a battery re-enable went; a read confirms it
     quint64 m_lastId = 0;

@@ -129,8 +129,13 @@ void ReceiveLight::setSlidersEnabled(bool on)
 void ReceiveLight::on_LightMod_2_currentIndexChanged(int index)
 {
     if (mayWrite()) {
-        if (!sendOrRestore(setReceiverLightMode(index), ui->LightMod_2, &QComboBox::setCurrentIndex,
-                           lastReceiverLightMode))
+        // A refusal, also one that comes later, puts the selector, its
+        // layout and the last accepted mode back.
+        if (!sendOrRestore(setReceiverLightMode(index), ui->LightMod_2, [this, before = lastReceiverLightMode] {
+                ui->LightMod_2->setCurrentIndex(before);
+                lastReceiverLightMode = before;
+                applyLayout(before);
+            }))
             return;
         lastReceiverLightMode = index;
     }

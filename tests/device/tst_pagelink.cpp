@@ -5,9 +5,9 @@
 
 #include "app/delays.h"
 #include "device/pagelink.h"
-#include "support/writerwait.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <functional>
 #include <thread>
@@ -362,23 +362,31 @@ private slots:
         if (lights) {
             QVERIFY(!set[which]());
             QCOMPARE(journalFunctions(from).filter("UsbFinderC_Set").size(), 0);
-            readReceiverLights();
+            QObject reader;
+            bool read = false;
+            readReceiverLights(&reader, [&read] { read = true; });
+            QVERIFY(!read); // read off the GUI thread, in the writer's turn
+            QTRY_VERIFY(read);
         }
         QCOMPARE(held(), onReceiver());
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
 
-        // Refused by the receiver: the held record stays as it was read.
+        // Refused by the receiver: taken by the writer, then the held record
+        // stays as it was read.
         const QByteArray original = held();
         QVERIFY(sim::rejectNextWrites("receiver", 1));
-        QVERIFY(!set[which]());
+        QVERIFY(set[which]());
+        QVERIFY(!writerwait::held());
         QCOMPARE(held(), original);
         QCOMPARE(onReceiver(), original);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
 
-        // Taken: the receiver holds the change; a light change sends the
-        // mouse's record after it.
+        // Taken: the held record follows once the receiver holds the change;
+        // a light change sends the mouse's record after it.
         from = sim::journal().size();
         QVERIFY(set[which]());
+        QCOMPARE(held(), original);
+        QVERIFY(writerwait::held());
         QVERIFY(changed[which]());
         QCOMPARE(onReceiver(), held());
         const QStringList calls = journalFunctions(from);
@@ -404,12 +412,14 @@ private slots:
             return;
         const bool was = sim::longRange("receiver");
         QVERIFY(setLongRangeMode(!was));
+        QVERIFY(writerwait::held());
         QCOMPARE(sim::longRange("receiver"), !was);
 
         DeviceAllInfo other = currentDevice.get();
         other.path = "another-receiver";
         currentDevice = other; // chosen, not attached yet
         QVERIFY(!setLongRangeMode(was));
+        QVERIFY(writerwait::idle());
         QCOMPARE(sim::longRange("receiver"), !was);
     }
 
