@@ -24,8 +24,6 @@ static int realMs(Delay delay)
         return 2000;
     case Delay::OnlineCheck:
         return 1300;
-    case Delay::SilentMouseCheck:
-        return 100;
     case Delay::ReReadLimit:
         return 3000;
     case Delay::WorkerFinish:

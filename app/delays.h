@@ -16,7 +16,6 @@ enum class Delay {
     WaitDialogRefreshPause, // after the pages refilled, before the dialog closes
     // The device link.
     OnlineCheck,        // the worker's check whether the open mouse answers
-    SilentMouseCheck,   // the same check while the open mouse is silent
     ReReadLimit,        // at most one re-read of the mouse per this time
     WorkerFinish,       // longest wait for the worker thread to end
     DeviceChangeSettle, // a burst of device changes is reported this long after its first

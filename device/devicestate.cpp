@@ -1,5 +1,7 @@
 #include "device/devicestate.h"
 
+#include "device/writer.h"
+
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -191,6 +193,7 @@ bool receiverRecordIsOpenDevice(ReceiverRecord which)
 
 void resetDeviceStateForTests()
 {
+    Writer::instance()->resetForTests();
     std::memset(&currentFlashData, 0, sizeof(FlashDataMap));
     std::memset(&dongleRgbRecord, 0, sizeof(DongleRGB));
     currentDevice = DeviceAllInfo();

@@ -2,10 +2,17 @@
 
 #include "app/postmsg.h"
 #include "device/devicecache.h"
+#include "device/linkcontrols.h"
+#include "device/writer.h"
 #include "platform/hidusb/hidusb.h"
+
+#include <QPointer>
+#include <QVector>
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -105,17 +112,70 @@ bool PageRefill::running(Page page)
     return flagsOf(page).refreshing;
 }
 
-void readReceiverLights()
+void readReceiverLights(QObject *context, std::function<void()> then)
 {
+    if (!openDeviceAnswers())
+        return;
+    struct Read
+    {
+        std::mutex mutex; // the thread checker sees the hand-over through it
+        LedBarMode bar{};
+        DongleIndicatorLeds leds{};
+        bool barRead = false;
+        bool ledsRead = false;
+    };
+    auto read = std::make_shared<Read>();
+    read->bar = *receiverLedBar;
+    read->leds = *receiverIndicatorLeds;
     const quint64 attach = currentAttach().number;
-    LedBarMode bar = *receiverLedBar;
-    if (UsbFinderC_GetDongleRGBBarMode(currentDevicePath, &bar)) {
-        *receiverLedBar = bar;
-        markReceiverRecordRead(ReceiverRecord::LightBar, attach);
-    }
-    DongleIndicatorLeds leds = *receiverIndicatorLeds;
-    if (UsbFinderC_GetDongleIndicatorLed(currentDevicePath, &leds)) {
-        *receiverIndicatorLeds = leds;
-        markReceiverRecordRead(ReceiverRecord::IndicatorLeds, attach);
-    }
+    const QByteArray path = currentDevicePath.toByteArray();
+    Writer::Change change;
+    change.kind = Writer::Kind::Receiver;
+    change.readOnly = true;
+    change.receiverSend = [read, path] {
+        std::lock_guard<std::mutex> lock(read->mutex);
+        read->barRead = UsbFinderC_GetDongleRGBBarMode(path.constData(), &read->bar);
+        read->ledsRead = UsbFinderC_GetDongleIndicatorLed(path.constData(), &read->leds);
+        return true;
+    };
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    change.receiverTaken = [read, attach, guard, hasContext, then] {
+        {
+            std::lock_guard<std::mutex> lock(read->mutex);
+            if (read->barRead) {
+                *receiverLedBar = read->bar;
+                markReceiverRecordRead(ReceiverRecord::LightBar, attach);
+            }
+            if (read->ledsRead) {
+                *receiverIndicatorLeds = read->leds;
+                markReceiverRecordRead(ReceiverRecord::IndicatorLeds, attach);
+            }
+        }
+        if (then && (!hasContext || guard))
+            then();
+    };
+    Writer::instance()->submit(std::move(change));
+}
+
+void restoreIfChangeFails(std::initializer_list<QObject *> controls, std::function<void()> restore)
+{
+    QVector<QPointer<QObject>> kept;
+    for (QObject *control : controls)
+        kept.append(QPointer<QObject>(control));
+    QObject *context = controls.size() > 0 ? *controls.begin() : nullptr;
+    whenChangeDone(lastChangeId(), context, [kept, restore](bool held) {
+        if (held || !restore)
+            return;
+        QVarLengthArray<bool, 4> wasBlocked;
+        for (const QPointer<QObject> &control : kept)
+            wasBlocked.append(control && control->blockSignals(true));
+        restore();
+        int i = 0;
+        for (const QPointer<QObject> &control : kept) {
+            if (control)
+                control->blockSignals(wasBlocked[i]);
+            ++i;
+        }
+    });
 }

@@ -14,7 +14,7 @@
 //   Replace the whole record (import) ... replaceRecord(record)
 //   Change a receiver setting ........... setReceiverLightMode(m), setReceiverIndicatorLed(i, f),
 //                                         setReceiverLedInfoChoice(c), setLongRangeMode(on)
-//   Read the receiver's lights .......... readReceiverLights()
+//   Read the receiver's lights .......... readReceiverLights(this, [this] { ...show them... })
 //   Put a control back when refused ..... sendOrRestore(setLod(code), ui->LodBox,
 //                                                       &QComboBox::setCurrentIndex, lastIndex);
 //
@@ -39,6 +39,7 @@
 #include <QVarLengthArray>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -93,7 +94,7 @@ bool recordForSilentMouse(FlashDataMap *record);
 //
 //     void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)
 //     {
-//         readReceiverLights();
+//         readReceiverLights(this, [this] { showReceiverLight(); });
 //         ...
 //         PageRefill refill(PageRefill::LightPage, PageRefill::WhenDone);
 //         ... set the panels from DataMap ...
@@ -123,10 +124,12 @@ private:
 
 // ---------------------------------------------------------------------------
 // Reads the receiver's light bar into receiverLedBar and its indicator LEDs
-// into receiverIndicatorLeds (the lighting page's refill from device data).
-// A read that fails leaves its record as it was and its setters refused until
-// a later read succeeds. GUI thread.
-void readReceiverLights();
+// into receiverIndicatorLeds (the lighting page's refill from device data),
+// off the GUI thread in the writer's turn; `then` runs on the GUI thread
+// once they are in (unless `context` is gone by then). A read that fails
+// leaves its record as it was and its setters refused until a later read
+// succeeds; a silent mouse's receiver is not asked. GUI thread.
+void readReceiverLights(QObject *context = nullptr, std::function<void()> then = {});
 
 // ---------------------------------------------------------------------------
 // Send or restore: the one line after a setter.
@@ -148,11 +151,20 @@ void readReceiverLights();
 //
 // The setter runs before the control is touched (it is an argument), so its
 // offline notice, if any, shows with the new value still on screen.
+// Puts the controls back with `restore` should the change taken last not
+// reach the mouse (its outcome comes later); nothing when it does.
+void restoreIfChangeFails(std::initializer_list<QObject *> controls, std::function<void()> restore);
+
 template <typename Restore>
 bool sendOrRestore(bool sent, std::initializer_list<QObject *> controls, Restore &&restore)
 {
-    if (sent)
+    if (sent) {
+        // Taken: the control stays until the outcome, and goes back should
+        // the mouse not take it. `restore` runs later then, so it must hold
+        // copies, not references to the handler's locals.
+        restoreIfChangeFails(controls, std::function<void()>(std::forward<Restore>(restore)));
         return true;
+    }
     QVarLengthArray<bool, 4> wasBlocked;
     for (QObject *control : controls)
         wasBlocked.append(control && control->blockSignals(true));
@@ -175,5 +187,5 @@ bool sendOrRestore(bool sent, QObject *control, Restore &&restore)
 template <typename Control, typename Class, typename Arg, typename Value>
 bool sendOrRestore(bool sent, Control *control, void (Class::*set)(Arg), const Value &value)
 {
-    return sendOrRestore(sent, {static_cast<QObject *>(control)}, [&] { (control->*set)(value); });
+    return sendOrRestore(sent, {static_cast<QObject *>(control)}, [control, set, value] { (control->*set)(value); });
 }

@@ -82,11 +82,13 @@ std::vector<FlashDataMap> stepsBetween(const FlashDataMap &from, const FlashData
             park.buttonFunctions[b].type = 0;
         }
     }
-    // Everything but the functions; a parked button takes its parameters
-    // now, any other keeps its old function until the last step.
+    // Everything but the functions; a parked button (parked now, or by an
+    // earlier step of the same change) takes its parameters now, any other
+    // keeps its old function until the last step. So the last step changes
+    // only type bytes where a button's function spans two blocks.
     FlashDataMap body = to;
     for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        if (parked[b])
+        if (parked[b] || from.buttonFunctions[b].type == 0)
             body.buttonFunctions[b] = ButtonFunction{0, to.buttonFunctions[b].p1, to.buttonFunctions[b].p2};
         else
             body.buttonFunctions[b] = from.buttonFunctions[b];

@@ -7,6 +7,7 @@
 #include "device/pagelink.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "platform/hidusb/hidusb.h"
 
 #include <QCoreApplication>
@@ -100,16 +101,15 @@ void writeRecordBytes(std::size_t offset, const void *bytes, std::size_t length)
 {
     runOnGuiThread([&] {
         if (currentFlashDataIsOpenDevice())
-            std::memcpy(recordBytes(currentFlashData) + offset, bytes, length);
+            Writer::instance()->mouseChanged(offset, bytes, length);
     });
 }
 
+// What the mouse changed itself goes into the writer's record; a change on
+// its way goes on from it, and the record as it stands follows in its turn.
 void sendIfOwned()
 {
-    runOnGuiThread([] {
-        if (currentFlashDataIsOpenDevice())
-            ProtocolDataUpdate(&currentFlashData);
-    });
+    runOnGuiThread([] { sendFlashData(); });
 }
 
 // Decodes a light report into its sub-record and returns a copy of the whole
@@ -128,7 +128,7 @@ FlashDataMap takeLightRecord(std::size_t at, const unsigned char *payload,
         decode(payload, &light);
         std::memcpy(recordBytes(copy) + at, &light, sizeof light);
         if (currentFlashDataIsOpenDevice())
-            std::memcpy(&currentFlashData, &copy, sizeof copy);
+            Writer::instance()->mouseChanged(at, &light, sizeof light);
     });
     return copy;
 }
@@ -199,8 +199,11 @@ void decodeFullDump(const unsigned char *payload)
 
     // After a settings reset the key records go too, except those of buttons
     // whose catalogue default is a key ("0x05"); a missing or short list
-    // keeps nothing.
-    if (keyResetPending) {
+    // keeps nothing. They go as a change of the writer's, on top of what
+    // the mouse holds.
+    FlashDataMap cleared = parsed;
+    const bool clearKeys = keyResetPending;
+    if (clearKeys) {
         QVector<int> keptKeyButtons;
         const QString group = driveGroup(device);
         for (int i = 1; i <= 16; ++i) {
@@ -212,13 +215,13 @@ void decodeFullDump(const unsigned char *payload)
         // With no button kept this clears every key sequence and macro.
         for (int b = 0; b < 16; ++b) {
             if (!keptKeyButtons.contains(b))
-                std::memset(&parsed.keyCombos[b], 0, sizeof parsed.keyCombos[b]);
-            std::memset(&parsed.macros[b], 0, sizeof parsed.macros[b]);
+                std::memset(&cleared.keyCombos[b], 0, sizeof cleared.keyCombos[b]);
+            std::memset(&cleared.macros[b], 0, sizeof cleared.macros[b]);
         }
     }
 
-    // Take the record over in one step and send it, unless the open device
-    // changed while the dump was decoded.
+    // Take the record over in one step, unless the open device changed
+    // while the dump was decoded.
     bool taken = false;
     bool outdated = false;
     runOnGuiThread([&] {
@@ -235,8 +238,17 @@ void decodeFullDump(const unsigned char *payload)
         markFlashDataRead(attach.number);
         // A dump from before a slot change the program asked for is the old
         // slot's: shown, never sent.
-        if (takeSlotRead())
-            ProtocolDataUpdate(&currentFlashData);
+        const bool slotRead = takeSlotRead();
+        Writer *writer = Writer::instance();
+        writer->recordRead(parsed);
+        if (clearKeys && std::memcmp(&cleared, &parsed, sizeof parsed) != 0) {
+            Writer::Change change;
+            change.kind = Writer::Kind::Bindings;
+            change.edit = RecordEdit::between(parsed, cleared);
+            writer->submit(std::move(change));
+        } else if (slotRead) {
+            sendFlashData();
+        }
         taken = true;
     });
     if (outdated) {
@@ -251,9 +263,6 @@ void decodeFullDump(const unsigned char *payload)
         return;
 
     refillPagesFromCurrentRecord();
-    // A change of buttons cut off earlier gets its end now that the mouse
-    // answers, after the pages show what it held.
-    QMetaObject::invokeMethod(PostMsg::instance(), &finishCutChange, Qt::QueuedConnection);
 
     // The mouse answered; a pending pass has nothing left to do.
     passOnline = true;
@@ -288,28 +297,39 @@ void decodeSettingsCleared()
     const QByteArray path = device.path.toLocal8Bit();
     const QString group = driveGroup(device);
 
-    UsbServer_SetBatteryOptimizeEnable(1);
+    runOnGuiThread([] {
+        Writer::Change change;
+        change.kind = Writer::Kind::BatteryOn;
+        Writer::instance()->submit(std::move(change));
+    });
 
     // "-1" (or a missing item) means the model has no such feature.
     const int longRangeDefault = catalogueItem(group, QStringLiteral("Adveanced"), 0, -1);
     const int ledChoiceDefault = catalogueItem(group, QStringLiteral("Adveanced"), 1, -1);
 
+    // The receiver's defaults go through the writer too, in its turn.
     if (ledChoiceDefault > 0 && !device.wired) {
         DongleRGB rgb;
         runOnGuiThread([&] {
             reinterpret_cast<unsigned char *>(dongleRgb)[0] = quint8(ledChoiceDefault);
             std::memcpy(&rgb, dongleRgb, sizeof rgb);
+            Writer::Change change;
+            change.kind = Writer::Kind::Receiver;
+            change.receiverSend = [path, rgb] { return UsbFinderC_Set4KDongleRGB(path.constData(), &rgb); };
+            Writer::instance()->submit(std::move(change));
         });
-        UsbFinderC_Set4KDongleRGB(path.constData(), &rgb);
         if (reinterpret_cast<const unsigned char *>(&rgb)[0] != 0)
             emit hub->SigRGBValue(dongleRgb);
     }
-    if (longRangeDefault == 0) {
-        UsbFinderC_SetLongRangeMode(path.constData(), 0);
-        emit hub->SigLongRangeMode(false);
-    } else if (longRangeDefault == 1) {
-        UsbFinderC_SetLongRangeMode(path.constData(), 1);
-        emit hub->SigLongRangeMode(true);
+    if (longRangeDefault == 0 || longRangeDefault == 1) {
+        const unsigned char on = longRangeDefault == 1 ? 1 : 0;
+        runOnGuiThread([&] {
+            Writer::Change change;
+            change.kind = Writer::Kind::Receiver;
+            change.receiverSend = [path, on] { return UsbFinderC_SetLongRangeMode(path.constData(), on); };
+            Writer::instance()->submit(std::move(change));
+        });
+        emit hub->SigLongRangeMode(on != 0);
     }
 
     // The flags go up before the request: the dump it brings must see them.
@@ -340,8 +360,11 @@ void decodeStatusChanged(const unsigned char *payload)
         UsbServer_ReadDPILed();
     // Another configuration slot: nothing is sent until its record has been
     // read, which a worker pass does at once.
-    if (changed[2] && slotChangeReported())
+    if (changed[2] && slotChangeReported()) {
+        // Nothing more goes to the old slot; what waits for it is noted.
+        runOnGuiThread([] { Writer::instance()->slotChanged(); });
         askSlotRead();
+    }
 }
 
 void decodeFirmwareVersion()
@@ -418,6 +441,10 @@ void onDeviceReport(const unsigned char *header, int headerLength, const unsigne
         decodeStatusChanged(payload);
         break;
     case ReportConfigSlot:
+        if (payloadLength == 1) {
+            const int slot = payload[0];
+            runOnGuiThread([slot] { Writer::instance()->slotIs(slot); });
+        }
         if (payloadLength == 1 && slotChangeAnswered(payload[0]))
             askSlotRead();
         if (payloadLength == 1)

@@ -6,96 +6,114 @@
 #include "device/linkcontrols.h"
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
+#include "device/writer.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/hidusb.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace {
-
-// Set while the GUI thread waits for the mouse to confirm a step (see
-// confirmedWithoutHolding): a change asked for meanwhile, by a timer or a
-// report that the wait served, is refused rather than sent in the middle
-// of the step, and its control goes back.
-int confirmWaits = 0;
-// A finish of a cut change asked for during such a wait, run after it.
-bool finishAfterWait = false;
 
 constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
 constexpr int kDpiStages = int(sizeof(FlashDataMap::dpiStages) / sizeof(DpiStage));
 
 // The mouse is silent: no notice while a page refills itself from device data
-// (its handlers would otherwise raise one notice per control it sets).
+// (its handlers would otherwise raise one notice per control it sets), and
+// one per user action.
 void offlineRule()
 {
-    if (!WriteAction::noteFailure())
+    Writer *writer = Writer::instance();
+    const quint64 action = writer->currentAction();
+    if (action && !writer->tellSilenceOnce(action))
         return;
     if (buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing)
         return;
     emit PostMsg::instance()->SigMouseOffLineo(0);
 }
 
-// Online test, ownership test, write, send. The change is made on a copy,
-// which becomes the current record only when the library took it: a record
-// the device cannot hold (a macro delay beyond what its image stores) is
-// refused whole, and the page then puts its control back to what the mouse
-// still holds.
-template <typename Write>
-bool writeAndSend(Write write)
+// Whether the mouse can hold `record` at all (the library refuses the
+// others before anything is sent).
+bool mouseCanHold(const FlashDataMap &record)
 {
-    if (WriteAction::stopped() || confirmWaits > 0)
-        return false;
+    std::uint8_t image[hidusb::dump::kImageSize];
+    return hidusb::dump::recordToImage(record, image);
+}
+
+// The checks every change of the record passes before the writer takes it:
+// the mouse answers, its record is the open device's, and it can hold the
+// result.
+bool takeChange(Writer::Kind kind, const RecordEdit &edit, bool owned = false)
+{
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;
     }
-    if (!currentFlashDataIsOpenDevice())
+    if (!owned && !currentFlashDataIsOpenDevice())
         return false;
     FlashDataMap next = currentFlashData;
-    write(recordBytes(next));
-    if (!ProtocolDataUpdate(&next))
+    edit.apply(next);
+    if (!mouseCanHold(next))
         return false;
-    currentFlashData = next;
+    Writer::Change change;
+    change.kind = kind;
+    change.edit = edit;
+    change.parkAll = owned;
+    Writer::instance()->submit(std::move(change));
     return true;
 }
 
-// The receiver's records: the same rules, with the receiver's own call.
+// Edits a copy of the record as shown; the bytes the edit changed are the
+// change.
+template <typename Write>
+bool writeAndSend(Write write)
+{
+    FlashDataMap next = currentFlashData;
+    write(recordBytes(next));
+    RecordEdit edit = RecordEdit::between(currentFlashData, next);
+    return takeChange(Writer::Kind::Fields, edit);
+}
+
+// The receiver's records: the same rules, sent by the writer off the GUI
+// thread; the held record follows once the receiver took it. Each change is
+// made when it goes, on the record as the receiver took the changes ahead of
+// it: two changes in a row both land, and a change the receiver refused is
+// not carried to it by the next one.
 template <typename Record, typename Edit>
 bool writeReceiver(ReceiverRecord which, Record *held, Edit edit, bool (*send)(const char *, const Record *),
                    bool thenSendRecord)
 {
-    if (confirmWaits > 0)
-        return false;
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;
     }
     if (!receiverRecordIsOpenDevice(which))
         return false;
-    Record next = *held;
-    edit(next);
-    if (!send(currentDevicePath, &next))
-        return false;
-    *held = next;
-    if (thenSendRecord)
-        sendFlashData();
+    const QByteArray path = currentDevicePath.toByteArray();
+    auto next = std::make_shared<Record>(*held);
+    Writer::Change change;
+    change.kind = Writer::Kind::Receiver;
+    change.receiverBuild = [held, next, edit, path, send]() -> std::function<bool()> {
+        *next = *held;
+        edit(*next);
+        // The copy the thread sends is made here and never touched after.
+        const Record sent = *next;
+        return [path, sent, send] { return send(path.constData(), &sent); };
+    };
+    change.receiverTaken = [held, next, thenSendRecord] {
+        *held = *next;
+        if (thenSendRecord)
+            sendFlashData();
+    };
+    Writer::instance()->submit(std::move(change));
     return true;
 }
 
 bool setReceiverLightBar(void (*edit)(LedBarMode &, int, int, int), int a, int b = 0, int c = 0)
 {
     return writeReceiver(
-        ReceiverRecord::LightBar, receiverLedBar, [&](LedBarMode &bar) { edit(bar, a, b, c); },
+        ReceiverRecord::LightBar, receiverLedBar, [edit, a, b, c](LedBarMode &bar) { edit(bar, a, b, c); },
         &UsbFinderC_SetDongleRGBBarMode, true);
 }
 
@@ -145,203 +163,16 @@ bool setLightMode(std::size_t at, std::size_t onByte, int mode)
     });
 }
 
-// Whether the mouse can hold `record` at all (ProtocolDataUpdate refuses
-// the others before anything is sent).
-bool mouseCanHold(const FlashDataMap &record)
-{
-    std::uint8_t image[hidusb::dump::kImageSize];
-    return hidusb::dump::recordToImage(record, image);
-}
-
-// A step of a button's change did not reach the mouse whole, or the mouse
-// did not confirm it: from here on nobody knows what it holds. The record
-// stays at the last step it confirmed, and the mouse is read again (the
-// worker's re-read, which refills the pages from what it holds; a pass
-// running now leaves the request to the online check). The user hears of it
-// as of a mouse that does not answer: whether the device is gone, stopped
-// answering, or answers the online check a moment longer than it answers
-// writes, the change did not reach it. It is looked for as a silent mouse
-// even when no notice was raised (an import tells of it itself) and even
-// when the library has not heard yet that it went silent: the re-read asked
-// for now may never come, and the online check reads it in a new attach
-// once it answers.
-void stepFailed()
-{
-    offlineRule();
-    offlinePending = true;
-    reReadRequested = true;
-    restartPending = true;
-    readDeviceAgain();
-}
-
-// Waits until the mouse confirmed holding `sent`, without holding the
-// window: the library's wait runs on a thread of its own while the GUI
-// thread goes on painting, serving its timers and the report thread's
-// hand-overs. User input waits until the step is over (Qt keeps it for the
-// next round of the event loop), so a click never runs inside a step and a
-// second change waits its turn. Not a nested QEventLoop: one started after
-// the application was asked to quit would return at once.
-bool confirmedWithoutHolding(const FlashDataMap &sent, int timeoutMs)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !onGuiThread())
-        return ProtocolDataConfirmed(&sent, timeoutMs);
-    struct Wait
-    {
-        FlashDataMap record;
-        std::atomic<bool> ok{false};
-        std::atomic<bool> done{false};
-    };
-    auto wait = std::make_shared<Wait>();
-    wait->record = sent;
-    std::thread waiter([wait, timeoutMs, app] {
-        wait->ok.store(ProtocolDataConfirmed(&wait->record, timeoutMs));
-        wait->done.store(true);
-        // Wakes the GUI thread's wait below.
-        QMetaObject::invokeMethod(
-            app, [] {}, Qt::QueuedConnection);
-    });
-    ++confirmWaits;
-    while (!wait->done.load())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeUserInputEvents
-                                        | QEventLoop::WaitForMoreEvents);
-    --confirmWaits;
-    waiter.join();
-    if (confirmWaits == 0 && finishAfterWait) {
-        finishAfterWait = false;
-        QTimer::singleShot(0, app, &finishCutChange);
-    }
-    return wait->ok.load();
-}
-
-// Sends `next` and waits, at most Delay::WriteConfirm, until the mouse has
-// confirmed holding it; only then it becomes the current record. The
-// caller has made sure the mouse can hold it, so a failed send means the
-// device is gone.
-bool sendConfirmed(const FlashDataMap &next)
-{
-    FlashDataMap sent = next;
-    if (!ProtocolDataUpdate(&sent)) {
-        stepFailed();
-        return false;
-    }
-    if (!confirmedWithoutHolding(sent, delays::ms(delays::Delay::WriteConfirm))) {
-        stepFailed();
-        return false;
-    }
-    currentFlashData = sent;
-    return true;
-}
-
-// How a stepped write went.
-enum class Stepped { Done, Offline, NotLoaded, Refused, Failed };
-
-// The last change of buttons cut off between its steps: on which mouse,
-// which buttons, and what they were to hold.
-struct CutChange
-{
-    bool pending = false;
-    quint16 device = 0;
-    FlashDataMap target{};
-    std::vector<int> buttons;
-};
-CutChange cutChange;
-
-// A change of buttons went (done) or stopped (cut): the buttons it touched
-// are the ones a later finish may still have to bring to their end.
-void noteChange(const FlashDataMap &start, const FlashDataMap &target, bool cut)
-{
-    const std::vector<int> touched = recordsteps::changedButtons(start, target);
-    const quint16 device = currentDevice.get().id;
-    if (cutChange.pending && cutChange.device == device) {
-        std::vector<int> left;
-        for (const int b : cutChange.buttons)
-            if (std::find(touched.begin(), touched.end(), b) == touched.end())
-                left.push_back(b);
-        cutChange.buttons = left;
-    } else if (cutChange.pending) {
-        cutChange = CutChange{};
-    }
-    if (!cut || touched.empty()) {
-        cutChange.pending = !cutChange.buttons.empty();
-        return;
-    }
-    if (!cutChange.pending)
-        cutChange.target = currentFlashData;
-    cutChange.pending = true;
-    cutChange.device = device;
-    for (const int b : touched) {
-        cutChange.target.buttonFunctions[b] = target.buttonFunctions[b];
-        cutChange.target.keyCombos[b] = target.keyCombos[b];
-        cutChange.target.macros[b] = target.macros[b];
-        cutChange.buttons.push_back(b);
-    }
-}
-
-// Takes the mouse from currentFlashData to `target` in the steps of
-// recordsteps::stepsBetween, each confirmed before the next; the one way a
-// change of a button's function, key sequence or macro reaches the mouse.
-// Only what the mouse confirmed becomes the current record. A record the
-// mouse cannot hold is refused before anything is sent. `owned` says the
-// caller has made sure currentFlashData may be sent (an import after its
-// wait for the device's own record).
-Stepped writeInSteps(const FlashDataMap &target, bool owned)
-{
-    if (WriteAction::stopped())
-        return Stepped::Offline;
-    if (confirmWaits > 0)
-        return Stepped::Refused;
-    if (!openDeviceAnswers()) {
-        offlineRule();
-        return Stepped::Offline;
-    }
-    if (!owned && !currentFlashDataIsOpenDevice())
-        return Stepped::NotLoaded;
-    if (!mouseCanHold(target))
-        return Stepped::Refused;
-    if (!currentFlashDataIsOpenDevice()) {
-        // Nothing of what the mouse holds is known: every button is parked
-        // first, in the same send as the rest of the file. The functions
-        // travel in blocks ahead of every key sequence and macro, so no
-        // button plays a record of the file before its own type is 0.
-        FlashDataMap parked = target;
-        for (ButtonFunction &f : parked.buttonFunctions)
-            f.type = 0;
-        if (!sendConfirmed(parked)) {
-            // Any button may be parked now: each is to get the file's
-            // binding once the mouse has been read again.
-            noteChange(parked, target, true);
-            return Stepped::Failed;
-        }
-    }
-    const std::vector<FlashDataMap> steps = recordsteps::stepsBetween(currentFlashData, target);
-    if (steps.empty()) {
-        // Nothing changes: the record goes as it is, which puts on the
-        // mouse whatever of it an earlier cut left unconfirmed.
-        FlashDataMap same = currentFlashData;
-        return ProtocolDataUpdate(&same) ? Stepped::Done : Stepped::Refused;
-    }
-    const FlashDataMap start = currentFlashData;
-    for (const FlashDataMap &step : steps) {
-        if (!sendConfirmed(step)) {
-            noteChange(start, target, true);
-            return Stepped::Failed;
-        }
-    }
-    noteChange(start, target, false);
-    return Stepped::Done;
-}
-
 // A button's function and, when `slot` is given, the key sequence or macro
-// it plays (slotSize bytes at slotAt), in confirmed steps. True only when
-// the mouse confirmed the whole change.
+// it plays (slotSize bytes at slotAt): the whole button goes, so that a
+// finish of a cut change knows what it was to hold.
 bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize)
 {
-    FlashDataMap target = currentFlashData;
-    target.buttonFunctions[button] = f;
+    RecordEdit edit;
+    edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(button), &f, sizeof f);
     if (slot)
-        std::memcpy(recordBytes(target) + slotAt, slot, slotSize);
-    return writeInSteps(target, false) == Stepped::Done;
+        edit.set(slotAt, slot, slotSize);
+    return takeChange(Writer::Kind::Bindings, edit);
 }
 
 // Copies first: callers may pass pointers into currentFlashData itself.
@@ -359,39 +190,55 @@ bool setButtonRecord(int button, const ButtonFunction *function, const Record *r
 
 } // namespace
 
-namespace {
-WriteAction *currentAction = nullptr;
-} // namespace
-
-WriteAction::WriteAction(Notice notice) : root(currentAction ? currentAction : this), notice(notice)
+quint64 lastChangeId()
 {
-    if (!currentAction)
-        currentAction = this;
+    return Writer::instance()->lastSubmitted();
+}
+
+int changeOutcome(quint64 id)
+{
+    return Writer::instance()->outcome(id);
+}
+
+void whenChangeDone(quint64 id, QObject *context, std::function<void(bool)> then)
+{
+    Writer::instance()->whenDone(id, context, std::move(then));
+}
+
+bool writerIdle()
+{
+    return Writer::instance()->idle();
+}
+
+WriteAction::WriteAction(Notice notice)
+{
+    Writer *writer = Writer::instance();
+    m_action = writer->currentAction();
+    if (!m_action) {
+        m_action = writer->beginAction(notice == CallerTells);
+        writer->setCurrentAction(m_action);
+        m_outer = true;
+    }
 }
 
 WriteAction::~WriteAction()
 {
-    if (currentAction == this)
-        currentAction = nullptr;
+    if (!m_outer)
+        return;
+    Writer *writer = Writer::instance();
+    if (writer->currentAction() == m_action)
+        writer->setCurrentAction(0);
+    writer->endAction(m_action);
 }
 
 bool WriteAction::failed() const
 {
-    return root->hasFailed;
+    return Writer::instance()->actionFailed(m_action);
 }
 
-bool WriteAction::noteFailure()
+void tellMouseSilent()
 {
-    if (!currentAction)
-        return true;
-    const bool first = !currentAction->hasFailed;
-    currentAction->hasFailed = true;
-    return first && currentAction->notice == OfflineNotice;
-}
-
-bool WriteAction::stopped()
-{
-    return currentAction && currentAction->hasFailed;
+    offlineRule();
 }
 
 bool checkDeviceOnline()
@@ -568,34 +415,26 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit)
     edit(edited);
     if (recordsteps::changesBindings(currentFlashData, edited))
         return false;
-    return writeAndSend([&](unsigned char *r) { std::memcpy(r, &edited, sizeof edited); });
+    return takeChange(Writer::Kind::Fields, RecordEdit::between(currentFlashData, edited));
 }
-
-namespace {
-
-RecordWrite recordWriteOf(Stepped result)
-{
-    switch (result) {
-    case Stepped::Done:
-        return RecordWrite::Sent;
-    case Stepped::Offline:
-        return RecordWrite::Offline;
-    case Stepped::NotLoaded:
-        return RecordWrite::NotLoaded;
-    case Stepped::Refused:
-        return RecordWrite::Refused;
-    case Stepped::Failed:
-        break;
-    }
-    return RecordWrite::Failed;
-}
-
-} // namespace
 
 RecordWrite replaceRecord(const FlashDataMap &record)
 {
-    const FlashDataMap target = record; // `record` may be currentFlashData itself
-    return recordWriteOf(writeInSteps(target, false));
+    if (!openDeviceAnswers()) {
+        offlineRule();
+        return RecordWrite::Offline;
+    }
+    if (!currentFlashDataIsOpenDevice())
+        return RecordWrite::NotLoaded;
+    if (!mouseCanHold(record))
+        return RecordWrite::Refused;
+    // Every byte of the file is the user's word, also where it equals what
+    // the mouse holds now: a cut change noted for a button is overruled.
+    Writer::Change change;
+    change.kind = Writer::Kind::Import;
+    change.edit = RecordEdit::whole(record);
+    Writer::instance()->submit(std::move(change));
+    return RecordWrite::Taken;
 }
 
 RecordWrite importRecord(const FlashDataMap &record)
@@ -606,56 +445,21 @@ RecordWrite importRecord(const FlashDataMap &record)
     const DeviceAttach attach = currentAttach();
     if (!attachIsOpenDevice(attach))
         return RecordWrite::NotLoaded;
-    // The device's own record never came: the steps start from the one held,
-    // and every block of the file goes, as nothing of the mouse is known.
-    const FlashDataMap target = record;
-    const RecordWrite stepped = recordWriteOf(writeInSteps(target, true));
-    if (stepped == RecordWrite::Sent)
-        markFlashDataRead(attach.number);
-    return stepped;
-}
-
-void finishCutChange()
-{
-    if (confirmWaits > 0) {
-        finishAfterWait = true;
-        return;
-    }
-    if (!cutChange.pending || !currentFlashDataIsOpenDevice())
-        return;
-    if (cutChange.device != currentDevice.get().id) {
-        cutChange = CutChange{};
-        return;
-    }
-    FlashDataMap target = currentFlashData;
-    bool parked = false;
-    for (const int b : cutChange.buttons) {
-        if (currentFlashData.buttonFunctions[b].type != 0 || cutChange.target.buttonFunctions[b].type == 0)
-            continue;
-        target.buttonFunctions[b] = cutChange.target.buttonFunctions[b];
-        target.keyCombos[b] = cutChange.target.keyCombos[b];
-        target.macros[b] = cutChange.target.macros[b];
-        parked = true;
-    }
-    if (!parked) {
-        // The buttons not parked hold their old binding or the new one: the
-        // mouse plays something the user chose, and that stays.
-        cutChange = CutChange{};
-        return;
-    }
-    // The change stays noted until the mouse confirmed its end: a finish
-    // that cannot start now (the mouse silent again, a new attach begun)
-    // or is cut again is tried after the next read.
-    WriteAction action(WriteAction::CallerTells);
-    if (writeInSteps(target, false) != Stepped::Done)
-        return;
-    cutChange = CutChange{};
-    refillPages(RefillSource::LoadedRecord, currentFlashData);
-    // A read asked for before the finish went may still bring the parked
-    // buttons back into the record and the pages; a read behind the finish
-    // puts what the mouse holds over it.
-    UsbServer_ReadAllFlashData();
-    emit WriteNotices::instance()->cutChangeFinished();
+    if (!mouseCanHold(record))
+        return RecordWrite::Refused;
+    // The device's own record never came: every block of the file goes,
+    // every button parked first, as nothing of the mouse is known. From
+    // here on the record held is the file's.
+    currentFlashData = record;
+    markFlashDataRead(attach.number);
+    Writer *writer = Writer::instance();
+    writer->recordRead(record);
+    Writer::Change change;
+    change.kind = Writer::Kind::Import;
+    change.edit = RecordEdit::whole(record);
+    change.parkAll = true;
+    writer->submit(std::move(change));
+    return RecordWrite::Taken;
 }
 
 WriteNotices *WriteNotices::instance()
@@ -666,23 +470,24 @@ WriteNotices *WriteNotices::instance()
 
 bool sendFlashDataIfOnline()
 {
-    return writeAndSend([](unsigned char *) {});
+    return takeChange(Writer::Kind::Resend, RecordEdit());
 }
 
 void sendFlashData()
 {
-    if (confirmWaits == 0 && currentFlashDataIsOpenDevice())
-        ProtocolDataUpdate(&currentFlashData);
+    if (!currentFlashDataIsOpenDevice())
+        return;
+    Writer::Change change;
+    change.kind = Writer::Kind::Resend;
+    change.quiet = true;
+    Writer::instance()->submit(std::move(change));
 }
 
 void requestSettingsClear()
 {
-    if (confirmWaits > 0)
-        return;
-    settingsClearAnswered = false;
-    UsbServer_SetBatteryOptimizeEnable(0);
-    sendFlashData();
-    UsbServer_SetClearSetting();
+    Writer::Change change;
+    change.kind = Writer::Kind::SettingsClear;
+    Writer::instance()->submit(std::move(change));
 }
 
 bool setReceiverLightMode(int mode)
@@ -722,7 +527,7 @@ bool setReceiverIndicatorLed(int led, int function)
         return false;
     return writeReceiver(
         ReceiverRecord::IndicatorLeds, receiverIndicatorLeds,
-        [&](DongleIndicatorLeds &leds) {
+        [led, function](DongleIndicatorLeds &leds) {
             unsigned char *bytes = reinterpret_cast<unsigned char *>(&leds);
             bytes[led] = quint8(function);
         },
@@ -732,19 +537,22 @@ bool setReceiverIndicatorLed(int led, int function)
 bool setReceiverLedInfoChoice(int choice)
 {
     return writeReceiver(
-        ReceiverRecord::LedInfo, dongleRgb, [&](DongleRGB &rgb) { rgb.ledInfoChoice = quint8(choice); },
+        ReceiverRecord::LedInfo, dongleRgb, [choice](DongleRGB &rgb) { rgb.ledInfoChoice = quint8(choice); },
         &UsbFinderC_Set4KDongleRGB, false);
 }
 
 bool setLongRangeMode(bool on)
 {
-    if (confirmWaits > 0)
-        return false;
     if (!openDeviceAnswers()) {
         offlineRule();
         return false;
     }
     if (!attachIsOpenDevice(currentAttach()))
         return false;
-    return UsbFinderC_SetLongRangeMode(currentDevicePath, on ? 1 : 0);
+    const QByteArray path = currentDevicePath.toByteArray();
+    Writer::Change change;
+    change.kind = Writer::Kind::Receiver;
+    change.receiverSend = [path, on] { return UsbFinderC_SetLongRangeMode(path.constData(), on ? 1 : 0); };
+    Writer::instance()->submit(std::move(change));
+    return true;
 }

@@ -1,20 +1,25 @@
 #pragma once
 
-// One-field setters of the open device's record. Each one asks the mouse
-// whether it answers; when it does, it writes its field(s) into
-// currentFlashData, sends the whole record and returns true. When the mouse is
-// silent it changes nothing, raises the offline notice (SigMouseOffLineo(0))
-// unless a page is being refilled from device data, and returns false; the
-// caller then puts its control back.
+// The setters of the open device's record. Each hands its change to the one
+// writer (device/writer.h) and returns at once: true when the change was
+// taken (it goes to the mouse in its turn, behind any change still on its
+// way), false when it was refused now. Its outcome comes later: a page that
+// moved a control for it uses sendOrRestore (pagelink.h), which puts the
+// control back should the mouse not take it, or whenChangeDone below.
 //
-// A setter also returns false, without sending and without a notice, while
-// currentFlashData has not been read from the open device in its current
-// attach (right after a silent attach, after a wake until the mouse has been
-// read again, before the first full dump of a newly chosen device): sending
-// then would overwrite the mouse's configuration with another one.
+// A setter refuses (false) when the mouse is silent - it then raises the
+// offline notice (SigMouseOffLineo(0)) unless a page is being refilled from
+// device data or the running WriteAction has told of it already - and,
+// without a notice, while currentFlashData has not been read from the open
+// device in its current attach (right after a silent attach, after a wake
+// until the mouse has been read again, before the first full dump of a
+// newly chosen device, after a slot change until the new slot's record is
+// in): sending then would overwrite the mouse's configuration with another
+// one. A record the mouse cannot hold is refused too. No change is refused
+// because another one is on its way.
 //
-// When the library refuses a record (one the mouse cannot hold), the setter
-// returns false and currentFlashData stays the last record that was sent.
+// currentFlashData shows every change taken, on top of what the mouse
+// confirmed; a change that fails leaves it at what the mouse confirmed.
 //
 // Values are stored as the low 8 bits of their argument; indices are not
 // range-checked beyond what keeps the write inside the record. GUI thread only.
@@ -25,7 +30,20 @@
 
 #include <functional>
 
+// The change a setter took last (0: none yet).
+quint64 lastChangeId();
+// 1: the mouse holds change `id`; 0: it did not reach it; -1: not yet known.
+int changeOutcome(quint64 id);
+// Runs `then(held)` on the GUI thread once change `id` has ended (from the
+// event loop, never inside the setter's call), unless `context` is gone.
+void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)> then);
+// Nothing is waiting for the mouse or on its way to it.
+bool writerIdle();
+
 bool checkDeviceOnline();
+// Raises the offline notice, unless the running WriteAction has told of a
+// silent mouse already or a page is being refilled (the wait notices).
+void tellMouseSilent();
 
 bool setReportRate(int code);
 bool setActiveDpiStage(int stage);
@@ -62,43 +80,35 @@ bool setMouseLightMode(int mode);
 bool setMouseLightColor(int red, int green, int blue);
 bool setMouseLightSpeed(int value);
 bool setMouseLightBrightness(int value);
-// A button's function, and its key sequence or macro with it. These wait
-// (at most Delay::WriteConfirm per step) until the mouse confirms each step
-// of the change, without holding the window: the GUI thread goes on
-// painting and serving timers and reports meanwhile, user input waits until
-// the change is over, and any change asked for during a step is refused
-// (false, its control goes back); in the order of device/recordsteps.h: a button that plays
-// the record being rewritten is parked on type 0 (no function) first, then
-// the records and parameters go, then the type; so a send cut off anywhere
-// never leaves the button playing half a sequence or a mix of two records.
-// True only when the mouse confirmed the whole change. When a step goes
-// unconfirmed, currentFlashData stays at the last confirmed step, the mouse
-// is read again (the worker's re-read, which refills the pages from what it
-// holds) and the offline notice is raised.
+// A button's function, and its key sequence or macro with it. The writer
+// sends them in the steps of device/recordsteps.h, each confirmed by the
+// mouse before the next: a button that plays the record being rewritten is
+// parked on type 0 (no function) first, then the records and parameters
+// go, then the type; so a send cut off anywhere never leaves the button
+// playing half a sequence or a mix of two records. The page shows the new
+// binding once the change's outcome says the mouse holds it. When a step
+// goes unconfirmed, currentFlashData stays at what the mouse confirmed, the
+// mouse is read again, the offline notice is raised when it is silent, and
+// the whole action is noted and finished once the mouse answers again.
 bool setButtonFunction(int button, int type, int p1, int p2);
 bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys);
 bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro);
 
 // Any other change of the record, under the same rules as the setters: `edit`
-// changes a copy of currentFlashData; the copy becomes the current record
-// only when it was sent. For changes no one-field setter covers (the stage
-// count). An edit of a button's function, key sequence or macro is refused
-// (false, nothing sent): those go only through the stepped setters above.
+// changes a copy of currentFlashData; the bytes it changed are the change.
+// For changes no one-field setter covers (the stage count). An edit of a
+// button's function, key sequence or macro is refused (false, nothing
+// sent): those go only through the stepped setters above.
 bool changeRecord(const std::function<void(FlashDataMap &)> &edit);
 
 // Replaces the whole record with `record` (a configuration file the user
-// chose) in the confirmed steps of the button setters, and says how it went:
-//  - Sent: the mouse confirmed all of it; currentFlashData is `record` and
-//    stays sendable;
+// chose) in the confirmed steps of the button setters:
+//  - Taken: it goes to the mouse; its outcome is that of lastChangeId();
 //  - Offline: the mouse is silent (the offline rule above ran);
 //  - NotLoaded: the open device's own record has not been read in this attach
-//    yet (it is being read); nothing was sent, no notice was raised;
-//  - Refused: the library refused it (the mouse cannot hold it); nothing
-//    changed;
-//  - Failed: a step went unconfirmed (the link failed or the mouse went
-//    silent): the mouse holds the steps it confirmed, each button its old
-//    binding, none or the file's; it is read again.
-enum class RecordWrite { Sent, Offline, NotLoaded, Refused, Failed };
+//    yet (it is being read); nothing was taken, no notice was raised;
+//  - Refused: the mouse cannot hold it; nothing changed.
+enum class RecordWrite { Taken, Offline, NotLoaded, Refused };
 RecordWrite replaceRecord(const FlashDataMap &record);
 // A configuration file the user chose, once the wait for the open device's
 // own record is over: as replaceRecord, but it goes to the mouse even when
@@ -108,10 +118,11 @@ RecordWrite replaceRecord(const FlashDataMap &record);
 RecordWrite importRecord(const FlashDataMap &record);
 
 // One user action that may send several changes (an import, the buttons
-// bound to one macro kept in step with it): a silent mouse or a failed step
-// is told once, and after it the action's later changes send nothing and
-// fail. With CallerTells the action shows its own notice instead of the
-// offline one. Scopes on the GUI thread; an inner one joins the outer.
+// bound to one macro kept in step with it): a silent mouse is told once,
+// and when one of its changes is cut off the whole action is noted and
+// finished once the mouse answers again. With CallerTells the action shows
+// its own notice instead of the offline one. Scopes on the GUI thread; an
+// inner one joins the outer.
 class WriteAction
 {
 public:
@@ -120,31 +131,15 @@ public:
     ~WriteAction();
     WriteAction(const WriteAction &) = delete;
     WriteAction &operator=(const WriteAction &) = delete;
-    // A change of this action did not reach the mouse.
+    // A change of this action did not reach the mouse (so far).
     bool failed() const;
 
-    // For the setters: a change failed; whether the offline notice is to be
-    // raised for it.
-    static bool noteFailure();
-    // For the setters: the running action has failed, nothing more goes.
-    static bool stopped();
-
 private:
-    WriteAction *root;
-    Notice notice;
-    bool hasFailed = false;
+    quint64 m_action = 0;
+    bool m_outer = false;
 };
 
-// A change of buttons cut off between its steps leaves buttons parked on no
-// function. When the same mouse has been read again in this run (the same
-// attach, or after its receiver came back), the buttons still parked get
-// what the change was to give them, in confirmed steps, and the window is
-// told once (WriteNotices::cutChangeFinished). A button the user changed
-// meanwhile keeps the user's choice. The report decoder calls this after a
-// full read was taken over; GUI thread.
-void finishCutChange();
-
-// What the stepped writes tell the window outside any caller's call.
+// What the writer tells the window outside any caller's call.
 class WriteNotices : public QObject
 {
     Q_OBJECT
@@ -153,6 +148,9 @@ public:
 signals:
     // A change cut off earlier was finished once the mouse answered again.
     void cutChangeFinished();
+    // A change failed because the mouse does not answer: the window shows it
+    // silent (also when the action tells of the failure itself).
+    void mouseSilent();
 };
 
 // Sends currentFlashData after the caller wrote a byte of it itself.
@@ -162,17 +160,19 @@ bool sendFlashDataIfOnline();
 void sendFlashData();
 
 // Restore defaults: battery optimisation off, the held record (as sendFlashData),
-// then the command that makes the mouse clear its settings. The mouse answers
-// with its settings-cleared report, which raises settingsClearAnswered and
-// re-reads the whole configuration; until then the flag is down.
+// then the command that makes the mouse clear its settings, in the writer's
+// turn. The mouse answers with its settings-cleared report, which raises
+// settingsClearAnswered and re-reads the whole configuration; until then the
+// flag is down. The battery option goes back on once the mouse answers,
+// also after a cut.
 void requestSettingsClear();
 
 // ---------------------------------------------------------------------------
 // The receiver's settings. Same rules as the record setters: the mouse must
 // answer (otherwise the offline rule, false); the receiver record must have
 // been read from the open device's receiver in this attach (otherwise false,
-// no notice); the changed copy is sent whole and becomes the held record only
-// when the receiver took it (otherwise false, record unchanged, no notice).
+// no notice); the changed copy goes whole, in the writer's turn, off the GUI
+// thread, and becomes the held record only when the receiver took it.
 // GUI thread only.
 
 // The light bar (receiverLedBar). Mode 0 switches it off (mode 0, on 0); any

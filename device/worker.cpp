@@ -7,6 +7,7 @@
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "device/reportdecoder.h"
+#include "device/writer.h"
 #include "platform/hidusb/hidusb.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,18 @@ bool recordReadLost()
 }
 } // namespace
 
+namespace {
+// On the library's notification thread: a device began or stopped
+// answering. The online check runs at once instead of at its next tick, so
+// a mouse that answers again is read without polling for it.
+void onlineChanged()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { checkOnlineSoon(); }, Qt::QueuedConnection);
+}
+} // namespace
+
 Worker::Worker(QObject *parent) : QThread(nullptr)
 {
     Q_UNUSED(parent);
@@ -60,6 +73,8 @@ Worker::Worker(QObject *parent) : QThread(nullptr)
     onlineTimer->setInterval(delays::ms(delays::Delay::OnlineCheck));
     onlineTimer->start();
 
+    UsbServer_SetOnlineCallback(&onlineChanged);
+
     connect(PostMsg::instance(), &PostMsg::SigSelectMouseInfo, this, &Worker::SlotSelectMouseInfo);
     connect(PostMsg::instance(), &PostMsg::SigMainPageChange, this, &Worker::SlotMainPageChange);
 
@@ -69,6 +84,7 @@ Worker::Worker(QObject *parent) : QThread(nullptr)
 
 Worker::~Worker()
 {
+    UsbServer_SetOnlineCallback(nullptr);
     if (onlineTimer && onlineTimer->parent() == this)
         onlineTimer = nullptr;
     if (workerThread == this)
@@ -82,6 +98,11 @@ void Worker::stop()
 
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
+    const DeviceAllInfo before = currentDevice.get();
+    // Changes waiting for another device (or another connection of it) are
+    // not sent to this one.
+    if (before.path != SelectInfo.path || before.id != SelectInfo.id)
+        Writer::instance()->deviceLeft();
     currentDevice = SelectInfo;
     selectedCacheName = cacheNameForId(SelectInfo.id);
 }
@@ -102,6 +123,7 @@ void Worker::SlotCheckOnline()
             deviceOnline = online;
             lastAttachOnline = false;
             if (!online) {
+                Writer::instance()->mouseSilent();
                 adaptCheckInterval();
                 return;
             }
@@ -133,13 +155,11 @@ void Worker::SlotCheckOnline()
 
 void Worker::adaptCheckInterval()
 {
-    // While the open mouse is silent its return is looked for often (the
-    // look is a read of the library's state), so that it is read again as
-    // soon as it answers.
+    // A silent mouse's return is told by the library as it happens
+    // (onlineChanged above): the check keeps its own pace meanwhile.
     if (!onlineTimer || onlineTimer->parent() != this)
         return;
-    const bool silent = offlinePending && devicePageActive != 0;
-    const int interval = delays::ms(silent ? delays::Delay::SilentMouseCheck : delays::Delay::OnlineCheck);
+    const int interval = delays::ms(delays::Delay::OnlineCheck);
     if (onlineTimer->interval() != interval)
         onlineTimer->setInterval(interval);
 }
@@ -179,12 +199,15 @@ void Worker::run()
                 refillPages(RefillSource::DeviceData, shown);
             else
                 resetPages();
-            // Kept in the cache too, so that a later start shows it.
+            // Kept in the cache too, so that a later start shows it; the
+            // changes waiting for the mouse fail.
             runOnGuiThread([] {
                 if (currentFlashDataIsLastConfirmed())
                     saveDeviceCache(cacheNameForId(currentDevice.get().id), currentFlashData);
+                Writer::instance()->mouseSilent();
             });
-            // Look for its return at the short interval from now on.
+            // Its return is told by the library (onlineChanged); the check
+            // keeps its own pace meanwhile.
             QMetaObject::invokeMethod(
                 this, [this] { adaptCheckInterval(); }, Qt::QueuedConnection);
         }

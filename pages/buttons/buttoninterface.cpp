@@ -300,11 +300,20 @@ bool Buttoninterface::wouldLoseLeftClick(int b, int type, int p1) const
         return false;
     if (type == buttonfn::MouseButton && p1 == buttonfn::LeftBit)
         return false;
-    // The mouse's own record decides, over the buttons the model has.
+    // The mouse's own record decides, over the buttons the model has. A
+    // change still on its way to the mouse counts already: a button leaving
+    // the left click is none any more, so two quick changes cannot take the
+    // last two left clicks; one becoming a left click counts once the mouse
+    // holds it.
+    const bool changesTaken = currentFlashDataIsOpenDevice();
     int others = 0;
     bool own = false;
     for (int k = 0; k < modelButtons; ++k) {
-        const bool left = buttonTypes.at(k) == buttonfn::MouseButton && buttonValues.at(k) == buttonfn::LeftBit;
+        bool left = buttonTypes.at(k) == buttonfn::MouseButton && buttonValues.at(k) == buttonfn::LeftBit;
+        if (changesTaken && k < buttonfn::kButtonCount) {
+            const ButtonFunction &f = currentFlashData.buttonFunctions[k];
+            left = left && f.type == buttonfn::MouseButton && f.p1 == buttonfn::LeftBit;
+        }
         if (!left)
             continue;
         if (k == b)

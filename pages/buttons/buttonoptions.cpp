@@ -168,9 +168,14 @@ bool ButtonFunctionOptions::write(int b, const ButtonFunction &function, const K
         keys ? setButtonKeyCombo(b, &function, keys) : setButtonFunction(b, function.type, function.p1, function.p2);
     if (!sent)
         return false;
-    relabel(b, label);
-    if (hooks.setButtonState)
-        hooks.setButtonState(b, function.type, function.p1, function.p2);
+    // The button shows its new function once the mouse holds it.
+    whenChangeDone(lastChangeId(), page, [this, b, function, label](bool held) {
+        if (!held)
+            return;
+        relabel(b, label);
+        if (hooks.setButtonState)
+            hooks.setButtonState(b, function.type, function.p1, function.p2);
+    });
     return true;
 }
 

@@ -129,6 +129,15 @@ QVector<int> MacroBinding::boundTo(const QString &name) const
     return bound;
 }
 
+void MacroBinding::showWhenHeld(int b, const ButtonFunction &function, const QString &label)
+{
+    // The label says what the mouse holds: it changes once the mouse took it.
+    whenChangeDone(lastChangeId(), owner, [this, b, function, label](bool held) {
+        if (held)
+            hooks.showWritten(b, function, label);
+    });
+}
+
 void MacroBinding::bind(const QString &name)
 {
     const int b = hooks.selectedButton();
@@ -137,7 +146,7 @@ void MacroBinding::bind(const QString &name)
     if (loadRecord(name, &record, &repeatMode) && b >= 0 && !hooks.wouldLoseLeftClick(b, buttonfn::Macro, b)) {
         const ButtonFunction function{buttonfn::Macro, quint8(b), quint8(repeatMode)};
         if (setButtonMacro(b, &function, &record))
-            hooks.showWritten(b, function, hooks.macroPrefix() + name);
+            showWhenHeld(b, function, hooks.macroPrefix() + name);
     }
     hooks.closePanels();
 }
@@ -184,7 +193,10 @@ void MacroBinding::deleted(QString label)
             const KeyComboRecord none{};
             assigned = setButtonKeyCombo(b, &function, &none);
             if (assigned)
-                hooks.showStored(b, buttonfn::buttonFunction(currentFlashData, b));
+                whenChangeDone(lastChangeId(), owner, [this, b](bool held) {
+                    if (held)
+                        hooks.showStored(b, buttonfn::buttonFunction(currentFlashData, b));
+                });
         }
         if (!assigned)
             break;
@@ -207,7 +219,7 @@ void MacroBinding::renamed(const QString &name, QString newName)
         // mouse took the new name. A silent mouse is reported once.
         if (!setButtonMacro(b, &function, &renamedRecord))
             return;
-        hooks.showWritten(b, function, hooks.macroPrefix() + newName);
+        showWhenHeld(b, function, hooks.macroPrefix() + newName);
     }
 }
 
@@ -243,6 +255,6 @@ void MacroBinding::saved(QString name, int what)
         const MacroRecord record = currentFlashData.macros[b];
         if (!setButtonMacro(b, &function, &record))
             return;
-        hooks.showWritten(b, function, hooks.label(b));
+        showWhenHeld(b, function, hooks.label(b));
     }
 }

@@ -99,6 +99,8 @@ public:
     void saved(QString name, int what);
 
 private:
+    // Shows the binding on button b once the change taken last is held.
+    void showWhenHeld(int b, const ButtonFunction &function, const QString &label);
     void fill(const QFont &font);
 
     QWidget *owner;

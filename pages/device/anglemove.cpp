@@ -94,10 +94,11 @@ void AngleMove::on_AngleSet_valueChanged(int value)
     }
     if (!uiReady || sensorPageRefreshing)
         return;
-    const bool sent = sendOrRestore(setAngle(value), ui->AngleSet, [this] {
+    const bool sent = sendOrRestore(setAngle(value), ui->AngleSet, [this, before = lastSentAngle] {
         ui->AngleSet->setEnabled(false);
-        ui->AngleSet->setValue(lastSentAngle);
-        showAngle(lastSentAngle);
+        ui->AngleSet->setValue(before);
+        showAngle(before);
+        lastSentAngle = before;
     });
     if (sent)
         lastSentAngle = value;

@@ -9,6 +9,7 @@
 #include "app/widgets/notices.h"
 #include "device/devicecache.h"
 #include "device/devicestate.h"
+#include "device/setters.h"
 #include "device/linkcontrols.h"
 #include "pages/buttons/buttoninterface.h"
 #include "pages/device/advanced.h"
@@ -77,6 +78,9 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     // The connection icon claims a connected mouse: hidden while the mouse
     // is silent, back as soon as it answers.
     connect(hub, &PostMsg::SigMouseOffLineo, this, [this] { ui->label_4->hide(); });
+    // A change that found the mouse silent shows it silent, also when the
+    // action told of it with a notice of its own (an import).
+    connect(WriteNotices::instance(), &WriteNotices::mouseSilent, this, [this] { ui->label_4->hide(); });
     connect(hub, &PostMsg::SigCloseOffOnline, this, [this] { ui->label_4->show(); });
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);

@@ -64,9 +64,10 @@ void StopCloseTimeB::on_StopClose_valueChanged(int value)
     // it goes back.
     if (!uiReady || sensorPageRefreshing)
         return;
-    if (sendOrRestore(setStopCloseTime(advanced::sleepStepAt(value).code), ui->StopClose, [&] {
-            ui->StopClose->setValue(m_position);
-            showStep(m_position);
+    if (sendOrRestore(setStopCloseTime(advanced::sleepStepAt(value).code), ui->StopClose, [this, before = m_position] {
+            ui->StopClose->setValue(before);
+            showStep(before);
+            m_position = before;
         }))
         m_position = value;
 }

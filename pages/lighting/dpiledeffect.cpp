@@ -183,10 +183,11 @@ void DpiLedEffect::released(QSlider *slider, QSpinBox *box, int &accepted, int v
         return;
     // Back to the value the mouse took last, not to the number box: a drag
     // has moved the box along already.
-    if (!sendOrRestore(setter(byte), {slider, box}, [&] {
+    if (!sendOrRestore(setter(byte), {slider, box}, [slider, box, before = accepted, held = &accepted] {
             slider->setEnabled(false);
-            slider->setValue(accepted);
-            box->setValue(accepted);
+            slider->setValue(before);
+            box->setValue(before);
+            *held = before;
         }))
         return;
     accepted = value;

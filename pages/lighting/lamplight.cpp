@@ -42,16 +42,16 @@ void LampLight::refill(const FlashDataMap &record, Source source)
     std::unique_ptr<PageRefill> guard;
     if (!fromDevice)
         guard.reset(new PageRefill(PageRefill::LightPage, PageRefill::Cleared));
-    readReceiverLights();
-    for (int led = 0; led < 3; ++led)
-        confirmedIndicatorLeds[led] = reinterpret_cast<const unsigned char *>(receiverIndicatorLeds)[led];
-    ui->FrameThreeLed->showLed1Function(receiverIndicatorLeds->led1Function);
-    ui->FrameThreeLed->showLed2Function(receiverIndicatorLeds->led2Function);
-    ui->FrameThreeLed->showLed3Function(receiverIndicatorLeds->led3Function);
+    // The receiver's records are read off the GUI thread: the panels show
+    // what is held now, and what the receiver holds once it is in.
+    readReceiverLights(this, [this] {
+        PageRefill refill(PageRefill::LightPage);
+        showReceiverRecords();
+    });
+    showReceiverRecords();
     if (fromDevice)
         guard.reset(new PageRefill(PageRefill::LightPage, PageRefill::WhenDone));
 
-    showReceiverLight();
     ui->frameEffect->setSlidersEnabled(true);
     ui->frameEffect->enableSliders();
     showDpiLed(record);
@@ -60,6 +60,16 @@ void LampLight::refill(const FlashDataMap &record, Source source)
     // cannot be asked: the LED-information choice shows its usual setting.
     if (!fromDevice || !currentDevice.get().online)
         ui->FrameOneLed->showChoice(1);
+}
+
+void LampLight::showReceiverRecords()
+{
+    for (int led = 0; led < 3; ++led)
+        confirmedIndicatorLeds[led] = reinterpret_cast<const unsigned char *>(receiverIndicatorLeds)[led];
+    ui->FrameThreeLed->showLed1Function(receiverIndicatorLeds->led1Function);
+    ui->FrameThreeLed->showLed2Function(receiverIndicatorLeds->led2Function);
+    ui->FrameThreeLed->showLed3Function(receiverIndicatorLeds->led3Function);
+    showReceiverLight();
 }
 
 void LampLight::showReceiverLight()

@@ -63,6 +63,8 @@ private:
     void showDpiLed(const FlashDataMap &record);
     void showMouseLight(const FlashDataMap &record);
     void showReceiverLight();
+    // The receiver's light bar and indicator LEDs as held now.
+    void showReceiverRecords();
 
     std::unique_ptr<Ui::LampLight> ui;
 };

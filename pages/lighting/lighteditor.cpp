@@ -1,6 +1,7 @@
 #include "pages/lighting/lighteditor.h"
 
 #include "app/widgets/look.h"
+#include "device/setters.h"
 #include "platform/desktop/screen.h"
 
 #include <QComboBox>
@@ -202,8 +203,22 @@ void ColourEditor::choose(const QColor &chosen)
 
 void ColourEditor::send(const QColor &)
 {
-    if (!m_send(m_shown))
+    const quint64 before = lastChangeId();
+    if (!m_send(m_shown)) {
         showColour(m_held());
+        return;
+    }
+    const quint64 id = lastChangeId();
+    if (id == before)
+        return; // nothing was taken: nothing to wait for
+    // Taken, and still on its way: should the device not take it, the colour
+    // it holds comes back, unless a later choice has been taken since (its
+    // own outcome decides then).
+    m_lastTaken = id;
+    whenChangeDone(id, this, [this, id](bool held) {
+        if (!held && id == m_lastTaken)
+            showColour(m_held());
+    });
 }
 
 void ColourEditor::boxChanged()

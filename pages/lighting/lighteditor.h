@@ -75,7 +75,9 @@ QString swatchSheet(const QColor &colour);
 // the box), never one record per digit or per channel. A choice equal to the
 // colour shown sends nothing. When `send` answers false the write was
 // refused: the boxes and the swatch go back to `held()`, the colour the
-// device holds.
+// device holds. When it answers true and a change was taken (lastChangeId,
+// device/setters.h), they go back to `held()` too should that change not
+// reach the device, unless a later choice was taken meanwhile.
 //
 // `guard` runs before a step, a preset or a pick; false stops it (the device
 // is silent and the notice was raised).
@@ -153,6 +155,7 @@ private:
     Guard m_guard;
     Held m_held;
     QColor m_shown;
+    quint64 m_lastTaken = 0; // the change the last choice handed over
 };
 
 } // namespace lighting

@@ -48,9 +48,10 @@ void released(QSlider *slider, QSpinBox *box, int value, bool (*setter)(int))
     }
     if (!mayWrite())
         return;
-    if (sendOrRestore(setter(value - 1), slider, [&] {
+    if (sendOrRestore(setter(value - 1), {slider, box}, [slider, box, before = box->value()] {
             slider->setEnabled(false);
-            slider->setValue(box->value());
+            slider->setValue(before);
+            box->setValue(before);
         }))
         box->setValue(value);
 }

@@ -90,7 +90,17 @@ void OneLed::toggled(int index, bool checked)
         putBack();
         return;
     }
-    m_confirmed = index;
+    // The box stays checked while the change is on its way; the choice is
+    // confirmed once the receiver took it. A refusal puts the confirmed one
+    // back, unless a later choice is on its way.
+    const quint64 id = lastChangeId();
+    m_lastTaken = id;
+    whenChangeDone(id, this, [this, index, id](bool held) {
+        if (held)
+            m_confirmed = index;
+        else if (id == m_lastTaken)
+            putBack();
+    });
 }
 
 void OneLed::on_ReUntil_toggled(bool checked)

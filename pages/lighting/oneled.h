@@ -49,4 +49,5 @@ private:
     std::unique_ptr<Ui::OneLed> ui;
     QButtonGroup *m_group = nullptr;
     int m_confirmed = -1;
+    quint64 m_lastTaken = 0; // the change the last choice handed over
 };

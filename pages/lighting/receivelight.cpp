@@ -26,9 +26,10 @@ void released(QSlider *slider, QSpinBox *box, int value, bool (*setter)(int), in
     box->setValue(value);
     if (!mayWrite())
         return;
-    if (sendOrRestore(setter(value - 1), {slider, box}, [&] {
-            slider->setValue(confirmed);
-            box->setValue(confirmed);
+    if (sendOrRestore(setter(value - 1), {slider, box}, [slider, box, before = confirmed, held = &confirmed] {
+            slider->setValue(before);
+            box->setValue(before);
+            *held = before;
         }))
         confirmed = value;
 }
@@ -128,8 +129,13 @@ void ReceiveLight::setSlidersEnabled(bool on)
 void ReceiveLight::on_LightMod_2_currentIndexChanged(int index)
 {
     if (mayWrite()) {
-        if (!sendOrRestore(setReceiverLightMode(index), ui->LightMod_2, &QComboBox::setCurrentIndex,
-                           lastReceiverLightMode))
+        // A refusal, also one that comes later, puts the selector, its
+        // layout and the last accepted mode back.
+        if (!sendOrRestore(setReceiverLightMode(index), ui->LightMod_2, [this, before = lastReceiverLightMode] {
+                ui->LightMod_2->setCurrentIndex(before);
+                lastReceiverLightMode = before;
+                applyLayout(before);
+            }))
             return;
         lastReceiverLightMode = index;
     }

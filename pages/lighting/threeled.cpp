@@ -68,8 +68,14 @@ void ThreeLed::chosen(int led, int index)
 {
     if (!uiReady || lightPageRefreshing || index < 0)
         return;
-    if (!sendOrRestore(setReceiverIndicatorLed(led, index), selector(led), &QComboBox::setCurrentIndex,
-                       confirmedIndicatorLeds[led]))
+    QComboBox *box = selector(led);
+    // A refusal, also one that comes later, puts the selector and the
+    // confirmed function back, so a later refusal restores what the
+    // receiver holds and not a function it refused.
+    if (!sendOrRestore(setReceiverIndicatorLed(led, index), box, [box, led, before = confirmedIndicatorLeds[led]] {
+            box->setCurrentIndex(before);
+            confirmedIndicatorLeds[led] = before;
+        }))
         return;
     confirmedIndicatorLeds[led] = index;
 }

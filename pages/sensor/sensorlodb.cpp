@@ -84,8 +84,10 @@ void SensorLODB::choose(int distance)
     if (!uiReady || sensorPageRefreshing)
         return;
     // A click on the chosen distance writes it again: the user asked for it.
-    if (sendOrRestore(setLod(recordvalues::lodCodeOf(distance)), lodGroup,
-                      [&] { showGroupChoice(lodGroup, m_lodIndex); }))
+    if (sendOrRestore(setLod(recordvalues::lodCodeOf(distance)), lodGroup, [this, before = m_lodIndex] {
+            showGroupChoice(lodGroup, before);
+            m_lodIndex = before;
+        }))
         m_lodIndex = distance;
 }
 

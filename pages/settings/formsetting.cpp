@@ -307,6 +307,9 @@ void FormSetting::on_Reset_clicked()
         return;
 
     const ModalOperation reset(ModalOperation::PauseOnlineCheck);
+    // One action, one notice: a silent mouse is told once, by the writer or
+    // by the wait notice.
+    WriteAction action;
     requestSettingsClear();
 
     UpDataParam wait(nullptr);

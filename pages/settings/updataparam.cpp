@@ -43,6 +43,15 @@ void clearPageRefills()
     buttonPageRefreshed = false;
 }
 
+// How many polls the notice waits for the mouse to confirm a file: each of
+// its steps may take the confirmation wait, and its record may have to be
+// read again first.
+int importOutcomePolls()
+{
+    const int wait = 4 * delays::ms(delays::Delay::WriteConfirm) + 2 * delays::ms(delays::Delay::ReReadLimit);
+    return wait / qMax(1, sliceMs()) + 1;
+}
+
 } // namespace
 
 UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui::UpDataParam)
@@ -68,6 +77,7 @@ void UpDataParam::startJobTimer()
     clearPageRefills();
     cancelled = false;
     polls = 0;
+    confirmPolls = 0;
     jobTimer->setSingleShot(true);
     jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
 }
@@ -139,7 +149,7 @@ void UpDataParam::refreshWaitJob()
         waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
     close();
     if (!refilled && !cancelled)
-        emit PostMsg::instance()->SigMouseOffLineo(0);
+        tellMouseSilent();
 }
 
 void UpDataParam::importJob()
@@ -162,31 +172,38 @@ void UpDataParam::importJob()
         }
         if (written == RecordWrite::NotLoaded && !cancelled)
             written = importRecord(record);
-        switch (written) {
-        case RecordWrite::Sent:
-            refillPages(RefillSource::LoadedRecord, record);
-            for (int i = 0; i < kImportSettleSlices; ++i)
+        if (written == RecordWrite::Taken) {
+            // The file goes to the mouse in the writer's turn; the notice
+            // stays until the mouse confirmed it, or it did not reach it.
+            const quint64 change = lastChangeId();
+            const int limit = importOutcomePolls();
+            for (int i = 0; changeOutcome(change) < 0 && i < limit; ++i) {
                 waitOnePoll();
-            break;
-        case RecordWrite::Offline:
+                ++confirmPolls;
+            }
+            written = changeOutcome(change) == 1 ? RecordWrite::Taken : RecordWrite::Offline;
+            if (written == RecordWrite::Taken) {
+                refillPages(RefillSource::LoadedRecord, record);
+                for (int i = 0; i < kImportSettleSlices; ++i)
+                    waitOnePoll();
+            } else {
+                // Part of the file may have reached the mouse: it is read
+                // again once it answers, the rest of the file is finished
+                // then, and the pages show what it holds.
+                importResult = 3;
+            }
+        } else if (written == RecordWrite::Offline) {
             // The mouse went away while the file was chosen: nothing is sent
             // and the pages keep what the device holds.
             emit PostMsg::instance()->SigMouseOffLineo(0);
-            break;
-        case RecordWrite::Failed:
-            // Part of the file reached the mouse: it is being read again, and
-            // the pages will show what it holds.
-            importResult = 3;
-            break;
-        case RecordWrite::NotLoaded:
+        } else if (written == RecordWrite::NotLoaded) {
             // The wait was cancelled or the device left: nothing is sent.
             importRequested = false;
             close();
             return;
-        case RecordWrite::Refused:
+        } else if (written == RecordWrite::Refused) {
             // A record the mouse cannot hold: the file does not fit this device.
             importResult = 2;
-            break;
         }
     }
     if (importResult != 0) {

@@ -44,6 +44,8 @@ public:
     // waited out: a job that got what it waited for at once from one that
     // waited to its limit, whatever the machine's speed.
     int pollsWaited() const { return polls; }
+    // Of those, the polls an import waited for the mouse to confirm the file.
+    int pollsForTheMouse() const { return confirmPolls; }
     // The device this notice waits for has gone (its page was left): closes
     // the notice without a job, or ends a running wait quietly.
     void cancel();
@@ -75,4 +77,5 @@ private:
     bool runningJob = false;
     bool cancelled = false;
     int polls = 0;
+    int confirmPolls = 0;
 };

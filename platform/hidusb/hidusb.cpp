@@ -413,6 +413,26 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
     return ok;
 }
 
+bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
+{
+    const bool ok = record && lib().updateWatched(*record, timeoutMs, callback, token);
+    // Journalled as the record update it is; the watch is in its arguments.
+    lib().journal("ProtocolDataUpdate", nullptr, QString("watched timeout=%1 token=%2").arg(timeoutMs).arg(token),
+                  yesNo(ok));
+    return ok;
+}
+
+bool ProtocolDataAwaitingRead()
+{
+    return lib().awaitingRead();
+}
+
+void UsbServer_SetOnlineCallback(UsbOnlineCallback callback)
+{
+    lib().setOnlineCallback(callback);
+    lib().journal("UsbServer_SetOnlineCallback", nullptr, QString(), QString());
+}
+
 bool ProtocolDataOutdated(const unsigned char *dump)
 {
     const bool outdated = lib().handedRecordOutdated(dump);

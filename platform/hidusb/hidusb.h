@@ -40,6 +40,11 @@ typedef void (*UsbReportCallback)(const unsigned char *header, int headerLength,
 typedef void (*UsbChangedCallback)();
 // A flashing report, 3 bytes laid out as UpgradeStatusReport.
 typedef void (*UsbUpgradeCallback)(const unsigned char *report);
+// How a watched record send ended (ProtocolDataSend), with the caller's token.
+enum UsbWriteOutcome { UsbWriteHeld = 0, UsbWriteFailed = 1, UsbWriteMoved = 2 };
+typedef void (*UsbWriteCallback)(unsigned long long token, int outcome);
+// A device began or stopped answering (UsbServer_SetOnlineCallback).
+typedef void (*UsbOnlineCallback)();
 
 // ---------------------------------------------------------------------------
 // Finding devices and direct device calls (path first)
@@ -59,6 +64,10 @@ bool UsbFinderC_GetUsbDeviceAttribute(const char *path, UsbDeviceAttribute *attr
 UsbDeviceInfo UsbFinderC_GetDeviceInfo(const char *path, int reserved);
 // Does the mouse answer? Answered from state the library keeps (microseconds).
 bool UsbFinderC_GetDeviceOnLine(const char *path);
+// `callback` runs on the notification thread whenever a device begins or
+// stops answering (what UsbFinderC_GetDeviceOnLine answers changed); nullptr
+// ends it. Changes that come while it runs are told once more after it.
+void UsbServer_SetOnlineCallback(UsbOnlineCallback callback);
 // Fills all 10 bytes of *info; true when the mouse answers.
 bool UsbFinderC_GetDeviceOnLineWithUsbAddress(const char *path, UsbAddressInfo *info);
 // Mouse firmware version: major in the high byte, minor in the low byte; 0
@@ -149,6 +158,29 @@ bool ProtocolDataUpdate(const FlashDataMap *record);
 // loop. The answers are taken in on a library thread that never calls back,
 // so a report callback that waits for the caller holds none of them up.
 bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
+// Sends the record as ProtocolDataUpdate does and tells, once, how it went:
+// `callback` runs on a library thread (never inside a call of the program)
+// with `token` and
+//  - UsbWriteHeld: the device answered, as written, every block write this
+//    send made and those of its blocks that were already on their way;
+//  - UsbWriteFailed: one of them was refused, went unanswered also when sent
+//    once more, the link failed after it was sent, the session ended, or
+//    timeoutMs passed;
+//  - UsbWriteMoved: before it answered them, the device reported another
+//    configuration (its own slot button, a settings clear): the writes on
+//    their way may have landed in that one.
+// Blocks the device already holds count as held. Only the blocks it sends
+// are looked at, so a field the device changes itself meanwhile (a DPI
+// stage, a report rate) does not fail it. False, and no callback, when
+// ProtocolDataUpdate would return false.
+bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback,
+                      unsigned long long token);
+// True from the moment the device reports another configuration than the
+// one last read (its slot button, a settings clear) until a whole record
+// of it has been read. Meanwhile ProtocolDataUpdate and ProtocolDataSend
+// send nothing and return false: a record made from the configuration
+// before would overwrite the new one.
+bool ProtocolDataAwaitingRead();
 // Called while a whole configuration dump is being handed over (from the
 // report callback, or a thread it waits for): true when the dump lacks a
 // record write sent after it was asked for. The device answers in the order

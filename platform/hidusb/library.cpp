@@ -16,7 +16,6 @@ namespace hidusb {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 thread_local bool tlLibraryThread = false;
 constexpr std::size_t kJournalLimit = 20000;
 constexpr std::size_t kInflightLimit = 16;
@@ -81,6 +80,11 @@ void Library::start()
     reportThread_ = std::thread([this] { reportLoop(); });
     noteThread_ = std::thread([this] { notifyLoop(); });
     upThread_ = std::thread([this] { upgradeLoop(); });
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        watchQuit_ = false;
+    }
+    watchThread_ = std::thread([this] { watchLoop(); });
 }
 
 void Library::shutdown()
@@ -107,6 +111,13 @@ void Library::stop()
         upQuit_ = true;
     }
     upCv_.notify_all();
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        watchQuit_ = true;
+    }
+    imageCv_.notify_all();
+    if (watchThread_.joinable())
+        watchThread_.join();
     if (packetThread_.joinable())
         packetThread_.join();
     if (reportThread_.joinable())
@@ -131,10 +142,14 @@ void Library::stop()
         sessionPath_.clear();
         callback_ = nullptr;
         resetImageLocked();
+        awaitingRead_ = false;
+        watches_.clear();
+        answers_.clear();
     }
     {
         std::lock_guard<std::mutex> lk(noteM_);
         noteCallback_ = nullptr;
+        onlineChanged_ = false;
         noteInitial_ = noteChange_ = noteCalling_ = false;
     }
     {
@@ -165,6 +180,9 @@ bool Library::loadScenario(const QByteArray &json, QString *error)
     {
         std::lock_guard<std::mutex> lk(sessionM_);
         resetImageLocked();
+        // A configuration an earlier device reported switching to says
+        // nothing of the devices loaded now.
+        awaitingRead_ = false;
     }
     imageCv_.notify_all();
     return true;
@@ -212,12 +230,33 @@ void Library::clearJournal()
 // ---------------------------------------------------------------------------
 void Library::onOnline(const std::unordered_map<std::string, bool> &table)
 {
+    bool changed = false;
     {
         std::lock_guard<std::mutex> lk(onlineM_);
+        for (const auto &entry : table) {
+            const auto it = online_.find(entry.first);
+            changed = changed || (it == online_.end() ? entry.second : it->second != entry.second);
+        }
+        for (const auto &entry : online_)
+            changed = changed || (entry.second && table.find(entry.first) == table.end());
         online_ = table;
     }
     // A mouse that went silent or came back may have dropped writes.
     doubtInFlight();
+    if (changed) {
+        {
+            std::lock_guard<std::mutex> lk(noteM_);
+            onlineChanged_ = onlineCallback_ != nullptr;
+        }
+        noteCv_.notify_all();
+    }
+}
+
+void Library::setOnlineCallback(UsbOnlineCallback callback)
+{
+    std::lock_guard<std::mutex> lk(noteM_);
+    onlineCallback_ = callback;
+    onlineChanged_ = false;
 }
 
 bool Library::online(const char *path) const
@@ -298,8 +337,12 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
         std::lock_guard<std::mutex> lk(sessionM_);
         if (sessionPath_.empty())
             return false;
-        if (command == proto::CmdSetCurrentConfig || command == proto::CmdClearSetting)
-            resetImageLocked(); // the next record goes whole; earlier writes' answers speak of the old one
+        if (command == proto::CmdSetCurrentConfig || command == proto::CmdClearSetting) {
+            // The next record goes whole; earlier writes' answers speak of
+            // the old one, and a write still on its way lands in the new one.
+            moveInFlightLocked();
+            resetImageLocked();
+        }
         sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
         if (sent && command == proto::CmdReadAllFlash)
             noteRecordReadLocked();
@@ -309,6 +352,11 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
 }
 
 bool Library::update(const FlashDataMap &record)
+{
+    return send(record, nullptr);
+}
+
+bool Library::send(const FlashDataMap &record, Watch *watch)
 {
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
@@ -321,6 +369,10 @@ bool Library::update(const FlashDataMap &record)
     } wake{imageCv_};
     std::unique_lock<std::mutex> lk(sessionM_);
     if (sessionPath_.empty())
+        return false;
+    // What the device holds now is another configuration than the one the
+    // record was made from: sent now, its blocks would overwrite it.
+    if (awaitingRead_)
         return false;
     std::uint64_t sent = 0;
     bool ok = true;
@@ -355,11 +407,16 @@ bool Library::update(const FlashDataMap &record)
         InFlight write;
         write.seq = seq;
         write.order = ++writesSent_;
+        write.origin = write.order;
         std::memcpy(write.data.data(), data, proto::kImageBlockBytes);
         noteWriteLocked(b, write);
         queue.push_back(write);
     }
     blocksWritten_.fetch_add(sent);
+    // Registered before the lock goes: an answer taken in right after it
+    // is kept for the watch.
+    if (ok && watch)
+        addWatchLocked(std::move(*watch), image);
     lk.unlock();
     if (sent > 0) {
         // The packet thread watches for answers that never come.
@@ -470,6 +527,147 @@ bool Library::confirmed(const FlashDataMap &record, int timeoutMs)
     }
 }
 
+bool Library::updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback,
+                            unsigned long long token)
+{
+    Watch watch;
+    watch.callback = callback;
+    watch.token = token;
+    watch.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    return send(record, &watch);
+}
+
+void Library::addWatchLocked(Watch watch, const std::uint8_t *image)
+{
+    for (int b = 0; b < proto::kImageBlocks; ++b) {
+        const std::size_t block = static_cast<std::size_t>(b);
+        const auto &queue = inflight_[block];
+        if (!queue.empty()) {
+            // The block's last write decides what the device ends with:
+            // this send's, or the same data already on its way.
+            watch.writes.emplace_back(b, queue.back().origin);
+        } else if (!confirmedValid_[block]
+                   || std::memcmp(confirmed_[block].data(), image + b * proto::kImageBlockBytes,
+                                  proto::kImageBlockBytes)
+                          != 0) {
+            watch.writes.emplace_back(-1, 0); // cannot happen after a send that went whole
+        }
+    }
+    watches_.push_back(std::move(watch));
+}
+
+bool Library::awaitingRead()
+{
+    std::lock_guard<std::mutex> lk(sessionM_);
+    return awaitingRead_;
+}
+
+bool Library::watchedLocked(std::uint64_t origin) const
+{
+    for (const Watch &watch : watches_)
+        for (const auto &write : watch.writes)
+            if (write.second == origin)
+                return true;
+    return false;
+}
+
+void Library::moveInFlightLocked()
+{
+    for (auto &queue : inflight_) {
+        for (const InFlight &write : queue)
+            if (watchedLocked(write.origin) && answers_.find(write.origin) == answers_.end())
+                answers_[write.origin] = Answer::Moved;
+        queue.clear();
+    }
+}
+
+std::optional<Library::Answer> Library::watchStateLocked(const Watch &watch) const
+{
+    bool pending = false;
+    bool moved = false;
+    for (const auto &write : watch.writes) {
+        if (write.first < 0)
+            return Answer::Failed;
+        const auto answer = answers_.find(write.second);
+        if (answer != answers_.end()) {
+            if (answer->second == Answer::Failed)
+                return Answer::Failed;
+            moved = moved || answer->second == Answer::Moved;
+            continue;
+        }
+        const auto &queue = inflight_[static_cast<std::size_t>(write.first)];
+        const auto last = std::find_if(queue.rbegin(), queue.rend(),
+                                       [&write](const InFlight &w) { return w.origin == write.second; });
+        if (last == queue.rend() || last != queue.rbegin())
+            return Answer::Failed; // lost on the way, forgotten, or another write of the block came after it
+        if (last->order < lastAnswered_)
+            return Answer::Failed; // a later write was answered: this one was lost
+        if (!last->trusted && notTakenIn_.load() == 0)
+            return Answer::Failed; // the link failed since it was sent
+        pending = true;
+    }
+    if (moved)
+        return Answer::Moved;
+    if (pending)
+        return std::nullopt;
+    return Answer::Held;
+}
+
+void Library::watchLoop()
+{
+    tlLibraryThread = true;
+    std::unique_lock<std::mutex> lk(sessionM_);
+    while (!watchQuit_) {
+        struct Ended
+        {
+            UsbWriteCallback callback;
+            unsigned long long token;
+            Answer answer;
+        };
+        std::vector<Ended> ended;
+        Clock::time_point next = Clock::time_point::max();
+        const Clock::time_point now = Clock::now();
+        for (auto it = watches_.begin(); it != watches_.end();) {
+            std::optional<Answer> state = watchStateLocked(*it);
+            if (!state && now >= it->deadline)
+                state = Answer::Failed;
+            if (!state) {
+                next = std::min(next, it->deadline);
+                ++it;
+                continue;
+            }
+            ended.push_back(Ended{it->callback, it->token, *state});
+            it = watches_.erase(it);
+        }
+        if (!ended.empty()) {
+            // Answers nobody waits for any more are dropped.
+            for (auto it = answers_.begin(); it != answers_.end();)
+                it = watchedLocked(it->first) ? std::next(it) : answers_.erase(it);
+            lk.unlock();
+            for (const Ended &e : ended)
+                if (e.callback)
+                    e.callback(e.token, e.answer == Answer::Held    ? UsbWriteHeld
+                                        : e.answer == Answer::Moved ? UsbWriteMoved
+                                                                    : UsbWriteFailed);
+            lk.lock();
+            continue;
+        }
+        if (next == Clock::time_point::max())
+            imageCv_.wait(lk);
+        else
+            imageCv_.wait_until(lk, next);
+    }
+    // Nobody hears of these any more: the library is going away or starting
+    // again, and every write on its way with it.
+    std::vector<Watch> left;
+    left.swap(watches_);
+    answers_.clear();
+    lk.unlock();
+    for (const Watch &watch : left)
+        if (watch.callback)
+            watch.callback(watch.token, UsbWriteFailed);
+}
+
 void Library::acknowledge(const std::string &path, const proto::Packet &p)
 {
     if (p.payloadLength() < 2)
@@ -489,6 +687,7 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
         return; // a write forgotten since (another session or configuration)
     const Block data = answered->data;
     const std::uint64_t order = answered->order;
+    const std::uint64_t answeredOrigin = answered->origin;
     lastAnswered_ = std::max(lastAnswered_, order);
     const bool lostBefore = answered != queue.begin();
     queue.erase(queue.begin(), answered + 1);
@@ -496,6 +695,8 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
     // lost on the way: they go again once before anyone is told the mouse
     // did not take them.
     resendUnansweredLocked(order);
+    if (watchedLocked(answeredOrigin))
+        answers_[answeredOrigin] = p.status() == proto::StatusOk ? Answer::Held : Answer::Failed;
     if (p.status() == proto::StatusOk) {
         confirmed_[static_cast<std::size_t>(block)] = data;
         confirmedValid_[static_cast<std::size_t>(block)] = true;
@@ -533,6 +734,7 @@ std::optional<std::uint64_t> Library::observe(const std::string &path, const pro
                 writesBefore = recordReadsAsked_.front();
                 recordReadsAsked_.pop_front();
             }
+            awaitingRead_ = false;
             for (int b = 0; b < proto::kImageBlocks; ++b) {
                 std::memcpy(confirmed_[static_cast<std::size_t>(b)].data(),
                             r.payload.data() + b * proto::kImageBlockBytes, proto::kImageBlockBytes);
@@ -550,8 +752,11 @@ std::optional<std::uint64_t> Library::observe(const std::string &path, const pro
     } else if (kind == ReportSettingsCleared
                || (kind == ReportStatusChanged && !r.payload.empty() && (r.payload[0] & (1u << StatusConfig)))) {
         // The device now holds another configuration: until the program has
-        // read it, its picture of the device is unknown.
+        // read it, its picture of the device is unknown, and a write still on
+        // its way lands in the new configuration.
         confirmedValid_.fill(false);
+        moveInFlightLocked();
+        awaitingRead_ = true;
     }
     return writesBefore;
 }
@@ -752,6 +957,16 @@ void Library::notifyLoop()
     tlLibraryThread = true;
     std::unique_lock<std::mutex> lk(noteM_);
     while (!noteQuit_) {
+        if (onlineChanged_ && onlineCallback_) {
+            onlineChanged_ = false;
+            UsbOnlineCallback online = onlineCallback_;
+            noteCalling_ = true;
+            lk.unlock();
+            online();
+            lk.lock();
+            noteCalling_ = false;
+            continue;
+        }
         const bool due = noteCallback_ && (noteInitial_ || (noteChange_ && Clock::now() >= noteAt_));
         if (due) {
             noteInitial_ = false;
@@ -769,7 +984,10 @@ void Library::notifyLoop()
         if (noteCallback_ && noteChange_)
             noteCv_.wait_until(lk, noteAt_);
         else
-            noteCv_.wait(lk);
+            noteCv_.wait(lk, [this] {
+                return noteQuit_ || (noteCallback_ && (noteInitial_ || noteChange_))
+                       || (onlineChanged_ && onlineCallback_);
+            });
     }
 }
 

@@ -27,6 +27,8 @@
 
 namespace hidusb {
 
+using Clock = std::chrono::steady_clock;
+
 class Library
 {
 public:
@@ -72,6 +74,12 @@ public:
     // During the report callback for a whole record: whether `image` (that
     // record) lacks a write sent after it was asked for.
     bool handedRecordOutdated(const std::uint8_t *image);
+    // Sends as update() does and watches the writes that decide what the
+    // device ends with (see ProtocolDataSend).
+    bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback,
+                       unsigned long long token);
+    bool awaitingRead();
+    void setOnlineCallback(UsbOnlineCallback callback);
 
     // ----- synchronous exchange -----
     bool query(const char *path, std::uint8_t command, std::uint8_t arg, const void *payload, int length,
@@ -156,6 +164,7 @@ private:
         Block data{};
         bool trusted = true; // no link failure seen since it was sent
         bool resent = false; // the library sent it again after it went unanswered
+        std::uint64_t origin = 0; // the order of the first send of this write
     };
     enum class Confirmation { Held, Pending, Never };
     Confirmation confirmationLocked(const std::uint8_t *image) const;
@@ -197,6 +206,35 @@ private:
     // Woken whenever the picture of the device image changes or a packet
     // has been taken in (under sessionM_).
     std::condition_variable imageCv_;
+
+    // Watched sends (under sessionM_). Each waits for the writes, by block
+    // and first order, that decide what the device ends with; their
+    // answers are kept in answers_ until the watch that wants them ends.
+    enum class Answer { Held, Failed, Moved };
+    struct Watch
+    {
+        std::vector<std::pair<int, std::uint64_t>> writes;
+        Clock::time_point deadline;
+        UsbWriteCallback callback = nullptr;
+        unsigned long long token = 0;
+    };
+    std::vector<Watch> watches_;
+    void addWatchLocked(Watch watch, const std::uint8_t *image);
+    bool send(const FlashDataMap &record, Watch *watch);
+    std::unordered_map<std::uint64_t, Answer> answers_;
+    // The device reported another configuration and has not been read since.
+    bool awaitingRead_ = false;
+    std::optional<Answer> watchStateLocked(const Watch &watch) const;
+    bool watchedLocked(std::uint64_t origin) const;
+    // The writes still on their way land in another configuration.
+    void moveInFlightLocked();
+    void watchLoop();
+    bool watchQuit_ = false;
+    std::thread watchThread_;
+
+    // Online changes are told on the notification thread.
+    UsbOnlineCallback onlineCallback_ = nullptr; // under noteM_
+    bool onlineChanged_ = false;                 // under noteM_
 
     // Inbound packets: the packet thread takes in write answers and keeps
     // the picture of the device image, in the order the packets came, and

@@ -4,9 +4,11 @@
 #include "app/delays.h"
 #include "device/linkcontrols.h"
 #include "device/setters.h"
+#include "platform/hidusb/dumpformat.h"
 #include "platform/registry.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -296,24 +298,29 @@ private slots:
         QVERIFY(!journalFunctions().contains("ProtocolDataUpdate"));
         QVERIFY(sameRecord(mouseFlash(), flash));
 
-        // The receiver panels' plain send never raises the notice.
+        // The receiver panels' plain send never raises the notice, also not
+        // once the writer found the mouse silent; nothing reaches it.
         sendFlashData();
+        const quint64 plainSend = lastChangeId();
+        QVERIFY(writerwait::ended(plainSend));
+        QCOMPARE(changeOutcome(plainSend), 0);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 3 * notices);
-        QCOMPARE(journalFunctions().count("ProtocolDataUpdate"), 1);
+        QVERIFY(!journalFunctions().contains("ProtocolDataUpdate"));
+        QVERIFY(sameRecord(currentFlashData, record));
         if (flags[refilling])
             *flags[refilling] = false;
     }
 
     // One packet or one answer lost on the way: the library sends the block
     // again and the function is confirmed, with no notice. A write the mouse
-    // refuses is not reported as written: the held record keeps the old
-    // function, the user hears that the change did not reach the mouse (the
-    // offline notice, once), and the mouse is read again, which shows what
-    // it holds.
+    // refuses is not reported as written: its outcome says so, the held
+    // record goes back to the old function, and the mouse is read again,
+    // which shows what it holds. The mouse answers all along, so it is not
+    // called offline.
     void functionAfterALossOrARefusal_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("held");
         QTest::newRow("its packet lost once") << 0 << true;
         QTest::newRow("its answer lost once") << 1 << true;
         QTest::newRow("refused by the mouse") << 2 << false;
@@ -322,7 +329,7 @@ private slots:
     void functionAfterALossOrARefusal()
     {
         QFETCH(int, fault);
-        QFETCH(bool, taken);
+        QFETCH(bool, held);
         f.openAndLoad();
         if (QTest::currentTestFailed())
             return;
@@ -340,8 +347,13 @@ private slots:
             QVERIFY(sim::rejectNextWrites("mouse", 1));
             break;
         }
-        QCOMPARE(setButtonFunction(3, 9, 0, 0), taken);
-        if (taken) {
+        // Taken either way, and shown at once; the outcome comes later.
+        QVERIFY(setButtonFunction(3, 9, 0, 0));
+        QCOMPARE(int(currentFlashData.buttonFunctions[3].type), 9);
+        const quint64 change = lastChangeId();
+        QVERIFY(writerwait::ended(change));
+        QCOMPARE(changeOutcome(change), held ? 1 : 0);
+        if (held) {
             QCOMPARE(int(currentFlashData.buttonFunctions[3].type), 9);
             QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
             QVERIFY(settleLibrary());
@@ -349,11 +361,12 @@ private slots:
             return;
         }
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
-        QCOMPARE(f.pages->count("SigMouseOffLineo"), 1);
         QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
         QVERIFY(settleLibrary());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
         QVERIFY(setButtonFunction(3, 9, 0, 0));
+        QVERIFY(writerwait::held());
         QCOMPARE(int(mouseFlash().buttonFunctions[3].type), 9);
     }
 
@@ -426,6 +439,73 @@ private slots:
             r.reportRate = mouseFlash().reportRate; // the mouse's own button
             return r;
         }()));
+    }
+
+    // A mouse attached again (it woke, it was plugged in again) is read
+    // before anything is written to it: a restore of its settings asked
+    // meanwhile sends nothing of the record confirmed in the attach before,
+    // and goes once the mouse's own record is in.
+    void restoreWaitsForTheNewAttachsRecord()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(setLod(3));
+        QVERIFY(writerwait::held());
+        beginAttach(currentDevice.get()); // its dump has not come yet
+        QVERIFY(!currentFlashDataIsOpenDevice());
+
+        sim::clearJournal();
+        requestSettingsClear();
+        QCoreApplication::processEvents(); // the writer's turn
+        QVERIFY(!writerIdle());
+        for (const sim::JournalEntry &entry : sim::journal()) {
+            QVERIFY2(entry.function != QLatin1String("ProtocolDataUpdate"), "the record went before it was read");
+            QVERIFY2(entry.function != QLatin1String("UsbServer_SetClearSetting"), "the clear went before the read");
+        }
+
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QTRY_VERIFY(settingsClearAnswered);
+        QVERIFY(settleLibrary());
+        const QStringList calls = journalFunctions();
+        const QVector<int> at =
+            positionsInOrder(calls, {"ProtocolDataParser", "ProtocolDataUpdate", "UsbServer_SetClearSetting"});
+        QVERIFY2(!at.contains(-1), qPrintable(calls.join(' ')));
+        QVERIFY(calls.indexOf("ProtocolDataUpdate") > calls.indexOf("ProtocolDataParser"));
+    }
+
+    // A change asked right behind a restore of the mouse's settings goes
+    // on top of the cleared record, once that has been read: it never
+    // brings back what the mouse held before the clear.
+    void changeBehindARestoreGoesOnTheClearedRecord_data()
+    {
+        QTest::addColumn<bool>("plainSend");
+        QTest::newRow("the plain send") << true;
+        QTest::newRow("a field changed") << false;
+    }
+    void changeBehindARestoreGoesOnTheClearedRecord()
+    {
+        QFETCH(bool, plainSend);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const FlashDataMap factory = hidusb::dump::factoryRecord();
+        QVERIFY(setDebounceTime(factory.debounceTime + 7));
+        QVERIFY(writerwait::held());
+
+        requestSettingsClear();
+        if (plainSend)
+            sendFlashData();
+        else
+            QVERIFY(setLod(factory.liftOffDistance + 1));
+        QTRY_VERIFY(settingsClearAnswered);
+        QVERIFY(settleLibrary());
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(settleLibrary());
+        const FlashDataMap held = mouseFlash();
+        QCOMPARE(int(held.debounceTime), int(factory.debounceTime));
+        QCOMPARE(int(held.liftOffDistance), int(factory.liftOffDistance) + (plainSend ? 0 : 1));
+        QVERIFY(sameRecord(currentFlashData, held));
     }
 
     void indicesOutsideTheRecordAreRefused_data()
@@ -513,14 +593,14 @@ private slots:
             [&] { return setButtonKeyCombo(2, &comboFn, &combos[0]); },
             [&] { return setButtonMacro(2, &macroFn, &macros[0]); },
             [&] { return setButtonKeyCombo(4, &comboFn, &combos[0]) && setButtonMacro(4, &macroFn4, &macros[0]); },
-            [&] { return replaceRecord(wholeRecord(0)) == RecordWrite::Sent; },
+            [&] { return replaceRecord(wholeRecord(0)) == RecordWrite::Taken && writerwait::held(); },
         };
         const std::function<bool()> calls[] = {
             [&] { return setButtonKeyCombo(2, &comboFn, &combos[1]); },
             [&] { return setButtonMacro(2, &macroFn, &macros[1]); },
             // A deleted macro's button gets its key sequence default.
             [&] { return setButtonKeyCombo(4, &comboFn, &combos[1]); },
-            [&] { return replaceRecord(wholeRecord(1)) == RecordWrite::Sent; },
+            [&] { return replaceRecord(wholeRecord(1)) == RecordWrite::Taken; },
         };
         qint64 best = -1;
         for (int attempt = 0; attempt < 3 && (best < 0 || best > 16); ++attempt) {
@@ -542,7 +622,13 @@ private slots:
                 clock.start();
                 done = calls[which]();
                 longest = std::max(longest, clock.elapsed() - last);
-                tick.stop();
+                // The change goes on while the GUI thread serves its events;
+                // the ticks are measured until the mouse holds it.
+                whenChangeDone(lastChangeId(), nullptr, [&](bool held) {
+                    done = done && held;
+                    longest = std::max(longest, clock.elapsed() - last);
+                    tick.stop();
+                });
             });
             QTRY_VERIFY_WITH_TIMEOUT(!tick.isActive() && clock.isValid(), 30000);
             QVERIFY2(done, qPrintable(QStringLiteral("try %1").arg(attempt)));
@@ -575,8 +661,8 @@ private slots:
     // A macro binding cut off mid-send (the receiver pulled out after some
     // packets, up to all the binding takes): the button keeps its old function,
     // or has none (its type parked on 0), until the whole macro is in the
-    // slot. The setter says the binding failed unless the mouse confirmed it
-    // whole, and the held record's type is the one the mouse holds.
+    // slot. The change's outcome says it failed unless the mouse confirmed
+    // it whole, and the held record's type is the one the mouse holds.
     void cutOffMacroBindingNeverPointsAtHalfAMacro_data()
     {
         QTest::addColumn<int>("packets");
@@ -602,7 +688,10 @@ private slots:
         const ButtonFunction bound{6, quint8(button), 1};
 
         QVERIFY(sim::pullOutAfter("receiver", packets));
-        const bool sent = setButtonMacro(button, &bound, &macro);
+        QVERIFY(setButtonMacro(button, &bound, &macro));
+        const quint64 change = lastChangeId();
+        QVERIFY(writerwait::ended(change));
+        const bool held = changeOutcome(change) == 1;
         QVERIFY(settleLibrary());
         const FlashDataMap after = mouseFlash();
         const bool switched = std::memcmp(&after.buttonFunctions[button], &bound, sizeof bound) == 0;
@@ -611,7 +700,7 @@ private slots:
         else if (after.buttonFunctions[button].type != 0)
             QVERIFY(std::memcmp(&after.buttonFunctions[button], &before.buttonFunctions[button], sizeof(ButtonFunction))
                     == 0);
-        QCOMPARE(sent, switched);
+        QCOMPARE(held, switched);
         QCOMPARE(int(currentFlashData.buttonFunctions[button].type), int(after.buttonFunctions[button].type));
     }
 
@@ -902,8 +991,9 @@ private slots:
 
     // A step fails because the mouse went silent: the pages show the last
     // record the mouse confirmed (not an older cache), the cache becomes
-    // that record, the mouse's return is looked for at the short interval,
-    // and once it answers it is read again at once.
+    // that record, and once it answers it is read again at once. Its return
+    // is told by the library as it happens: the online check keeps its
+    // pace meanwhile, and the read does not wait for its next tick.
     void silentMouseShowsTheLastConfirmedRecord()
     {
         f.openAndLoad();
@@ -934,17 +1024,21 @@ private slots:
         FlashDataMap cached{};
         QVERIFY(loadDeviceCache(selectedCacheName.get(), &cached));
         QVERIFY(sameRecord(cached, confirmed));
-        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::SilentMouseCheck));
+        QVERIFY(onlineTimer->isActive());
+        QCOMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
 
+        // No tick of the check comes from here on: only the library's word
+        // that the mouse answers again can bring the read.
+        onlineTimer->stop();
+        QCoreApplication::processEvents();
+        QVERIFY(offlinePending);
         f.pages->clear();
         QVERIFY(sim::wake("mouse"));
         QTRY_COMPARE(f.pages->count("SigCloseOffOnline"), 1);
-        // Read again at once; on a busy machine the online check may ask for
-        // a second read before the first is in, which changes nothing.
         QTRY_VERIFY(f.pages->count("SigForm") >= 1);
         QTRY_VERIFY(currentFlashDataIsOpenDevice());
         QVERIFY(sameRecord(currentFlashData, confirmed));
-        QTRY_COMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
+        QCOMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
     }
 
     // Leaving the device page while the report thread waits for the GUI
@@ -965,7 +1059,11 @@ private slots:
         while (pendingGuiHandOvers() == 0 && spin.elapsed() < 30000)
             std::this_thread::yield();
         QCOMPARE(pendingGuiHandOvers(), 1);
-        QVERIFY(journalFunctions().contains("UsbServer_ReadCurrentDPI"));
+        // The journal as it stands, without serving this thread.
+        bool stageRead = false;
+        for (const sim::JournalEntry &entry : sim::journal())
+            stageRead = stageRead || entry.function == QLatin1String("UsbServer_ReadCurrentDPI");
+        QVERIFY(stageRead);
 
         UsbServer_SetPCDriverStatus(0);
         UsbServer_Exit();

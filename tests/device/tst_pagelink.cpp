@@ -7,6 +7,7 @@
 #include "device/pagelink.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <functional>
 #include <thread>
@@ -258,7 +259,7 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("expected");
-        QTest::newRow("mouse read in this attach") << "loaded" << int(RecordWrite::Sent);
+        QTest::newRow("mouse read in this attach") << "loaded" << int(RecordWrite::Taken);
         QTest::newRow("mouse silent") << "asleep" << int(RecordWrite::Offline);
         QTest::newRow("mouse not read yet") << "not read" << int(RecordWrite::NotLoaded);
         QTest::newRow("record the mouse cannot hold") << "unfit" << int(RecordWrite::Refused);
@@ -286,8 +287,10 @@ private slots:
 
         QCOMPARE(int(replaceRecord(imported)), expected);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), state == "asleep" ? 1 : 0);
+        if (expected == int(RecordWrite::Taken))
+            QVERIFY(writerwait::held());
         QVERIFY(sim::waitIdle());
-        if (expected != int(RecordWrite::Sent)) {
+        if (expected != int(RecordWrite::Taken)) {
             QVERIFY(sameRecord(currentFlashData, before));
             if (state != "unfit")
                 QCOMPARE(sends(from), 0);
@@ -359,23 +362,31 @@ private slots:
         if (lights) {
             QVERIFY(!set[which]());
             QCOMPARE(journalFunctions(from).filter("UsbFinderC_Set").size(), 0);
-            readReceiverLights();
+            QObject reader;
+            bool read = false;
+            readReceiverLights(&reader, [&read] { read = true; });
+            QVERIFY(!read); // read off the GUI thread, in the writer's turn
+            QTRY_VERIFY(read);
         }
         QCOMPARE(held(), onReceiver());
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
 
-        // Refused by the receiver: the held record stays as it was read.
+        // Refused by the receiver: taken by the writer, then the held record
+        // stays as it was read.
         const QByteArray original = held();
         QVERIFY(sim::rejectNextWrites("receiver", 1));
-        QVERIFY(!set[which]());
+        QVERIFY(set[which]());
+        QVERIFY(!writerwait::held());
         QCOMPARE(held(), original);
         QCOMPARE(onReceiver(), original);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
 
-        // Taken: the receiver holds the change; a light change sends the
-        // mouse's record after it.
+        // Taken: the held record follows once the receiver holds the change;
+        // a light change sends the mouse's record after it.
         from = sim::journal().size();
         QVERIFY(set[which]());
+        QCOMPARE(held(), original);
+        QVERIFY(writerwait::held());
         QVERIFY(changed[which]());
         QCOMPARE(onReceiver(), held());
         const QStringList calls = journalFunctions(from);
@@ -401,12 +412,14 @@ private slots:
             return;
         const bool was = sim::longRange("receiver");
         QVERIFY(setLongRangeMode(!was));
+        QVERIFY(writerwait::held());
         QCOMPARE(sim::longRange("receiver"), !was);
 
         DeviceAllInfo other = currentDevice.get();
         other.path = "another-receiver";
         currentDevice = other; // chosen, not attached yet
         QVERIFY(!setLongRangeMode(was));
+        QVERIFY(writerwait::idle());
         QCOMPARE(sim::longRange("receiver"), !was);
     }
 

@@ -133,6 +133,38 @@ private slots:
         }
     }
 
+    // A change is planned again after each step the mouse confirmed (from
+    // what it holds then): the steps so taken never mix either, also where a
+    // button parked by the first step has its type and parameters in two
+    // blocks.
+    void stepsPlannedAgainAfterEachStepNeverMix()
+    {
+        std::mt19937 random(53);
+        for (int round = 0; round < 60; ++round) {
+            const FlashDataMap from = usedRecord(random);
+            FlashDataMap to = usedRecord(random);
+            if (round % 3 == 0) {
+                // Button 12 from a macro to a mouse button: parked, then its
+                // parameters, then its type.
+                to = from;
+                to.buttonFunctions[12] = ButtonFunction{2, 1, 0};
+            }
+            std::vector<FlashDataMap> taken;
+            FlashDataMap held = from;
+            for (int step = 0; step < 4; ++step) {
+                const std::vector<FlashDataMap> left = recordsteps::stepsBetween(held, to);
+                if (left.empty())
+                    break;
+                taken.push_back(left.front());
+                held = left.front();
+            }
+            QVERIFY(same(held, to));
+            QVERIFY(taken.size() <= 3);
+            const QString mix = firstMix(from, to, taken);
+            QVERIFY2(mix.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(mix)));
+        }
+    }
+
     // One button's change, and how many steps it takes.
     void oneButton_data()
     {

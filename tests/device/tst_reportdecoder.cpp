@@ -429,11 +429,14 @@ private slots:
         sim::clearJournal();
 
         deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+        // The battery option goes first; the receiver's defaults go in the
+        // writer's turn, off this thread, so the fresh read may come before
+        // or after them.
         QStringList calls = journalFunctions();
         QCOMPARE(calls.first(), QString("UsbServer_SetBatteryOptimizeEnable"));
         QCOMPARE(calls.contains("UsbFinderC_Set4KDongleRGB"), ledChoice > 0);
         QCOMPARE(calls.contains("UsbFinderC_SetLongRangeMode"), longRange >= 0);
-        QCOMPARE(calls.last(), QString("UsbServer_ReadAllFlashData"));
+        QCOMPARE(calls.count("UsbServer_ReadAllFlashData"), 1);
         QCOMPARE(f.pages->count("SigRGBValue"), ledChoice > 0 ? 1 : 0);
         if (ledChoice > 0)
             QCOMPARE(f.pages->last("SigRGBValue")->args.at(0).toInt(), ledChoice);
@@ -450,7 +453,7 @@ private slots:
         calls = journalFunctions();
         QVERIFY(!calls.contains("UsbFinderC_Get4KDongleRGBValue"));
         QVERIFY(!calls.contains("UsbFinderC_GetLongRangeMode"));
-        QCOMPARE(calls.count("ProtocolDataUpdate"), 1);
+        QVERIFY(calls.contains("ProtocolDataUpdate"));
         QStringList names = f.pages->names();
         QCOMPARE(names.removeAll("SigIsUsb"), 1); // queued, so it may come at any point
         QCOMPARE(names,
@@ -461,8 +464,11 @@ private slots:
                 std::memset(&expected.keyCombos[b], 0, sizeof(KeyComboRecord));
             std::memset(&expected.macros[b], 0, sizeof(MacroRecord));
         }
-        QVERIFY(sameRecord(currentFlashData, expected));
+        // The pages show the cleared records at once; the mouse holds them
+        // once the writer is done (journalFunctions waited for it).
         QVERIFY(sameRecord(f.pages->last("SigUpDataLightUIButton")->record, expected));
+        QVERIFY(sameRecord(currentFlashData, expected));
+        QVERIFY(sameRecord(mouseFlash(), expected));
         for (int b : keptButtons)
             QVERIFY(std::memcmp(&currentFlashData.keyCombos[b], &combo, sizeof combo) == 0);
 

@@ -12,6 +12,7 @@
 #include "device/setters.h"
 #include "pages/buttons/buttoninterface.h"
 #include "platform/hidusb/simcontrol.h"
+#include "support/writerwait.h"
 #include "support/pagefixture.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ using pagetest::mouseFlash;
 // Records sent to the mouse since the fixture was made.
 inline int sends()
 {
+    writerwait::idle(10000);
     int n = 0;
     for (const hidusb::sim::JournalEntry &e : hidusb::sim::journal())
         if (e.function == QLatin1String("ProtocolDataUpdate"))

@@ -8,6 +8,7 @@
 #include "device/devicestate.h"
 #include "device/worker.h"
 #include "platform/hidusb/simcontrol.h"
+#include "support/writerwait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@ namespace cutlink {
 inline void settleLink()
 {
     QDeadlineTimer deadline(5000);
+    writerwait::idle(5000);
     while (!hidusb::sim::waitIdle(10) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
@@ -34,7 +36,7 @@ inline bool linkAtRest()
 {
     // The library's look last, and short: it holds this thread, which the
     // reports on their way may be waiting for.
-    return !(workerThread && workerThread->isRunning()) && !restartPending && !offlinePending
+    return !(workerThread && workerThread->isRunning()) && !restartPending && !offlinePending && writerIdle()
            && hidusb::sim::waitIdle(1);
 }
 

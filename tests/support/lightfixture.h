@@ -14,6 +14,7 @@
 #include "pages/lighting/lamplight.h"
 #include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
+#include "support/writerwait.h"
 #include "support/pagefixture.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ using pagetest::mouseFlash;
 // cleared.
 inline int recordSends()
 {
+    writerwait::idle(10000);
     int n = 0;
     for (const hidusb::sim::JournalEntry &e : hidusb::sim::journal())
         n += e.function == QLatin1String("ProtocolDataUpdate") ? 1 : 0;

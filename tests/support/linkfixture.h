@@ -10,6 +10,7 @@
 #include "platform/hidusb/simcontrol.h"
 #include "platform/userpaths.h"
 #include "support/hubrecorder.h"
+#include "support/writerwait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@ namespace sim = hidusb::sim;
 
 inline QStringList journalFunctions(int from = 0)
 {
+    writerwait::idle(10000);
     QStringList names;
     const QVector<sim::JournalEntry> entries = sim::journal();
     for (int i = from; i < entries.size(); ++i)
@@ -59,6 +61,7 @@ inline DeviceAllInfo mouseEntry()
 
 inline FlashDataMap mouseFlash()
 {
+    writerwait::idle(10000);
     FlashDataMap r{};
     sim::flashRecord("mouse", &r);
     return r;
@@ -93,6 +96,7 @@ inline void releaseWorker(Worker *worker)
 inline bool settleLibrary(int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    writerwait::idle(timeoutMs);
     while (!sim::waitIdle(10)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (deadline.hasExpired())

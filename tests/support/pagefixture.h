@@ -11,6 +11,7 @@
 #include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/hubrecorder.h"
+#include "support/writerwait.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -64,6 +65,7 @@ inline void takeSimulatedMouseRecord()
 inline void settle()
 {
     QApplication::processEvents();
+    writerwait::idle(10000);
     hidusb::sim::waitIdle();
     hidusb::sim::resetCounters();
     hidusb::sim::clearJournal();
@@ -84,12 +86,14 @@ inline bool giveMouse(const FlashDataMap &record)
     currentFlashData = record;
     markFlashDataRead(currentAttach().number);
     sendFlashData();
+    writerwait::idle(10000);
     return hidusb::sim::waitIdle();
 }
 
 // The mouse's flash once the device link is idle.
 inline FlashDataMap mouseFlash()
 {
+    writerwait::idle(10000);
     hidusb::sim::waitIdle();
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);

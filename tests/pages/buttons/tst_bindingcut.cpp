@@ -11,6 +11,7 @@
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include "app/macrostore.h"
 #include "device/linkcontrols.h"
@@ -182,13 +183,17 @@ struct Page : buttonpagetest::Fixture
 
     std::unique_ptr<Macro> macro;
 
-    // Makes the binding as the user does; true when the page reports it done.
+    // Makes the binding as the user does; true when the page reports it done
+    // (it shows the binding once the mouse confirmed it).
     bool bind(const Plan &plan)
     {
         switch (plan.binding) {
         case Binding::KeyCombination:
         case Binding::ReKey:
-            return page->assignKeyCombination(kButton, plan.afterLabel);
+            if (!page->assignKeyCombination(kButton, plan.afterLabel))
+                return false;
+            writerwait::ended();
+            return label() == plan.afterLabel;
         case Binding::MacroRebinding:
             break;
         case Binding::MacroSave:
@@ -201,6 +206,7 @@ struct Page : buttonpagetest::Fixture
         for (QToolButton *entry : page->macroListButtons())
             if (entry->text() == QLatin1String("second") && entry->isEnabled())
                 entry->click();
+        writerwait::ended();
         return label() == page->macroLabelPrefix() + "second";
     }
 
@@ -230,6 +236,7 @@ struct Page : buttonpagetest::Fixture
         // wait ends with the signal.
         if (sentToButton.isEmpty() && !sentToButton.wait(60000))
             return false;
+        writerwait::ended();
         return plan.heldBy(currentFlashData) == plan.after;
     }
 
@@ -257,6 +264,7 @@ struct Page : buttonpagetest::Fixture
             QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
         });
         macro->RenameMacro();
+        writerwait::ended();
         return label() == page->macroLabelPrefix() + plan.macroName();
     }
 

@@ -22,6 +22,7 @@
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -208,8 +209,10 @@ const char *selectorOf(int device)
     return buttonfn::selectorName(device);
 }
 
+// What the mouse holds once every change taken has ended.
 FlashDataMap mouseFlash()
 {
+    writerwait::idle();
     sim::waitIdle();
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);
@@ -235,8 +238,10 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
+// Records sent to the mouse, once every change taken has ended.
 int sends()
 {
+    writerwait::idle();
     int n = 0;
     for (const sim::JournalEntry &e : sim::journal())
         n += e.function == QLatin1String("ProtocolDataUpdate");
@@ -304,7 +309,8 @@ void ButtonOptionsTest::resetRecord()
         f = ButtonFunction{1, 1, 0};
     for (KeyComboRecord &k : record.keyCombos)
         std::memset(&k, 0, sizeof k);
-    QCOMPARE(replaceRecord(record), RecordWrite::Sent);
+    QCOMPARE(replaceRecord(record), RecordWrite::Taken);
+    QVERIFY(writerwait::held());
     start = mouseFlash();
     QCOMPARE(bytesOf(start), bytesOf(record));
 }
@@ -348,7 +354,13 @@ void ButtonOptionsTest::plainOptions()
     // A right-panel option is reached through its page.
     if (button->parentWidget()->parentWidget() == page->right)
         page->right->setCurrentWidget(button->parentWidget());
+    const ButtonFunction held = page->mirror[device];
     button->click();
+    // The selector and the mirror say what the mouse holds: they change once
+    // it took the new function, not before.
+    QCOMPARE(page->find<QToolButton>(selectorOf(device))->text(), QStringLiteral("factory %1").arg(device));
+    QCOMPARE(page->mirror[device].type, held.type);
+    QCOMPARE(page->mirror[device].p1, held.p1);
 
     const FlashDataMap flash = mouseFlash();
     QCOMPARE(tripleOf(flash, device), triple);

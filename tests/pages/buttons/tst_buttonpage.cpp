@@ -17,6 +17,7 @@
 #include "support/buttonpagefixture.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -269,10 +270,18 @@ private slots:
         QVERIFY(!f.w("FireKey")->isChecked());
         QCOMPARE(f.w<QStackedWidget>("stackedWidget")->currentIndex(), 0);
 
-        // With a second left click either one may change.
+        // With a second left click either one may change, but not both: the
+        // other is refused while the first change is on its way to the
+        // mouse, and once the mouse holds it.
         Fixture two([](FlashDataMap &r) { r.buttonFunctions[2] = ButtonFunction{1, 1, 0}; });
         QVERIFY(two.page->assignKeyCombination(0, "A"));
         QVERIFY(!two.page->assignKeyCombination(2, "B"));
+        QVERIFY(writerwait::held());
+        QVERIFY(!two.page->assignKeyCombination(2, "B"));
+        const FlashDataMap flash = mouseFlash();
+        QCOMPARE(int(flash.buttonFunctions[0].type), 5);
+        QCOMPARE(int(flash.buttonFunctions[2].type), 1);
+        QCOMPARE(int(flash.buttonFunctions[2].p1), 1);
     }
 
     void selectionShowsTheFunction_data()
@@ -440,14 +449,15 @@ private slots:
         FlashDataMap flash = mouseFlash();
         QCOMPARE(int(flash.wheelDebounce), 50);
         QCOMPARE(int(flash.releaseDebounce), 9);
-        QCOMPARE(sends(), 2);
+        // The second change joins the first before it went: one send.
+        QCOMPARE(sends(), 1);
 
         hidusb::sim::sleep(kMouse);
         wheel->setCurrentIndex(7);
         release->setCurrentIndex(1);
         QCOMPARE(wheel->currentIndex(), 4);
         QCOMPARE(release->currentIndex(), 9);
-        QCOMPARE(sends(), 2);
+        QCOMPARE(sends(), 1);
     }
 
     // A language change re-texts the page without writing to the mouse and

@@ -18,6 +18,7 @@
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -162,8 +163,12 @@ private slots:
         f.w("StartPause")->click();
         QCOMPARE(f.page->selectedButton(), 4);
         QCOMPARE(f.w<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+        const QString before = f.text("StartPause");
         clickPath(f, path);
         QCOMPARE(handler.seen.size(), dialog == NoDialog ? 0 : 1);
+        // The selector tells what the mouse holds: unchanged until it took it.
+        QCOMPARE(f.text("StartPause"), before);
+        QCOMPARE(f.page->types().at(4), int(f.start.buttonFunctions[4].type));
 
         const FlashDataMap flash = mouseFlash();
         QByteArray expected = bytesOf(f.start);
@@ -246,6 +251,8 @@ private slots:
         Fixture f;
         f.w("StartPause")->click();
         clickPath(f, {"DPI_11", "VolumeUp_2"});
+        // The tilt is the mouse's before the page shows it on the selector.
+        QVERIFY(writerwait::held());
         f.w("StartPause")->click();
         hidusb::sim::clearJournal();
         auto *right = f.w<QStackedWidget>("stackedWidget_2");
@@ -337,6 +344,7 @@ private slots:
             f.w("BackKey")->click();
             clickPath(f, {"DPI_6"});
             QCOMPARE(handler.seen, QStringList{"FireKey"});
+            QVERIFY(writerwait::held());
             hidusb::sim::clearJournal();
         }
         f.w("StartPause")->click();

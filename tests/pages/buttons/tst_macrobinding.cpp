@@ -18,6 +18,7 @@
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -541,6 +542,10 @@ private slots:
         emit PostMsg::instance()->SigAddMacroButton();
         for (const int b : {1, 2, 3, 4})
             p.bind(b, "m");
+        // Bound once the mouse holds them.
+        QVERIFY(writerwait::held());
+        for (const int b : {1, 2, 3, 4})
+            QCOMPARE(p.label(b), p.prefix() + "m");
         const FlashDataMap held = currentFlashData;
 
         hidusb::sim::sleep(kMouse);
@@ -561,6 +566,7 @@ private slots:
         emit PostMsg::instance()->SigAddMacroButton();
         p.bind(2, "abcdefghijklm");
         p.bind(4, "abcdefghijklm");
+        QVERIFY(writerwait::held());
 
         hidusb::sim::sleep(kMouse);
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
@@ -600,7 +606,8 @@ private slots:
         // A key sequence left behind in a bound button's record.
         FlashDataMap withKeys = currentFlashData;
         withKeys.keyCombos[5] = ctrlC;
-        QCOMPARE(replaceRecord(withKeys), RecordWrite::Sent);
+        QCOMPARE(replaceRecord(withKeys), RecordWrite::Taken);
+        QVERIFY(writerwait::held());
 
         hidusb::sim::sleep(kMouse);
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
@@ -711,6 +718,9 @@ private slots:
         calls.clear();
         hidusb::sim::clearJournal();
         binding.bind("m");
+        // The page is told of the binding once the mouse holds it.
+        QCOMPARE(calls, QStringList{"close"});
+        QCOMPARE(int(mirror[3].type), 1);
         FlashDataMap flash = mouseFlash();
         QCOMPARE(int(flash.buttonFunctions[3].type), 6);
         QCOMPARE(int(flash.buttonFunctions[3].p1), 3);
@@ -718,18 +728,19 @@ private slots:
         QCOMPARE(int(flash.macros[3].events[0].code), 0x04);
         QCOMPARE(labels[3], QString("Macro: m"));
         QCOMPARE(int(mirror[3].type), 6);
-        QCOMPARE(calls, (QStringList{"written 3", "close"}));
+        QCOMPARE(calls, (QStringList{"close", "written 3"}));
         QCOMPARE(binding.boundTo("m"), QVector<int>{3});
 
         calls.clear();
         hidusb::sim::clearJournal();
         binding.deleted("Macro: m");
+        QCOMPARE(calls, (QStringList{"clear", "close"}));
         QCOMPARE(buttonpagetest::sends(), 1);
         flash = mouseFlash();
         QCOMPARE(int(flash.buttonFunctions[3].type), 11);
         QCOMPARE(int(flash.buttonFunctions[3].p1), 2);
         QCOMPARE(int(mirror[3].type), 11);
-        QCOMPARE(calls, (QStringList{"stored 3", "clear", "close"}));
+        QCOMPARE(calls, (QStringList{"clear", "close", "stored 3"}));
     }
 
     // The debounce box writes the user's choice (warning below 8 ms), goes

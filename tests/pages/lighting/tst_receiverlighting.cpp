@@ -10,6 +10,7 @@
 #include "pages/lighting/threeled.h"
 #include "support/lightfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,6 +135,7 @@ void TestReceiverLighting::lightBarWrites()
     Fixture f;
     const FlashDataMap before = lighttest::mouseFlash();
     lighttest::actAll(f, action, act);
+    QVERIFY(writerwait::idle());
     hidusb::sim::waitIdle();
     QCOMPARE(barText(hidusb::sim::dongleLightBar(kReceiver)), bar);
     QCOMPARE(barText(*receiverLedBar), bar);
@@ -171,19 +173,26 @@ void TestReceiverLighting::refusedLightBarWritesGoBack()
 
     Fixture f;
     const LedBarMode start = lighttest::startReceiverBar();
-    hidusb::sim::rejectNextWrites(kReceiver, 1);
     QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
-    act(f, action);
-    QCOMPARE(offline.count(), 0);
-    QCOMPARE(recordSends(), 0);
-    QCOMPARE(barText(*receiverLedBar), barText(start));
-    QCOMPARE(lighttest::shownValue(f.find<QWidget>(qPrintable(control))), shown);
-    QCOMPARE(f.find<QSpinBox>("LightSpinBox_3")->value(), 8);
-    QCOMPARE(f.find<QSpinBox>("SpeedSpinBox_3")->value(), 3);
+    // Refused twice in a row: the second refusal too shows what the
+    // receiver holds, not the value refused first.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        hidusb::sim::rejectNextWrites(kReceiver, 1);
+        act(f, action);
+        QVERIFY(writerwait::idle());
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(recordSends(), 0);
+        QCOMPARE(barText(*receiverLedBar), barText(start));
+        QCOMPARE(lighttest::shownValue(f.find<QWidget>(qPrintable(control))), shown);
+        QCOMPARE(f.find<QSpinBox>("LightSpinBox_3")->value(), 8);
+        QCOMPARE(f.find<QSpinBox>("SpeedSpinBox_3")->value(), 3);
+    }
+    QCOMPARE(barText(hidusb::sim::dongleLightBar(kReceiver)), barText(start));
 
     // The next accepted write carries what the receiver holds, not the
     // refused value.
     act(f, QStringLiteral("speed 10"));
+    QVERIFY(writerwait::idle());
     hidusb::sim::waitIdle();
     LedBarMode want = start;
     want.speed = 9;
@@ -217,8 +226,10 @@ void TestReceiverLighting::indicatorLeds()
 
     Fixture f;
     lighttest::actAll(f, action, act);
+    QVERIFY(writerwait::idle());
     hidusb::sim::waitIdle();
     QCOMPARE(ledsText(hidusb::sim::dongleIndicatorLeds(kReceiver)), leds);
+    QCOMPARE(ledsText(*receiverIndicatorLeds), leds);
     QCOMPARE(calls("UsbFinderC_SetDongleIndicatorLed").size(), ledWrites);
     QCOMPARE(recordSends(), ledWrites);
 }
@@ -226,12 +237,17 @@ void TestReceiverLighting::indicatorLeds()
 void TestReceiverLighting::refusedIndicatorLedKeepsTheOthers()
 {
     Fixture f;
-    hidusb::sim::rejectNextWrites(kReceiver, 1);
-    act(f, QStringLiteral("led2 0"));
-    QCOMPARE(f.find<QComboBox>("LightMod_4")->currentIndex(), 2);
-    QCOMPARE(ledsText(*receiverIndicatorLeds), QStringLiteral("1,2,3"));
-    QCOMPARE(recordSends(), 0);
+    // Refused twice: each time the function the receiver holds comes back.
+    for (const char *choice : {"led2 0", "led2 1"}) {
+        hidusb::sim::rejectNextWrites(kReceiver, 1);
+        act(f, QLatin1String(choice));
+        QVERIFY(writerwait::idle());
+        QCOMPARE(f.find<QComboBox>("LightMod_4")->currentIndex(), 2);
+        QCOMPARE(ledsText(*receiverIndicatorLeds), QStringLiteral("1,2,3"));
+        QCOMPARE(recordSends(), 0);
+    }
     act(f, QStringLiteral("led1 0"));
+    QVERIFY(writerwait::idle());
     hidusb::sim::waitIdle();
     QCOMPARE(ledsText(hidusb::sim::dongleIndicatorLeds(kReceiver)), QStringLiteral("0,2,3"));
 
@@ -259,18 +275,22 @@ void TestReceiverLighting::ledInfoChoice()
     panel->showChoice(1);
     QCOMPARE(writes(), 0);
     act(f, QStringLiteral("choice ReUntil_3"));
+    QVERIFY(writerwait::idle());
     hidusb::sim::waitIdle();
     QCOMPARE(hidusb::sim::dongleRgb(kReceiver).ledInfoChoice, 3);
+    QCOMPARE(dongleRgb->ledInfoChoice, 3);
     QCOMPARE(calls("UsbFinderC_Set4KDongleRGB").size(), 1);
     QVERIFY(!f.find<QCheckBox>("ReUntil_2")->isChecked());
 
     // selectChoice acts as the user: a different choice is written once, the
     // one already checked writes nothing.
     panel->selectChoice(0);
+    QVERIFY(writerwait::idle());
     QCOMPARE(calls("UsbFinderC_Set4KDongleRGB").size(), 2);
     panel->selectChoice(0);
     panel->selectChoice(-1);
     panel->showChoice(3);
+    QVERIFY(writerwait::idle());
     QCOMPARE(calls("UsbFinderC_Set4KDongleRGB").size(), 2);
     QCOMPARE(panel->checkedChoice(), 0);
 }
@@ -282,11 +302,13 @@ void TestReceiverLighting::ledInfoChoiceRefusedOrSilent()
     // Nothing confirmed yet: a refused choice leaves no box checked.
     hidusb::sim::rejectNextWrites(kReceiver, 1);
     act(f, QStringLiteral("choice ReUntil_2"));
+    QVERIFY(writerwait::idle());
     QCOMPARE(panel->checkedChoice(), -1);
 
     panel->showChoice(0);
     hidusb::sim::rejectNextWrites(kReceiver, 1);
     act(f, QStringLiteral("choice ReUntil_3"));
+    QVERIFY(writerwait::idle());
     QCOMPARE(panel->checkedChoice(), 0);
     QCOMPARE(dongleRgb->ledInfoChoice, hidusb::sim::dongleRgb(kReceiver).ledInfoChoice);
 
@@ -294,6 +316,7 @@ void TestReceiverLighting::ledInfoChoiceRefusedOrSilent()
     hidusb::sim::sleep(QStringLiteral("mouse"));
     QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
     act(f, QStringLiteral("choice ReUntil_2"));
+    QVERIFY(writerwait::idle());
     QCOMPARE(offline.count(), 1);
     QCOMPARE(panel->checkedChoice(), 0);
     QCOMPARE(calls("UsbFinderC_Set4KDongleRGB").size(), 2); // the two refused ones
@@ -314,6 +337,8 @@ void TestReceiverLighting::receiverShownFromDeviceData()
     UsbFinderC_SetDongleIndicatorLed(currentDevicePath, &leds);
     hidusb::sim::clearJournal();
     f.page->SlotUpDataLightUILight(f.start);
+    // The receiver's records are read in the writer's turn.
+    QVERIFY(writerwait::idle());
 
     QCOMPARE(f.find<QSlider>("horizontalLight_2")->value(), 10);
     QCOMPARE(f.find<QSpinBox>("LightSpinBox_3")->value(), 10);

@@ -16,6 +16,7 @@
 #include "support/macrofixture.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -265,6 +266,7 @@ void MacroXRecordTest::realKeysAreRecordedSavedAndSent()
 
     // The button page asks for the saved macro for its bound button.
     emit PostMsg::instance()->SigMacroDownLoadData(QStringLiteral("keys"), 4);
+    QVERIFY(writerwait::held());
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));

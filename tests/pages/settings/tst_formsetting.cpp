@@ -2,6 +2,7 @@
 // version labels, start with the session, the desktop's mouse settings, the
 // maker's link, pairing and restore defaults.
 
+#include "support/writerwait.h"
 #include "support/filesizelimit.h"
 #include "support/grab.h"
 #include "support/modalhandler.h"
@@ -130,6 +131,7 @@ void openAnsweringMouse()
 
 QStringList journalFunctions(int from = 0)
 {
+    writerwait::idle(10000);
     QStringList names;
     const auto entries = hidusb::sim::journal();
     for (int i = from; i < entries.size(); ++i)
@@ -798,6 +800,7 @@ void FormSettingTest::restoreClearsMouse()
     RestoreRun run;
     // A changed setting that the clear must undo.
     QVERIFY(setDebounceTime(17));
+    QVERIFY(writerwait::held());
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap before;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &before));

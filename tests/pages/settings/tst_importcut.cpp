@@ -185,6 +185,7 @@ private slots:
             cuts.insert(k);
 
         for (const int k : cuts) {
+            if (qEnvironmentVariableIsSet("DBGCUT") && k != qEnvironmentVariableIntValue("DBGCUT")) continue;
             if (k < 1 || k > packets)
                 continue;
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
@@ -195,6 +196,11 @@ private slots:
             const QString shown = runImport(fileName);
 
             const FlashDataMap held = mouseFlash();
+            if (mixedButton(held, before, after) >= 0) {
+                const int b = mixedButton(held, before, after);
+                qDebug() << "held" << usedrecord::playing(held, b).toHex().left(40) << "before" << usedrecord::playing(before, b).toHex().left(40) << "after" << usedrecord::playing(after, b).toHex().left(40);
+                for (const auto &e : sim::journal()) if (!e.function.contains("OnLine")) qDebug() << e.function << e.arguments.left(40) << e.result << e.thread;
+            }
             QVERIFY2(mixedButton(held, before, after) < 0, qPrintable(QStringLiteral("%1: button %2")
                                                                           .arg(QString::fromLatin1(where))
                                                                           .arg(mixedButton(held, before, after))));

@@ -352,9 +352,10 @@ void WaitDialogTest::importGoodFile()
         QVERIFY(sameRecord(r, record));
     QVERIFY(sameRecord(currentFlashData, record));
     QVERIFY(!notice.importRequested);
-    // Sent at once, then the pages settle for five polls; no wait for the
-    // mouse's record, which was read already.
-    QCOMPARE(notice.pollsWaited(), kSettlePolls);
+    // Sent at once, then the pages settle for five polls once the mouse
+    // confirmed it; no wait for the mouse's record, which was read already.
+    QVERIFY(notice.pollsForTheMouse() >= 1);
+    QCOMPARE(notice.pollsWaited() - notice.pollsForTheMouse(), kSettlePolls);
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
@@ -505,7 +506,7 @@ void WaitDialogTest::importBeforeTheRecordWasRead()
     UpDataParam notice;
     startImport(notice, name);
     runNotice(notice);
-    QCOMPARE(notice.pollsWaited(), polls);
+    QCOMPARE(notice.pollsWaited() - notice.pollsForTheMouse(), polls);
 
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
                                            "SigUpDataButtonUIC", "SigFormB"}));

@@ -233,11 +233,24 @@ private slots:
             QVERIFY(sim::flashRecord("mouse", &stored, slot));
             QCOMPARE(int(stored.sleepTime), 6);
         }
-        // After a reset the library no longer trusts its picture of the
-        // device: the next update sends the whole image.
+        // After a reset the library no longer knows what the device holds:
+        // a record made before it would overwrite the defaults, so nothing
+        // goes until the device's own record has been read; then only what
+        // differs from it.
+        QVERIFY(ProtocolDataAwaitingRead());
         sim::resetCounters();
-        QVERIFY(ProtocolDataUpdate(&record));
-        QCOMPARE(sim::counters().recordBlocksWritten, std::uint64_t(144));
+        QVERIFY(!ProtocolDataUpdate(&record));
+        QCOMPARE(sim::counters().packetsToDevice, std::uint64_t(0));
+        FlashDataMap cleared = readThroughLibrary(path);
+        QVERIFY(!ProtocolDataAwaitingRead());
+        QCOMPARE(int(cleared.sleepTime), 6);
+        cleared.sleepTime = 42;
+        sim::resetCounters();
+        QVERIFY(ProtocolDataUpdate(&cleared));
+        QCOMPARE(sim::counters().recordBlocksWritten, std::uint64_t(1));
+        QVERIFY(sim::waitIdle());
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QVERIFY(sameBytes(stored, cleared));
     }
 
     void mouseActionsRaiseReports_data()
@@ -376,7 +389,11 @@ private slots:
         QCOMPARE(sim::counters().packetsToDevice, std::uint64_t(0));
     }
 
-    void anotherConfigurationIsSentWhole_data()
+    // The device switched to another configuration (or cleared it): until
+    // that one has been read, a record made from the one before is not
+    // sent, as its blocks would overwrite the new configuration's; once it
+    // has, a change goes on top of what it holds.
+    void anotherConfigurationIsWrittenOnlyOnceRead_data()
     {
         QTest::addColumn<int>("how");
         QTest::newRow("slot chosen by the program") << 0;
@@ -384,7 +401,7 @@ private slots:
         QTest::newRow("settings cleared") << 2;
     }
 
-    void anotherConfigurationIsSentWhole()
+    void anotherConfigurationIsWrittenOnlyOnceRead()
     {
         QFETCH(int, how);
         const QByteArray path = pathBytes("receiver");
@@ -402,14 +419,25 @@ private slots:
             break;
         }
         QVERIFY(sim::waitIdle());
+        QVERIFY(ProtocolDataAwaitingRead());
+        FlashDataMap other;
+        QVERIFY(sim::flashRecord("mouse", &other));
         sim::resetCounters();
         record.wheelDebounce = 90;
-        QVERIFY(ProtocolDataUpdate(&record));
-        QCOMPARE(sim::counters().recordBlocksWritten, std::uint64_t(proto::kImageBlocks));
+        QVERIFY(!ProtocolDataUpdate(&record));
+        QCOMPARE(sim::counters().packetsToDevice, std::uint64_t(0));
+
+        FlashDataMap now = readThroughLibrary(path);
+        QVERIFY(!ProtocolDataAwaitingRead());
+        QVERIFY(sameBytes(now, other));
+        now.wheelDebounce = 90;
+        sim::resetCounters();
+        QVERIFY(ProtocolDataUpdate(&now));
+        QCOMPARE(sim::counters().recordBlocksWritten, std::uint64_t(1));
         QVERIFY(sim::waitIdle());
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));
-        QVERIFY(sameBytes(record, stored));
+        QVERIFY(sameBytes(now, stored));
     }
 
     void changeBackWhileInFlightIsNotLost()
@@ -527,6 +555,94 @@ private slots:
         QVERIFY(sim::waitIdle());
         QVERIFY(sim::flashRecord("mouse", &stored));
         QCOMPARE(int(stored.liftOffDistance), 3);
+    }
+
+    // A watched send tells once, on a library thread, how it ended: the
+    // mouse holds what it sent (also when there was nothing to send), or a
+    // write was refused (by the mouse, or by the receiver that cannot reach
+    // it).
+    void watchedSendTellsHowItEnded_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 none, 1 refused, 2 mouse silent
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("held") << 0 << true << int(UsbWriteHeld);
+        QTest::newRow("nothing to send") << 0 << false << int(UsbWriteHeld);
+        QTest::newRow("refused by the mouse") << 1 << true << int(UsbWriteFailed);
+        QTest::newRow("mouse silent") << 2 << true << int(UsbWriteFailed);
+    }
+
+    void watchedSendTellsHowItEnded()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, changes);
+        QFETCH(int, outcome);
+        struct Told
+        {
+            std::mutex m;
+            std::condition_variable cv;
+            QVector<QPair<unsigned long long, int>> ends;
+            bool onLibraryThread = true;
+            QThread *caller = nullptr;
+        };
+        static Told told;
+        {
+            std::lock_guard<std::mutex> lk(told.m);
+            told.ends.clear();
+            told.onLibraryThread = true;
+            told.caller = QThread::currentThread();
+        }
+        const auto ended = [](unsigned long long token, int how) {
+            std::lock_guard<std::mutex> lk(told.m);
+            told.ends.append(qMakePair(token, how));
+            told.onLibraryThread = told.onLibraryThread && QThread::currentThread() != told.caller;
+            told.cv.notify_all();
+        };
+
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        const FlashDataMap before = record;
+        if (changes)
+            record.liftOffDistance = static_cast<unsigned char>(record.liftOffDistance == 3 ? 2 : 3);
+        if (fault == 1)
+            QVERIFY(sim::rejectNextWrites("mouse", 1));
+        if (fault == 2)
+            QVERIFY(sim::cutAfter("mouse", 0, sim::Cut::Silent));
+        QVERIFY(ProtocolDataSend(&record, 3000, ended, 77));
+        {
+            std::unique_lock<std::mutex> lk(told.m);
+            QVERIFY(told.cv.wait_for(lk, std::chrono::seconds(10), [] { return !told.ends.isEmpty(); }));
+            QCOMPARE(told.ends.size(), 1);
+            QCOMPARE(told.ends.first().first, 77ull);
+            QCOMPARE(told.ends.first().second, outcome);
+            QVERIFY(told.onLibraryThread);
+        }
+        QVERIFY(sim::waitIdle());
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QVERIFY(sameBytes(stored, outcome == UsbWriteHeld ? record : before));
+        std::lock_guard<std::mutex> lk(told.m);
+        QCOMPARE(told.ends.size(), 1); // told once
+    }
+
+    // The library tells when the mouse stops and starts answering again,
+    // so that nobody has to poll for its return.
+    void onlineChangesAreTold()
+    {
+        static std::atomic<int> told{0};
+        told = 0;
+        const QByteArray path = pathBytes("receiver");
+        readThroughLibrary(path);
+        UsbServer_SetOnlineCallback([] { ++told; });
+        QVERIFY(sim::sleep("mouse"));
+        QTRY_VERIFY(!UsbFinderC_GetDeviceOnLine(path.constData()));
+        QTRY_VERIFY(told.load() >= 1);
+        const int asleep = told.load();
+        QVERIFY(sim::wake("mouse"));
+        QTRY_VERIFY(UsbFinderC_GetDeviceOnLine(path.constData()));
+        QTRY_VERIFY(told.load() > asleep);
+        UsbServer_SetOnlineCallback(nullptr);
     }
 
     void recordThatCannotTravelIsRefusedWhole_data()

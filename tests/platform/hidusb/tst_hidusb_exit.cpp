@@ -46,8 +46,9 @@ void HidusbExitTest::transportEndsWithTheApplication()
         bare = threadCount();
         QVERIFY(hidusb::sim::deviceIds().contains(QStringLiteral("mouse")));
         started = threadCount() - bare;
-        // The library's four threads and the devices' one.
-        QCOMPARE(started, 5);
+        // The library's five threads (packets, reports, notification,
+        // firmware, confirmations) and the devices' one.
+        QCOMPARE(started, 6);
         QVERIFY(hidusb::sim::pressSlotButton(QStringLiteral("mouse")));
     }
     // Only the devices' thread ends; the library's own threads wait on

@@ -1,0 +1,117 @@
+#include "device/cutnote.h"
+
+#include "device/devicecache.h"
+#include "device/devicestate.h"
+#include "platform/atomicfile.h"
+#include "platform/userpaths.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace cutnote {
+
+namespace {
+
+const char kMagic[] = "VELMORAX-CUT-1";
+constexpr int kMaxNotes = 8;
+constexpr qint64 kEntryBytes = 4 + 1 + 3 * qint64(kFlashDataSize);
+constexpr qint64 kFileLimit = 64 + kMaxNotes * kEntryBytes + 64;
+
+} // namespace
+
+bool Note::empty() const
+{
+    return !batteryOwed && !mask.contains('\1');
+}
+
+bool Note::sets(int offset) const
+{
+    return offset >= 0 && offset < mask.size() && mask.at(offset) != 0;
+}
+
+QString notePath(const QString &cacheName)
+{
+    return deviceCachePath(cacheName) + QStringLiteral(".cut");
+}
+
+QList<Note> load(const QString &cacheName)
+{
+    QList<Note> notes;
+    if (cacheName.isEmpty())
+        return notes;
+    QByteArray bytes;
+    if (!readRegularFile(notePath(cacheName), kFileLimit, &bytes))
+        return notes;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_0);
+    QByteArray magic;
+    quint32 count = 0;
+    quint32 checksum = 0;
+    in >> magic >> count;
+    if (in.status() != QDataStream::Ok || magic != QByteArray(kMagic) || count > quint32(kMaxNotes))
+        return notes;
+    QList<Note> read;
+    for (quint32 i = 0; i < count; ++i) {
+        Note note;
+        qint32 slot = -1;
+        quint8 battery = 0;
+        QByteArray before, target;
+        in >> slot >> battery >> note.mask >> before >> target;
+        if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots || note.mask.size() != kFlashDataSize
+            || before.size() != kFlashDataSize || target.size() != kFlashDataSize)
+            return notes;
+        note.slot = slot;
+        note.batteryOwed = battery != 0;
+        std::memcpy(&note.before, before.constData(), kFlashDataSize);
+        std::memcpy(&note.target, target.constData(), kFlashDataSize);
+        read.append(note);
+    }
+    in >> checksum;
+    const int body = int(bytes.size()) - 4;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || body < 0
+        || checksum != qChecksum(bytes.constData(), uint(body)))
+        return notes;
+    return read;
+}
+
+bool save(const QString &cacheName, const QList<Note> &notes)
+{
+    if (cacheName.isEmpty())
+        return false;
+    QList<Note> kept;
+    for (const Note &note : notes)
+        if (!note.empty() && kept.size() < kMaxNotes)
+            kept.append(note);
+    const QString path = notePath(cacheName);
+    if (kept.isEmpty()) {
+        const QFileInfo info(path);
+        // Only our own regular file is removed; anything else in its place
+        // is left alone.
+        if (info.exists() && info.isFile() && !info.isSymLink())
+            return QFile::remove(path);
+        return !info.exists() && !info.isSymLink();
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << QByteArray(kMagic) << quint32(kept.size());
+    for (const Note &note : kept)
+        out << qint32(note.slot) << quint8(note.batteryOwed ? 1 : 0) << note.mask
+            << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
+            << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
+    out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));
+    return atomicfile::write(path, bytes);
+}
+
+void removeAllForTests()
+{
+    QDir folder(QFileInfo(deviceCachePath(QStringLiteral("x"))).absolutePath());
+    for (const QString &name : folder.entryList({QStringLiteral("*.cut")}, QDir::Files))
+        folder.remove(name);
+}
+
+} // namespace cutnote

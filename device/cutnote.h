@@ -1,0 +1,49 @@
+#pragma once
+
+// What a change cut off (the link failed, the mouse switched its
+// configuration slot, the program was closed) still owes the mouse, kept on
+// disk beside the device's cache so that it is finished when the same mouse
+// answers again, also after a restart.
+//
+// A note is per configuration slot: the bytes of the record the user's
+// action set (`mask`), what the mouse held there before (`before`) and what
+// the action wanted (`target`), and whether the battery option a settings
+// clear switched off is still to be switched on again. Slot -1: the slot
+// was not known when the note was made.
+
+#include "platform/hidusb/records.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace cutnote {
+
+struct Note
+{
+    int slot = -1;
+    QByteArray mask; // one byte per record byte: 1 where the action sets it
+    FlashDataMap before{};
+    FlashDataMap target{};
+    bool batteryOwed = false;
+
+    bool empty() const;
+    // Whether the note owes a record byte at `offset`.
+    bool sets(int offset) const;
+};
+
+// The file that holds the notes of the device with cache name `cacheName`.
+QString notePath(const QString &cacheName);
+
+// The notes kept for the device; empty when there are none or the file is
+// damaged, not a regular file or larger than any note (a damaged note is
+// dropped: the pages then show what the mouse holds).
+QList<Note> load(const QString &cacheName);
+
+// Replaces the notes, atomically; no notes removes the file.
+bool save(const QString &cacheName, const QList<Note> &notes);
+
+// Removes the notes of every device (tests).
+void removeAllForTests();
+
+} // namespace cutnote

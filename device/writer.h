@@ -1,0 +1,226 @@
+#pragma once
+
+// The one writer of the open mouse and its receiver. Every write goes
+// through it: the one-field setters, the stepped changes of buttons, an
+// import, the slot command, the settings clear with its battery option, the
+// receiver's records and what the report decoder sends back.
+//
+// It is a queue the GUI thread never waits on. A caller hands over a change
+// (the bytes of the record it sets, in the configuration slot it was made
+// in) and returns at once; the change's outcome comes later as a signal.
+// One change at a time is on the link. Each step is built when it goes out,
+// from the last record the mouse confirmed plus the change, so what the
+// mouse changes itself meanwhile (a DPI stage, a report rate) stays; the
+// library tells the step's end as an event. A change asked for while
+// another runs waits its turn.
+//
+// currentFlashData is what the pages show: the confirmed record with every
+// queued change on top. The confirmed record changes only by what the mouse
+// confirmed or reported.
+//
+// A change of buttons (or an import) that is cut off - the link failed, the
+// mouse switched its slot, the program was closed - is noted whole, with
+// its slot, on disk (device/cutnote.h), and finished once the mouse answers
+// in that slot again and has been read. GUI thread only, but for the
+// functions marked otherwise.
+
+#include "platform/hidusb/records.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+// The bytes of the record a change sets.
+class RecordEdit
+{
+public:
+    RecordEdit();
+    void set(std::size_t offset, const void *bytes, std::size_t length);
+    void setByte(std::size_t offset, int value);
+    // Every byte where `to` differs from `from`.
+    static RecordEdit between(const FlashDataMap &from, const FlashDataMap &to);
+    // Every byte of `to`.
+    static RecordEdit whole(const FlashDataMap &to);
+
+    void apply(FlashDataMap &record) const;
+    // Later edits win.
+    void merge(const RecordEdit &later);
+    bool empty() const;
+    bool sets(std::size_t offset) const;
+    const QByteArray &mask() const { return m_mask; }
+
+private:
+    QByteArray m_mask; // 1 where the edit sets the byte
+    FlashDataMap m_value;
+};
+
+class Writer : public QObject
+{
+    Q_OBJECT
+public:
+    static Writer *instance();
+
+    enum class Kind {
+        Fields,        // bytes of the record, one send
+        Bindings,      // buttons' functions, key sequences, macros: in confirmed steps
+        Import,        // a whole record chosen by the user, in confirmed steps
+        Resend,        // the record as it stands (after the mouse changed a field itself)
+        SlotCommand,   // the configuration slot the user chose
+        SettingsClear, // battery option off, the record, the clear command
+        BatteryOn,     // the battery option back on after a clear
+        Receiver,      // a record of the receiver, sent off the GUI thread
+    };
+
+    struct Change
+    {
+        Kind kind = Kind::Fields;
+        RecordEdit edit;
+        int slot = -1; // the slot command's slot
+        // Import only: nothing of the mouse has been read in this attach;
+        // every button is parked first.
+        bool parkAll = false;
+        // Receiver only: runs on the receiver thread, true when taken.
+        std::function<bool()> receiverSend;
+        // Receiver only, instead of receiverSend: on the GUI thread as the
+        // change goes, from the receiver's records as held then (the changes
+        // ahead of it taken or failed), it makes the send to run.
+        std::function<std::function<bool()>()> receiverBuild;
+        // Receiver only: on the GUI thread once the receiver took it.
+        std::function<void()> receiverTaken;
+        // Receiver only: a read, which a silent mouse skips without a notice.
+        bool readOnly = false;
+        // A silent mouse ends it without a notice (the plain send of the
+        // record as it stands).
+        bool quiet = false;
+    };
+
+    // Queues the change and returns its id. A change of the same bytes
+    // waiting behind another may be merged with it (same id outcome).
+    quint64 submit(Change change);
+    // The id of the change submitted last (0: none yet).
+    quint64 lastSubmitted() const { return m_lastId; }
+    // The outcome once known: 1 held, 0 failed, -1 not yet.
+    int outcome(quint64 id) const;
+    // Runs `then(held)` once change `id` has ended (at once when it has),
+    // unless `context` is gone by then.
+    void whenDone(quint64 id, QObject *context, std::function<void(bool held)> then);
+    // Nothing queued or on the link.
+    bool idle() const;
+
+    // What the mouse confirmed or reported (the report decoder and the
+    // worker, on the GUI thread):
+    // a whole record was taken over as the open mouse's;
+    void recordRead(const FlashDataMap &record);
+    // a field the mouse changed itself;
+    void mouseChanged(std::size_t offset, const void *bytes, std::size_t length);
+    // the mouse reports that its configuration slot changed; what waits for
+    // the old slot is noted and goes only once that slot is read again;
+    void slotChanged();
+    // the mouse reports the slot it holds;
+    void slotIs(int slot);
+    // the mouse does not answer (the online check, a pass of the worker):
+    // the changes waiting for it fail;
+    void mouseSilent();
+    // another device was opened (or none): the queue is for the old one.
+    void deviceLeft();
+
+    // The program is closing: a step on the link may be waited for, at
+    // most the confirmation wait; nothing more goes, and no notice shows.
+    void quitting();
+
+    // One user action: the changes submitted while a scope lives belong to
+    // it; a silent mouse is told once per action, and a cut action is noted
+    // whole. CallerTells: the action shows its own notice.
+    quint64 beginAction(bool callerTells);
+    void endAction(quint64 action);
+    quint64 currentAction() const { return m_currentAction; }
+    void setCurrentAction(quint64 action) { m_currentAction = action; }
+    // Whether a change of the action failed.
+    bool actionFailed(quint64 action) const;
+    // A change of the action found the mouse silent: true when that is to be
+    // told now (the first time, and the action does not tell it itself).
+    bool tellSilenceOnce(quint64 action);
+
+    // Tests: drops every queue, note in memory and state.
+    void resetForTests();
+
+signals:
+    // Change `id` ended: the mouse holds it (held), or it did not reach it.
+    void changeDone(quint64 id, bool held);
+    // A change cut off earlier was finished once the mouse answered again.
+    void cutChangeFinished();
+
+private:
+    Writer();
+    struct Job
+    {
+        std::vector<quint64> ids;
+        Change change;
+        quint64 action = 0;
+        int slot = -1;       // the slot the record was in when the change was made
+        bool finish = false; // the end of a cut change
+        bool started = false;
+        int settleSends = 0;
+    };
+    struct ActionState
+    {
+        bool callerTells = false;
+        bool told = false;
+        bool failed = false;
+        int open = 0; // scopes and jobs
+    };
+
+    void pump();
+    void startStep(Job &job);
+    void stepEnded(quint64 token, int outcome);
+    void receiverEnded(quint64 token, bool taken);
+    void finishJob(bool held);
+    void failRunning(bool silentNow);
+    void pauseForSlot();
+    void compose();
+    bool stepped(const Job &job) const;
+    void done(const Job &job, bool held);
+    void tellOffline(quint64 action);
+    void releaseAction(quint64 action);
+    // Notes
+    void noteJobs(const std::vector<Job> &jobs, int slot);
+    void stripNote(const RecordEdit &edit, int slot);
+    void clearNoted(const Job &job);
+    void finishNoted();
+    QString cacheName() const;
+
+    static void onWriteEnded(unsigned long long token, int outcome);
+
+    std::deque<Job> m_queue; // the front one runs when m_running
+    bool m_running = false;
+    quint64 m_token = 0;
+    FlashDataMap m_step{};     // the step on the link
+    FlashDataMap m_stepFrom{}; // the confirmed record it was built from
+    FlashDataMap m_confirmed{};
+    bool m_confirmedValid = false;
+    bool m_needRead = false;   // nothing goes until the mouse has been read
+    bool m_slotPaused = false; // the slot changed under the running step
+    int m_slot = -1;           // the slot of the confirmed record, -1 unknown
+    bool m_quitting = false;
+    bool m_batterySent = false; // a battery re-enable went; a read confirms it
+    quint64 m_lastId = 0;
+    quint64 m_nextAction = 0;
+    quint64 m_currentAction = 0;
+    std::map<quint64, int> m_outcomes;
+    std::map<quint64, ActionState> m_actions;
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void(bool)> then;
+    };
+    std::multimap<quint64, Waiter> m_waiters;
+    class ReceiverLink *m_receiver = nullptr;
+    friend class ReceiverLink;
+};
