@@ -61,8 +61,8 @@ QList<Note> load(const QString &cacheName)
         quint8 battery = 0;
         QByteArray before, target;
         in >> slot >> battery >> note.mask >> before >> target;
-        if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots || note.mask.size() != kFlashDataSize
-            || before.size() != kFlashDataSize || target.size() != kFlashDataSize)
+        if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots
+            || note.mask.size() != kFlashDataSize || before.size() != kFlashDataSize || target.size() != kFlashDataSize)
             return notes;
         note.slot = slot;
         note.batteryOwed = battery != 0;

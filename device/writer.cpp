@@ -829,6 +829,11 @@ void Writer::slotChanged()
 
 void Writer::slotIs(int slot)
 {
+    // Another slot than the one whose record is held: the mouse switched
+    // (its report of the switch may come after this one). Nothing more goes
+    // to the old slot, and this one's record is read first.
+    if (m_slot >= 0 && slot != m_slot)
+        slotChanged();
     const bool changed = slot != m_slot;
     m_slot = slot;
     if (changed && !m_needRead && !slotReadPending())
@@ -1040,7 +1045,7 @@ void Writer::clearNoted(const Job &job)
 // value. Whatever else the mouse holds there was chosen since, and stays.
 void Writer::finishNoted()
 {
-    if (!m_confirmedValid || m_quitting || !currentFlashDataIsOpenDevice())
+    if (!m_confirmedValid || m_needRead || m_quitting || !currentFlashDataIsOpenDevice())
         return;
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)

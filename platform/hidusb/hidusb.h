@@ -173,8 +173,7 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
 // are looked at, so a field the device changes itself meanwhile (a DPI
 // stage, a report rate) does not fail it. False, and no callback, when
 // ProtocolDataUpdate would return false.
-bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback,
-                      unsigned long long token);
+bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
 // True from the moment the device reports another configuration than the
 // one last read (its slot button, a settings clear) until a whole record
 // of it has been read. Meanwhile ProtocolDataUpdate and ProtocolDataSend

@@ -76,8 +76,7 @@ public:
     bool handedRecordOutdated(const std::uint8_t *image);
     // Sends as update() does and watches the writes that decide what the
     // device ends with (see ProtocolDataSend).
-    bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback,
-                       unsigned long long token);
+    bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
     bool awaitingRead();
     void setOnlineCallback(UsbOnlineCallback callback);
 
@@ -162,8 +161,8 @@ private:
         std::uint8_t seq = 0;    // the write's sequence number, echoed by its answer
         std::uint64_t order = 0; // its place among all writes of the library
         Block data{};
-        bool trusted = true; // no link failure seen since it was sent
-        bool resent = false; // the library sent it again after it went unanswered
+        bool trusted = true;      // no link failure seen since it was sent
+        bool resent = false;      // the library sent it again after it went unanswered
         std::uint64_t origin = 0; // the order of the first send of this write
     };
     enum class Confirmation { Held, Pending, Never };

@@ -12,8 +12,8 @@
 #include "device/setters.h"
 #include "pages/buttons/buttoninterface.h"
 #include "platform/hidusb/simcontrol.h"
-#include "support/writerwait.h"
 #include "support/pagefixture.h"
+#include "support/writerwait.h"
 
 #include <QApplication>
 #include <QToolButton>

@@ -14,8 +14,8 @@
 #include "pages/lighting/lamplight.h"
 #include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
-#include "support/writerwait.h"
 #include "support/pagefixture.h"
+#include "support/writerwait.h"
 
 #include <QApplication>
 #include <QComboBox>

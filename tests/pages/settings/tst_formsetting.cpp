@@ -2,13 +2,13 @@
 // version labels, start with the session, the desktop's mouse settings, the
 // maker's link, pairing and restore defaults.
 
-#include "support/writerwait.h"
 #include "support/filesizelimit.h"
 #include "support/grab.h"
 #include "support/modalhandler.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 #include "support/textfit.h"
+#include "support/writerwait.h"
 
 #include "app/appglobals.h"
 #include "app/macroini.h"

@@ -185,7 +185,6 @@ private slots:
             cuts.insert(k);
 
         for (const int k : cuts) {
-            if (qEnvironmentVariableIsSet("DBGCUT") && k != qEnvironmentVariableIntValue("DBGCUT")) continue;
             if (k < 1 || k > packets)
                 continue;
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
@@ -193,14 +192,10 @@ private slots:
             MainWindowStandIn mainWindow;
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
             QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+            QSignalSpy silent(WriteNotices::instance(), &WriteNotices::mouseSilent);
             const QString shown = runImport(fileName);
 
             const FlashDataMap held = mouseFlash();
-            if (mixedButton(held, before, after) >= 0) {
-                const int b = mixedButton(held, before, after);
-                qDebug() << "held" << usedrecord::playing(held, b).toHex().left(40) << "before" << usedrecord::playing(before, b).toHex().left(40) << "after" << usedrecord::playing(after, b).toHex().left(40);
-                for (const auto &e : sim::journal()) if (!e.function.contains("OnLine")) qDebug() << e.function << e.arguments.left(40) << e.result << e.thread;
-            }
             QVERIFY2(mixedButton(held, before, after) < 0, qPrintable(QStringLiteral("%1: button %2")
                                                                           .arg(QString::fromLatin1(where))
                                                                           .arg(mixedButton(held, before, after))));
@@ -212,6 +207,9 @@ private slots:
             }
             QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken")));
             QCOMPARE(offline.count(), 0);
+            // The import tells of it itself, and the window shows the mouse
+            // silent as after any change that found it so.
+            QVERIFY2(silent.count() >= 1, where.constData());
 
             // The mouse read again: the buttons the cut left on no function
             // get the file's binding, and the page shows what it holds.

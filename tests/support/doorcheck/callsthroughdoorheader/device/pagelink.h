@@ -18,7 +18,8 @@ inline bool openFromDoor(const char *path)
     return UsbFinderC_Open(path);
 }
 
-template <typename Path> bool openWithLibrary(Path path)
+template <typename Path>
+bool openWithLibrary(Path path)
 {
     hidusb::Library library;
     return library.open(path);
