@@ -88,7 +88,7 @@ std::vector<FlashDataMap> stepsBetween(const FlashDataMap &from, const FlashData
     // only type bytes where a button's function spans two blocks.
     FlashDataMap body = to;
     for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        if (parked[b] || from.buttonFunctions[b].type == 0)
+        if (parked[b] || (from.buttonFunctions[b].type == 0 && !functionInOneBlock(b)))
             body.buttonFunctions[b] = ButtonFunction{0, to.buttonFunctions[b].p1, to.buttonFunctions[b].p2};
         else
             body.buttonFunctions[b] = from.buttonFunctions[b];

@@ -102,7 +102,7 @@ def scope_names(name):
 DEFINED_BEHIND = {
     # The device list, which discovery keeps.
     'device/devicelist.h': ('listPage', 'listedDevices', 'deviceTotal', 'refreshDeviceEntry', 'applyDuplicateRule',
-                            'applyCableRule'),
+                            'applyCableRule', 'ListChangeHold'),
     # The worker's owner, defined beside the worker.
     'device/linkcontrols.h': ('WorkerOwner',),
 }

@@ -19,6 +19,7 @@
 #include "pages/device/rotatablewidget.h"
 #include "pages/device/stopclosetime.h"
 #include "platform/hidusb/simcontrol.h"
+#include "support/writerwait.h"
 #include "support/pagefixture.h"
 #include "support/recordbytes.h"
 #include "support/testmain.h"
@@ -126,6 +127,8 @@ void act(Fixture &f, const QString &action)
         QFAIL(qPrintable("unknown action " + action));
     }
     QApplication::processEvents();
+    // The change goes to the mouse or its receiver in the writer's turn.
+    writerwait::idle();
 }
 
 void hover(QWidget &widget, const QPoint &at, Qt::MouseButtons buttons = Qt::NoButton)

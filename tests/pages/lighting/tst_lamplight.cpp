@@ -10,6 +10,7 @@
 #include "pages/lighting/receivelight.h"
 #include "pages/lighting/sensoreffect.h"
 #include "platform/desktop/screen.h"
+#include "support/writerwait.h"
 #include "support/lightfixture.h"
 #include "support/recordbytes.h"
 #include "support/testmain.h"
@@ -128,8 +129,10 @@ void TestLampLight::controlsWriteTheirBytes_data()
     // on; light stays on while moving; DPI LED steady, brightness 90, speed 2.
     QTest::newRow("light off keeps the effect") << "mode 0"
                                                 << "106=0" << 1;
+    // The switch's click and the mode's two changes: the last two, made in
+    // one handler, go to the mouse together.
     QTest::newRow("light off with the switch on") << "click RippeControl,mode 0"
-                                                  << "106=0 11=0" << 3;
+                                                  << "106=0 11=0" << 2;
     QTest::newRow("colour flow") << "mode 1"
                                  << "100=1" << 1;
     QTest::newRow("extra effect") << "mode 6"
@@ -397,6 +400,7 @@ void TestLampLight::colourControlsActOnce()
         hidusb::sim::clearJournal();
     };
     const auto sent = [&] {
+        writerwait::idle();
         if (dialog)
             return writes();
         return suffix.isEmpty() ? recordSends() : lighttest::calls("UsbFinderC_SetDongleRGBBarMode").size();
