@@ -19,10 +19,10 @@
 #include "pages/device/rotatablewidget.h"
 #include "pages/device/stopclosetime.h"
 #include "platform/hidusb/simcontrol.h"
-#include "support/writerwait.h"
 #include "support/pagefixture.h"
 #include "support/recordbytes.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>

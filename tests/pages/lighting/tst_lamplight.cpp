@@ -10,10 +10,10 @@
 #include "pages/lighting/receivelight.h"
 #include "pages/lighting/sensoreffect.h"
 #include "platform/desktop/screen.h"
-#include "support/writerwait.h"
 #include "support/lightfixture.h"
 #include "support/recordbytes.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QComboBox>
 #include <QLabel>
