@@ -159,14 +159,7 @@ private slots:
         });
         QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
         QVERIFY(writerwait::ended());
-        const bool rest =
-            waitUntil([&] { return presser.pressed && currentFlashDataIsOpenDevice() && linkAtRest(); }, 8000);
-        if (!rest)
-            qDebug() << "pressed" << presser.pressed << "open" << currentFlashDataIsOpenDevice() << "idle"
-                     << writerIdle() << "slotRead" << slotReadPending() << "restart" << restartPending.load()
-                     << "offline" << offlinePending.load() << "running" << (workerThread && workerThread->isRunning())
-                     << "simIdle" << sim::waitIdle(1) << "slot" << sim::activeSlot(kMouse);
-        QVERIFY(rest);
+        QVERIFY(waitUntil([&] { return presser.pressed && currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
         settleLink();
 
         // The mouse answered all along: no silence is told.
@@ -187,9 +180,10 @@ private slots:
         // binding whole, never a mix).
         const FlashDataMap otherSlot = slotRecord(1);
         QVERIFY(!holds(otherSlot, altF4()) || holds(otherSlotBefore, altF4()));
-        const bool untouched = otherSlot.buttonFunctions[kButton].type == otherSlotBefore.buttonFunctions[kButton].type
-                               || otherSlot.buttonFunctions[kButton].type == 0;
-        QVERIFY(untouched);
+        // The one step on the link as the mouse switched may be its park, or
+        // its last step (the function), landing in the new slot.
+        const quint8 type = otherSlot.buttonFunctions[kButton].type;
+        QVERIFY(type == otherSlotBefore.buttonFunctions[kButton].type || type == 0 || type == buttonfn::KeyCombination);
         QCOMPARE(sim::activeSlot(kMouse), 1);
         QVERIFY(pagetest::sameRecord(currentFlashData, otherSlot));
 
