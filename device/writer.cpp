@@ -491,8 +491,15 @@ void Writer::pump()
             continue;
         }
         if (kind == Kind::BatteryOn) {
-            const bool sent = UsbServer_SetBatteryOptimizeEnable(1);
-            m_batterySent = m_batterySent || sent;
+            // The command has no answer of its own: a whole record asked
+            // behind it (answered in order) tells that the mouse took it.
+            // The records asked before it are answered first.
+            const int asked = ProtocolDataReadsPending();
+            const bool sent = UsbServer_SetBatteryOptimizeEnable(1) && UsbServer_ReadAllFlashData();
+            if (sent) {
+                m_batterySent = true;
+                m_batteryReadsBefore = asked;
+            }
             Job ended = std::move(job);
             m_queue.pop_front();
             done(ended, sent);
@@ -790,7 +797,9 @@ void Writer::recordRead(const FlashDataMap &record)
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
-    if (m_batterySent) {
+    if (m_batterySent && m_batteryReadsBefore > 0) {
+        --m_batteryReadsBefore; // asked before the battery option went on
+    } else if (m_batterySent) {
         // Asked after the battery option went on: the mouse took it.
         m_batterySent = false;
         QList<cutnote::Note> notes = cutnote::load(cacheName());
@@ -922,6 +931,7 @@ void Writer::resetForTests()
     m_slot = -1;
     m_quitting = false;
     m_batterySent = false;
+    m_batteryReadsBefore = 0;
     m_currentAction = 0;
     m_outcomes.clear();
     m_actions.clear();
@@ -1096,7 +1106,7 @@ void Writer::finishNoted()
             kept.append(owed);
         }
     }
-    if (battery) {
+    if (battery && !m_batterySent) {
         Change on;
         on.kind = Kind::BatteryOn;
         Job job;

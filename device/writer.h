@@ -208,7 +208,8 @@ private:
     bool m_slotPaused = false; // the slot changed under the running step
     int m_slot = -1;           // the slot of the confirmed record, -1 unknown
     bool m_quitting = false;
-    bool m_batterySent = false; // a battery re-enable went; a read confirms it
+    bool m_batterySent = false;   // a battery re-enable went; a read confirms it
+    int m_batteryReadsBefore = 0; // whole records asked before it, answered first
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;

@@ -427,6 +427,11 @@ bool ProtocolDataAwaitingRead()
     return lib().awaitingRead();
 }
 
+int ProtocolDataReadsPending()
+{
+    return lib().readsPending();
+}
+
 void UsbServer_SetOnlineCallback(UsbOnlineCallback callback)
 {
     lib().setOnlineCallback(callback);

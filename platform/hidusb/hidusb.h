@@ -180,6 +180,9 @@ bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallbac
 // send nothing and return false: a record made from the configuration
 // before would overwrite the new one.
 bool ProtocolDataAwaitingRead();
+// How many reads of the whole record (UsbServer_ReadAllFlashData) are asked
+// and not answered yet (at most the last few).
+int ProtocolDataReadsPending();
 // Called while a whole configuration dump is being handed over (from the
 // report callback, or a thread it waits for): true when the dump lacks a
 // record write sent after it was asked for. The device answers in the order

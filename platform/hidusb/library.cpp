@@ -556,6 +556,12 @@ void Library::addWatchLocked(Watch watch, const std::uint8_t *image)
     watches_.push_back(std::move(watch));
 }
 
+int Library::readsPending()
+{
+    std::lock_guard<std::mutex> lk(sessionM_);
+    return static_cast<int>(recordReadsAsked_.size());
+}
+
 bool Library::awaitingRead()
 {
     std::lock_guard<std::mutex> lk(sessionM_);

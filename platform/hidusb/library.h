@@ -78,6 +78,7 @@ public:
     // device ends with (see ProtocolDataSend).
     bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
     bool awaitingRead();
+    int readsPending();
     void setOnlineCallback(UsbOnlineCallback callback);
 
     // ----- synchronous exchange -----

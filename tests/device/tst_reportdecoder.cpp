@@ -436,7 +436,9 @@ private slots:
         QCOMPARE(calls.first(), QString("UsbServer_SetBatteryOptimizeEnable"));
         QCOMPARE(calls.contains("UsbFinderC_Set4KDongleRGB"), ledChoice > 0);
         QCOMPARE(calls.contains("UsbFinderC_SetLongRangeMode"), longRange >= 0);
-        QCOMPARE(calls.count("UsbServer_ReadAllFlashData"), 1);
+        // The cleared record, and one asked behind the battery option, whose
+        // answer tells that the mouse took it.
+        QCOMPARE(calls.count("UsbServer_ReadAllFlashData"), 2);
         QCOMPARE(f.pages->count("SigRGBValue"), ledChoice > 0 ? 1 : 0);
         if (ledChoice > 0)
             QCOMPARE(f.pages->last("SigRGBValue")->args.at(0).toInt(), ledChoice);

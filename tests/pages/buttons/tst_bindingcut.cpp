@@ -411,23 +411,26 @@ private slots:
                 QCOMPARE(page.label(), page.labelFor(plan, plan.after, beforeLabel));
                 continue;
             }
-            QCOMPARE(page.label(), beforeLabel);
+            // Not done: the page shows what it showed, or (once the mouse was
+            // looked for as silent) the last record it confirmed.
+            QVERIFY2(page.label() == beforeLabel || page.label() == page.labelFor(plan, held, beforeLabel),
+                     where.constData());
             QVERIFY2(offline.count() >= 1, where.constData());
 
-            // The mouse read again: the page shows what it holds; a button
-            // left on no function gets the binding it was to get, and the
-            // user hears of that once.
+            // The mouse read again: the change is finished, whether the cut
+            // left the button parked or still on its old binding (the user's
+            // word stands), the page shows it, and the user hears of that
+            // once; a change the mouse did hold whole is not sent again.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             // The re-read's refill: the page may show the same label before.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
-            const bool parked = held.function.type == 0;
-            const QString expected = page.labelFor(plan, parked ? plan.after : held, beforeLabel);
+            const QString expected = page.labelFor(plan, plan.after, beforeLabel);
             QVERIFY2(
                 waitUntil(
                     [&] {
                         return !reread.isEmpty() && currentFlashDataIsOpenDevice() && page.label() == expected
-                               && plan.heldBy(currentFlashData) == (parked ? plan.after : held) && linkAtRest();
+                               && plan.heldBy(currentFlashData) == plan.after && linkAtRest();
                     },
                     60000),
                 qPrintable(
@@ -435,8 +438,8 @@ private slots:
             settleLink();
             FlashDataMap onMouse;
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
-            QVERIFY2(plan.heldBy(onMouse) == (parked ? plan.after : held), where.constData());
-            QCOMPARE(finished.count(), parked ? 1 : 0);
+            QVERIFY2(plan.heldBy(onMouse) == plan.after, where.constData());
+            QCOMPARE(finished.count(), held == plan.after ? 0 : 1);
         }
     }
 
@@ -525,12 +528,13 @@ private slots:
             QCOMPARE(offline.count(), 1);
             QCOMPARE(label(*page), beforeLabel);
 
-            // Once the mouse answers, the page shows what it holds; a button
-            // left on no function gets its default, and that is told once.
+            // Once the mouse answers, the deletion is finished (the button
+            // gets its default, parked or not), the page shows it, and that
+            // is told once.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
             restoreLink(cut);
-            const QString expected = old ? beforeLabel : defaultLabel;
+            const QString expected = defaultLabel;
             QVERIFY2(
                 waitUntil(
                     [&] {
@@ -541,7 +545,7 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1: %2 instead of %3").arg(QString::fromLatin1(where), label(*page), expected)));
             settleLink();
-            QCOMPARE(finished.count(), parked ? 1 : 0);
+            QCOMPARE(finished.count(), isDefault ? 0 : 1);
             devicePageActive = 0;
         }
     }

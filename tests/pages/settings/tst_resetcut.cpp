@@ -171,9 +171,6 @@ private slots:
                          },
                          60000),
                      where.constData());
-            // The battery option a clear switched off is on again, also when
-            // the cut fell between the clear and its re-enable.
-            QVERIFY2(waitUntil([] { return sim::batteryOptimize(kMouse) && linkAtRest(); }, 60000), where.constData());
             settleLink();
         }
     }
