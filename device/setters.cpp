@@ -7,7 +7,6 @@
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
 #include "device/writer.h"
-#include "platform/hidusb/dumpformat.h"
 #include "platform/hidusb/hidusb.h"
 
 #include <cstddef>
@@ -33,14 +32,6 @@ void offlineRule()
     emit PostMsg::instance()->SigMouseOffLineo(0);
 }
 
-// Whether the mouse can hold `record` at all (the library refuses the
-// others before anything is sent).
-bool mouseCanHold(const FlashDataMap &record)
-{
-    std::uint8_t image[hidusb::dump::kImageSize];
-    return hidusb::dump::recordToImage(record, image);
-}
-
 // The checks every change of the record passes before the writer takes it:
 // the mouse answers, its record is the open device's, and it can hold the
 // result.
@@ -54,7 +45,7 @@ bool takeChange(Writer::Kind kind, const RecordEdit &edit, bool owned = false)
         return false;
     FlashDataMap next = currentFlashData;
     edit.apply(next);
-    if (!mouseCanHold(next))
+    if (!Writer::canHold(next))
         return false;
     Writer::Change change;
     change.kind = kind;
@@ -426,7 +417,7 @@ RecordWrite replaceRecord(const FlashDataMap &record)
     }
     if (!currentFlashDataIsOpenDevice())
         return RecordWrite::NotLoaded;
-    if (!mouseCanHold(record))
+    if (!Writer::canHold(record))
         return RecordWrite::Refused;
     // Every byte of the file is the user's word, also where it equals what
     // the mouse holds now: a cut change noted for a button is overruled.
@@ -445,7 +436,7 @@ RecordWrite importRecord(const FlashDataMap &record)
     const DeviceAttach attach = currentAttach();
     if (!attachIsOpenDevice(attach))
         return RecordWrite::NotLoaded;
-    if (!mouseCanHold(record))
+    if (!Writer::canHold(record))
         return RecordWrite::Refused;
     // The device's own record never came: every block of the file goes,
     // every button parked first, as nothing of the mouse is known. From

@@ -180,12 +180,6 @@ private:
 
 namespace {
 
-bool mouseCanHold(const FlashDataMap &record)
-{
-    std::uint8_t image[hidusb::dump::kImageSize];
-    return hidusb::dump::recordToImage(record, image);
-}
-
 bool isRecordKind(Writer::Kind kind)
 {
     switch (kind) {
@@ -259,6 +253,12 @@ bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
 } // namespace
 
 Writer::Writer() = default;
+
+bool Writer::canHold(const FlashDataMap &record)
+{
+    std::uint8_t image[hidusb::dump::kImageSize];
+    return hidusb::dump::recordToImage(record, image);
+}
 
 Writer *Writer::instance()
 {
@@ -456,18 +456,7 @@ void Writer::done(const Job &job, bool held)
 
 void Writer::tellOffline(quint64 action)
 {
-    if (m_quitting)
-        return;
-    if (action) {
-        ActionState &state = m_actions[action];
-        ++state.open;
-        const bool quiet = state.told || state.callerTells;
-        state.told = true;
-        releaseAction(action);
-        if (quiet)
-            return;
-    }
-    if (pageRefilling())
+    if (m_quitting || (action && !tellSilenceOnce(action)) || pageRefilling())
         return;
     QMetaObject::invokeMethod(
         PostMsg::instance(), [] { emit PostMsg::instance()->SigMouseOffLineo(0); }, Qt::QueuedConnection);
@@ -544,7 +533,7 @@ void Writer::startStep(Job &job)
 {
     FlashDataMap target = m_confirmed;
     job.change.edit.apply(target);
-    if (!mouseCanHold(target)) {
+    if (!canHold(target)) {
         // Refused before anything goes: the mouse cannot hold it.
         Job ended = std::move(job);
         m_queue.pop_front();
@@ -613,6 +602,18 @@ void Writer::startStep(Job &job)
     m_running = true;
 }
 
+// The bytes the step on the link set are the mouse's now; what it changed
+// itself meanwhile stays.
+void Writer::takeStep()
+{
+    const unsigned char *sent = recordBytes(m_step);
+    const unsigned char *from = recordBytes(m_stepFrom);
+    unsigned char *held = recordBytes(m_confirmed);
+    for (int i = 0; i < kFlashDataSize; ++i)
+        if (sent[i] != from[i])
+            held[i] = sent[i];
+}
+
 void Writer::stepEnded(quint64 token, int outcome)
 {
     if (!m_running || token != m_token || m_queue.empty())
@@ -626,14 +627,7 @@ void Writer::stepEnded(quint64 token, int outcome)
         failRunning(!openDeviceAnswers());
         return;
     }
-    // The bytes the step set are the mouse's now; what it changed itself
-    // meanwhile stays.
-    const unsigned char *sent = recordBytes(m_step);
-    const unsigned char *from = recordBytes(m_stepFrom);
-    unsigned char *held = recordBytes(m_confirmed);
-    for (int i = 0; i < kFlashDataSize; ++i)
-        if (sent[i] != from[i])
-            held[i] = sent[i];
+    takeStep();
     Job &job = m_queue.front();
     if (stepped(job)) {
         FlashDataMap target = m_confirmed;
@@ -893,12 +887,7 @@ void Writer::quitting()
         const bool held = ProtocolDataConfirmed(&m_step, delays::ms(delays::Delay::WriteConfirm));
         m_running = false;
         if (held) {
-            const unsigned char *sent = recordBytes(m_step);
-            const unsigned char *from = recordBytes(m_stepFrom);
-            unsigned char *confirmed = recordBytes(m_confirmed);
-            for (int i = 0; i < kFlashDataSize; ++i)
-                if (sent[i] != from[i])
-                    confirmed[i] = sent[i];
+            takeStep();
             Job &job = m_queue.front();
             FlashDataMap target = m_confirmed;
             job.change.edit.apply(target);
@@ -999,10 +988,23 @@ void Writer::noteJobs(const std::vector<Job> &jobs, int slot)
 
 void Writer::stripNote(const RecordEdit &edit, int slot)
 {
+    forgetNoted(edit, slot, false);
+}
+
+void Writer::clearNoted(const Job &job)
+{
+    forgetNoted(job.change.edit, job.slot, true);
+}
+
+// What the edit sets is no longer owed: its bytes, and every button it
+// touches whole.
+void Writer::forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly)
+{
     QList<cutnote::Note> notes = cutnote::load(cacheName());
     bool changed = false;
     for (cutnote::Note &note : notes) {
-        if (note.slot != slot && note.slot != -1 && slot != -1)
+        const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
+        if (!sameSlot)
             continue;
         for (int b = 0; b < kButtons; ++b) {
             if (!buttonTouched(edit.mask(), b) || !buttonTouched(note.mask, b))
@@ -1018,32 +1020,6 @@ void Writer::stripNote(const RecordEdit &edit, int slot)
                 note.mask[i] = 0;
                 changed = true;
             }
-    }
-    if (changed)
-        cutnote::save(cacheName(), notes);
-}
-
-void Writer::clearNoted(const Job &job)
-{
-    QList<cutnote::Note> notes = cutnote::load(cacheName());
-    bool changed = false;
-    for (cutnote::Note &note : notes) {
-        if (note.slot != job.slot)
-            continue;
-        for (int i = 0; i < kFlashDataSize; ++i)
-            if (job.change.edit.mask().at(i) && note.mask.at(i)) {
-                note.mask[i] = 0;
-                changed = true;
-            }
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(job.change.edit.mask(), b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                std::memset(note.mask.data() + range[0], 0, range[1]);
-            changed = true;
-        }
     }
     if (changed)
         cutnote::save(cacheName(), notes);

@@ -65,6 +65,9 @@ class Writer : public QObject
     Q_OBJECT
 public:
     static Writer *instance();
+    // Whether the mouse's image can hold `record` at all (the library
+    // refuses the others before anything is sent). Any thread.
+    static bool canHold(const FlashDataMap &record);
 
     enum class Kind {
         Fields,        // bytes of the record, one send
@@ -179,6 +182,7 @@ private:
     void pump();
     void startStep(Job &job);
     void stepEnded(quint64 token, int outcome);
+    void takeStep();
     void receiverEnded(quint64 token, bool taken);
     void finishJob(bool held);
     void failRunning(bool silentNow);
@@ -192,6 +196,7 @@ private:
     void noteJobs(const std::vector<Job> &jobs, int slot);
     void stripNote(const RecordEdit &edit, int slot);
     void clearNoted(const Job &job);
+    void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
     void finishNoted();
     QString cacheName() const;
 

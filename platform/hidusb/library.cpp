@@ -963,28 +963,25 @@ void Library::notifyLoop()
     tlLibraryThread = true;
     std::unique_lock<std::mutex> lk(noteM_);
     while (!noteQuit_) {
-        if (onlineChanged_ && onlineCallback_) {
-            onlineChanged_ = false;
-            UsbOnlineCallback online = onlineCallback_;
+        // Taken under the lock: once StopUsbChanged has returned no new call
+        // is made, and none is waited for.
+        const auto call = [&](void (*callback)()) {
             noteCalling_ = true;
             lk.unlock();
-            online();
+            callback();
             lk.lock();
             noteCalling_ = false;
+        };
+        if (onlineChanged_ && onlineCallback_) {
+            onlineChanged_ = false;
+            call(onlineCallback_);
             continue;
         }
         const bool due = noteCallback_ && (noteInitial_ || (noteChange_ && Clock::now() >= noteAt_));
         if (due) {
             noteInitial_ = false;
             noteChange_ = false;
-            // Taken under the lock: once StopUsbChanged has returned no new
-            // call is made, and none is waited for.
-            UsbChangedCallback callback = noteCallback_;
-            noteCalling_ = true;
-            lk.unlock();
-            callback();
-            lk.lock();
-            noteCalling_ = false;
+            call(noteCallback_);
             continue;
         }
         if (noteCallback_ && noteChange_)
