@@ -1,5 +1,7 @@
 #include "device/linkcontrols.h"
 
+#include "device/writer.h"
+
 #include "app/delays.h"
 #include "device/devicestate.h"
 #include "device/discovery.h"
@@ -65,13 +67,14 @@ void leaveDevice()
 
 bool chooseConfigSlot(int index)
 {
-    // Closed before the command goes out: the mouse may report the change
-    // before this call returns.
-    slotChangeAsked(index);
-    // Should the mouse never report it (the command lost on the way), the
-    // record is read all the same, so the program never stays refusing.
-    QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), QCoreApplication::instance(), [] { askSlotRead(); });
-    return UsbServer_SetCurrentConfig(static_cast<unsigned char>(index));
+    // The writer closes the old slot's record at once and sends the command
+    // in its turn, behind what was asked for the old slot.
+    Writer::Change change;
+    change.kind = Writer::Kind::SlotCommand;
+    change.slot = index;
+    Writer *writer = Writer::instance();
+    const quint64 id = writer->submit(std::move(change));
+    return writer->outcome(id) != 0;
 }
 
 const QList<DeviceAllInfo> &listPageDevices()

@@ -360,8 +360,16 @@ quint64 Writer::submit(Change change)
             }
         }
     }
+    const bool command = job.change.kind == Kind::BatteryOn || job.change.kind == Kind::SlotCommand;
     m_queue.push_back(std::move(job));
     compose();
+    // A command with nothing ahead of it goes now, in the order its caller
+    // sends its other requests (the decoder's battery option before the
+    // read of the cleared record); it calls nobody back from here.
+    if (command && !m_running && m_queue.size() == 1) {
+        pump();
+        return id;
+    }
     QMetaObject::invokeMethod(
         this, [this] { pump(); }, Qt::QueuedConnection);
     return id;
