@@ -496,6 +496,7 @@ void Writer::pump()
             if (sent) {
                 m_batterySent = true;
                 m_batteryReadsBefore = asked;
+                m_batteryAttach = currentAttach().number;
             }
             Job ended = std::move(job);
             m_queue.pop_front();
@@ -799,7 +800,13 @@ void Writer::recordRead(const FlashDataMap &record)
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
-    if (m_batterySent && m_batteryReadsBefore > 0) {
+    if (m_batterySent && currentAttach().number != m_batteryAttach) {
+        // The link was started again since the option went: it may have been
+        // lost with the mouse's silence, and this read was asked anew. It is
+        // still owed, and goes again below.
+        m_batterySent = false;
+        m_batteryReadsBefore = 0;
+    } else if (m_batterySent && m_batteryReadsBefore > 0) {
         --m_batteryReadsBefore; // asked before the battery option went on
     } else if (m_batterySent) {
         // Asked after the battery option went on: the mouse took it.
@@ -929,6 +936,7 @@ void Writer::resetForTests()
     m_quitting = false;
     m_batterySent = false;
     m_batteryReadsBefore = 0;
+    m_batteryAttach = 0;
     m_currentAction = 0;
     m_outcomes.clear();
     m_actions.clear();

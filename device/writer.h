@@ -215,6 +215,7 @@ private:
     bool m_quitting = false;
     bool m_batterySent = false;   // a battery re-enable went; a read confirms it
     int m_batteryReadsBefore = 0; // whole records asked before it, answered first
+    quint64 m_batteryAttach = 0;  // the attach it went in; a read of another proves nothing
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;

@@ -172,6 +172,9 @@ private slots:
                          60000),
                      where.constData());
             settleLink();
+            // The battery optimisation the restore switched off for the
+            // clear is back on, wherever the cut fell.
+            QVERIFY2(sim::batteryOptimize(kMouse), where.constData());
         }
     }
 };
