@@ -465,14 +465,20 @@ private slots:
     {
         QTest::addColumn<int>("reads");
         QTest::addColumn<bool>("changes");
-        QTest::newRow("one read") << 1 << true;
-        QTest::newRow("two reads") << 2 << true;
-        QTest::newRow("a write of what the mouse holds") << 1 << false;
+        // One field: the write of a single block, the very next write after
+        // the read was asked.
+        QTest::addColumn<bool>("oneField");
+        QTest::newRow("one read") << 1 << true << false;
+        QTest::newRow("two reads") << 2 << true << false;
+        QTest::newRow("one read, one field") << 1 << true << true;
+        QTest::newRow("two reads, one field") << 2 << true << true;
+        QTest::newRow("a write of what the mouse holds") << 1 << false << false;
     }
     void recordAskedBeforeAWriteIsOutdated()
     {
         QFETCH(int, reads);
         QFETCH(bool, changes);
+        QFETCH(bool, oneField);
         const QByteArray path = pathBytes("receiver");
         FlashDataMap record = readThroughLibrary(path);
         QVERIFY(sim::waitIdle());
@@ -509,7 +515,8 @@ private slots:
         UsbServerC_Start(path.constData(), path.constData(), take);
         if (changes) {
             record.sleepTime = static_cast<unsigned char>(record.sleepTime + 1);
-            fillMacro(record.macros[2], "after", 40, 10);
+            if (!oneField)
+                fillMacro(record.macros[2], "after", 40, 10);
         }
         written = record;
         for (int i = 0; i < reads; ++i)
