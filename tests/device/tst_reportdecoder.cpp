@@ -4,6 +4,7 @@
 #include "device/setters.h"
 #include "support/linkfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <atomic>
 #include <mutex>
@@ -224,6 +225,30 @@ private slots:
         QStringList requested = journalFunctions().filter(QRegularExpression("^UsbServer_Read"));
         QCOMPARE(requested, reads);
         QVERIFY(f.pages->events.isEmpty());
+    }
+
+    // A whole record asked for before a change went out is answered with
+    // what the mouse held before it. That dump is dropped, and asked for again
+    // at once, not left to the lost-read watch (its clock stands still here):
+    // the next dump holds the change and is taken over.
+    void outdatedDumpIsAskedForAgainAtOnce()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        setReReadClock(&fakeClock);
+        fakeNow = 10000;
+        const int reads = journalFunctions().count("UsbServer_ReadAllFlashData");
+        const int refills = f.pages->count("SigForm");
+        QVERIFY(UsbServer_ReadAllFlashData());
+        const int sleep = currentFlashData.sleepTime == 3 ? 4 : 3;
+        QVERIFY(setStopCloseTime(sleep));
+        QVERIFY(writerwait::held());
+        QTRY_COMPARE(journalFunctions().count("UsbServer_ReadAllFlashData"), reads + 2);
+        QTRY_COMPARE(f.pages->count("SigForm"), refills + 1);
+        QVERIFY(settleLibrary());
+        QCOMPARE(int(currentFlashData.sleepTime), sleep);
+        QCOMPARE(int(mouseFlash().sleepTime), sleep);
     }
 
     // A configuration change starts a re-read at once, at most once per
