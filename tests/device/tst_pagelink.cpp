@@ -493,6 +493,25 @@ private slots:
         QCOMPARE(int(mouseFlash().liftOffDistance), 3);
     }
 
+    // Once the attach's record came in, the re-read interval passing starts
+    // no new attach: the lost-read watch is for a record that never came.
+    void recordReadIsNotAskedForAgain()
+    {
+        setReReadClock(&fakeClock);
+        fakeNow = 10000;
+        f.openAndLoad();
+        const int starts = journalFunctions().count("UsbServerC_Start");
+        fakeNow += delays::ms(delays::Delay::ReReadLimit) + 1000;
+        for (int tick = 0; tick < 3; ++tick) {
+            f.worker->SlotCheckOnline();
+            QVERIFY(!f.worker->isRunning());
+            QVERIFY(!restartPending);
+        }
+        QVERIFY(settleLibrary());
+        QCOMPARE(journalFunctions().count("UsbServerC_Start"), starts);
+        QCOMPARE(f.pages->count("SigForm"), 1);
+    }
+
     // The cable takes over from the receiver while a dump the receiver's
     // attach asked for is still on its way: that dump is not the cabled
     // mouse's record, so nothing is sent until the cable's own attach has
