@@ -3,6 +3,7 @@
 #include "app/configini.h"
 #include "app/delays.h"
 #include "device/linkcontrols.h"
+#include "device/recordsteps.h"
 #include "device/setters.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/registry.h"
@@ -637,6 +638,53 @@ private slots:
             best = best < 0 ? longest : std::min(best, longest);
         }
         QVERIFY2(best <= 16, qPrintable(QStringLiteral("the GUI thread waited %1 ms").arg(best)));
+    }
+
+    // A change asked for while a binding's steps are on their way is taken
+    // at once and waits its turn: nothing of it goes before the binding has
+    // ended, and it goes then, on top of what the binding left.
+    void changeDuringAStepWaitsItsTurn()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        sim::setRoundTrip(200);
+        sim::clearJournal();
+        // What has gone so far, without waiting for the writer.
+        const auto sentNow = [] {
+            int n = 0;
+            for (const sim::JournalEntry &e : sim::journal())
+                n += e.function == QLatin1String("ProtocolDataUpdate") ? 1 : 0;
+            return n;
+        };
+        const ButtonFunction comboFn{5, 0, 0};
+        const KeyComboRecord combo = sampleCombo();
+        FlashDataMap bound = currentFlashData;
+        bound.buttonFunctions[2] = comboFn;
+        bound.keyCombos[2] = combo;
+        const int bindingSteps = int(recordsteps::stepsBetween(currentFlashData, bound).size());
+        QVERIFY(bindingSteps >= 2);
+        QVERIFY(setButtonKeyCombo(2, &comboFn, &combo));
+        const quint64 binding = lastChangeId();
+        QTRY_COMPARE(sentNow(), 1);
+        const int lod = currentFlashData.liftOffDistance == 2 ? 3 : 2;
+        // Asked for while the binding's first step is on the link: taken,
+        // neither sent nor waited for here.
+        QVERIFY(setLod(lod));
+        const quint64 field = lastChangeId();
+        QVERIFY(field != binding);
+        QCOMPARE(sentNow(), 1);
+        QCOMPARE(changeOutcome(binding), -1);
+        QCOMPARE(changeOutcome(field), -1);
+        QVERIFY(writerwait::held(binding));
+        QVERIFY(writerwait::held(field));
+        QVERIFY(settleLibrary());
+        QCOMPARE(journalFunctions().count("ProtocolDataUpdate"), bindingSteps + 1);
+        const FlashDataMap held = mouseFlash();
+        QCOMPARE(int(held.liftOffDistance), lod);
+        QVERIFY(std::memcmp(&held.keyCombos[2], &combo, sizeof combo) == 0);
+        QCOMPARE(int(held.buttonFunctions[2].type), 5);
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
     }
 
     // A macro delay longer than the device image stores is refused whole:
