@@ -497,6 +497,13 @@ void Writer::pump()
                 m_batterySent = true;
                 m_batteryReadsBefore = asked;
                 m_batteryAttach = currentAttach().number;
+                // The read behind it may be lost with the command (the mouse
+                // silent for a moment, nothing else on the link to tell of
+                // it): without its answer in the re-read interval the option
+                // is still owed.
+                const quint64 attempt = ++m_batteryTry;
+                QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this,
+                                   [this, attempt] { batteryUnconfirmed(attempt); });
             }
             Job ended = std::move(job);
             m_queue.pop_front();
@@ -820,6 +827,22 @@ void Writer::recordRead(const FlashDataMap &record)
     if (!slotReadPending())
         finishNoted();
     pump();
+}
+
+void Writer::batteryUnconfirmed(quint64 attempt)
+{
+    if (!m_batterySent || attempt != m_batteryTry || m_quitting)
+        return;
+    m_batterySent = false;
+    m_batteryReadsBefore = 0;
+    if (openDeviceAnswers()) {
+        finishNoted(); // sends it again
+        pump();
+    } else {
+        // Looked for as silent: once it answers it is read, and the option
+        // goes with the read.
+        tellOffline(0);
+    }
 }
 
 void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t length)

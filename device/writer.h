@@ -198,6 +198,8 @@ private:
     void clearNoted(const Job &job);
     void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
     void finishNoted();
+    // The read behind battery option send `attempt` did not come in time.
+    void batteryUnconfirmed(quint64 attempt);
     QString cacheName() const;
 
     static void onWriteEnded(unsigned long long token, int outcome);
@@ -216,6 +218,7 @@ private:
     bool m_batterySent = false;   // a battery re-enable went; a read confirms it
     int m_batteryReadsBefore = 0; // whole records asked before it, answered first
     quint64 m_batteryAttach = 0;  // the attach it went in; a read of another proves nothing
+    quint64 m_batteryTry = 0;     // the last one sent, watched for its read
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;

@@ -187,7 +187,9 @@ int ProtocolDataReadsPending();
 // report callback, or a thread it waits for): true when the dump lacks a
 // record write sent after it was asked for. The device answers in the order
 // it was asked, so such a dump is the record as it was before that write:
-// taken as the device's and sent, it would undo the write. Ask again.
+// taken as the device's and sent, it would undo the write. Ask again. So is
+// a dump asked for before the device was told to take another configuration
+// or to clear its own: it is the configuration before that.
 bool ProtocolDataOutdated(const unsigned char *dump);
 // Decoders of report payloads (8 and 9 bytes).
 void BufferToDPILed(const unsigned char *payload, DpiLedMode *mode);

@@ -342,6 +342,10 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
             // the old one, and a write still on its way lands in the new one.
             moveInFlightLocked();
             resetImageLocked();
+            // A record read asked for before this command is answered with
+            // the old configuration, also one already on its way to the
+            // program: counted as a write, the command makes it outdated.
+            configChangedAt_ = ++writesSent_;
         }
         sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
         if (sent && command == proto::CmdReadAllFlash)
@@ -879,6 +883,8 @@ bool Library::handedRecordOutdated(const std::uint8_t *image)
     std::lock_guard<std::mutex> lk(sessionM_);
     if (!image || !handedRecordWritesBefore_)
         return false;
+    if (configChangedAt_ > *handedRecordWritesBefore_)
+        return true;
     for (int b = 0; b < proto::kImageBlocks; ++b) {
         const LastWrite &w = lastWrite_[static_cast<std::size_t>(b)];
         if (w.valid && w.order > *handedRecordWritesBefore_

@@ -199,6 +199,9 @@ private:
     };
     std::array<LastWrite, proto::kImageBlocks> lastWrite_{};
     std::deque<std::uint64_t> recordReadsAsked_;
+    // The write count at which the device was last told to take another
+    // configuration (or to clear its own).
+    std::uint64_t configChangedAt_ = 0;
     // Of the whole record being handed to the callback now.
     std::optional<std::uint64_t> handedRecordWritesBefore_;
     void noteWriteLocked(int block, const InFlight &write);

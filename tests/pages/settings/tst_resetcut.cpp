@@ -123,9 +123,11 @@ private slots:
             Pages pages(before);
             QVERIFY(sameRecord(mouseFlash(), before));
             runRestore(pages);
-            QVERIFY(waitUntil([] { return sim::waitIdle(10) && sameRecord(currentFlashData, mouseFlash()); }, 60000));
+            QVERIFY(waitUntil([] { return linkAtRest() && sameRecord(currentFlashData, mouseFlash()); }, 60000));
             after = mouseFlash();
             QVERIFY(!sameRecord(after, before));
+            // Every button of the cleared mouse plays something whole.
+            QCOMPARE(mixedButton(after, after, after), -1);
             packets = int(sim::counters().packetsToDevice);
             // The mouse's answer to the clear was taken: its battery
             // optimisation is back on.

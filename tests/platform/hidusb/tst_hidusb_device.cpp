@@ -544,6 +544,53 @@ private slots:
         QVERIFY(!handed.last().outdated);
     }
 
+    // A whole record asked for before the device was told to clear its
+    // settings (or to take another configuration) is the configuration
+    // before: outdated while it is handed over, even when its answer was
+    // already on its way; one asked after the command is not.
+    void recordAskedBeforeAClearIsOutdated_data()
+    {
+        QTest::addColumn<bool>("slotCommand");
+        QTest::newRow("settings clear") << false;
+        QTest::newRow("slot command") << true;
+    }
+    void recordAskedBeforeAClearIsOutdated()
+    {
+        QFETCH(bool, slotCommand);
+        const QByteArray path = pathBytes("receiver");
+        readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        static std::mutex m;
+        static QVector<bool> outdated;
+        static std::atomic<bool> commandSent{false};
+        outdated.clear();
+        commandSent = false;
+        const auto take = [](const unsigned char *, int, const unsigned char *payload, int length) {
+            FlashDataMap r;
+            if (length != kDumpSize || !ProtocolDataParser(payload, &r))
+                return;
+            // Held up behind the program's sends, as a report thread waiting
+            // for the GUI thread is.
+            QDeadlineTimer deadline(10000);
+            while (!commandSent.load() && !deadline.hasExpired())
+                QThread::msleep(1);
+            std::lock_guard<std::mutex> lk(m);
+            outdated.push_back(ProtocolDataOutdated(payload));
+        };
+        UsbServerC_Start(path.constData(), path.constData(), take);
+        QVERIFY(UsbServer_ReadAllFlashData());
+        // Answered before the command goes, its hand-over held up.
+        QTRY_COMPARE(ProtocolDataReadsPending(), 0);
+        QVERIFY(slotCommand ? UsbServer_SetCurrentConfig(1) : UsbServer_SetClearSetting());
+        commandSent = true;
+        QTRY_COMPARE(outdated.size(), 1);
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QTRY_COMPARE(outdated.size(), 2);
+        QVERIFY(sim::waitIdle());
+        std::lock_guard<std::mutex> lk(m);
+        QCOMPARE(outdated, (QVector<bool>{true, false}));
+    }
+
     void rejectedWriteIsSentAgain()
     {
         const QByteArray path = pathBytes("receiver");
