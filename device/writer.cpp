@@ -849,9 +849,14 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
 {
     if (!m_confirmedValid || offset >= std::size_t(kFlashDataSize) || length > std::size_t(kFlashDataSize) - offset)
         return;
+    // Into the confirmed record only. The step on the link is taken as the
+    // bytes it changed from the record it was built from: put into that
+    // base too, a field the step does not set would be taken back to the
+    // step's stale copy of it, and sent so behind it (a DPI stage pressed
+    // during a binding was lost that way). Should a block of the step land
+    // over the mouse's change, the send of the record as it stands that
+    // follows a stage or rate report puts it back.
     std::memcpy(recordBytes(m_confirmed) + offset, bytes, length);
-    if (m_running)
-        std::memcpy(recordBytes(m_stepFrom) + offset, bytes, length);
     compose();
 }
 
