@@ -7,8 +7,9 @@
 // second opens the same mouse, kept by the simulator in the same user folder,
 // and reads it.
 //
-// The quit ends the step on its way and sends nothing more; no offline
-// notice shows while the program closes. The mouse holds, for each button,
+// The quit waits for the step on its way, at most the confirmation wait,
+// and sends nothing more; no offline notice shows while the program closes,
+// also when the mouse stops answering that step. The mouse holds, for each button,
 // what it held, no function, or the binding: never a mix. Once the second
 // start has read the mouse, whatever the user's action still owed is
 // finished - also the buttons of the action not started before the close -
@@ -144,6 +145,7 @@ struct ChildRow
     int step = 1;
     int roundTrip = 0;
     bool tray = false;
+    bool asleep = false; // the mouse stops answering as the step goes
 };
 
 ChildRow childRow()
@@ -153,6 +155,7 @@ ChildRow childRow()
     row.step = qEnvironmentVariableIntValue("BINDINGQUIT_STEP");
     row.roundTrip = qEnvironmentVariableIntValue("BINDINGQUIT_ROUNDTRIP");
     row.tray = qEnvironmentVariableIntValue("BINDINGQUIT_TRAY") != 0;
+    row.asleep = qEnvironmentVariableIntValue("BINDINGQUIT_ASLEEP") != 0;
     return row;
 }
 
@@ -241,6 +244,8 @@ int firstStart(QApplication &app)
         while (bound && stepsSent() < row.step && !writerIdle() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         say(QStringLiteral("at close"), QString::number(stepsSent()));
+        if (row.asleep)
+            sim::sleep(kMouse);
         journalAtClose = sim::journal().size();
         order << QStringLiteral("close");
         if (row.tray)
@@ -345,6 +350,7 @@ QMap<QString, QString> runStart(const char *which, const ChildRow &row, bool *fi
     env.insert(QStringLiteral("BINDINGQUIT_STEP"), QString::number(row.step));
     env.insert(QStringLiteral("BINDINGQUIT_ROUNDTRIP"), QString::number(row.roundTrip));
     env.insert(QStringLiteral("BINDINGQUIT_TRAY"), row.tray ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QStringLiteral("BINDINGQUIT_ASLEEP"), row.asleep ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -387,17 +393,24 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("roundTrip");
         QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("asleep");
         for (const int step : {1, 2, 3})
             QTest::addRow("key combination re-bound, closed during step %d, round trip 40 ms", step)
-                << Binding::ReKey << step << 40 << false;
+                << Binding::ReKey << step << 40 << false << false;
         QTest::newRow("key combination re-bound, closed during step 2, round trip 300 ms")
-            << Binding::ReKey << 2 << 300 << false;
+            << Binding::ReKey << 2 << 300 << false << false;
         QTest::newRow("key combination re-bound, quit from the tray during step 1, round trip 40 ms")
-            << Binding::ReKey << 1 << 40 << true;
+            << Binding::ReKey << 1 << 40 << true << false;
+        // The step fails under the quit: the mouse does not answer it.
+        for (const int step : {1, 2})
+            QTest::addRow("key combination re-bound, mouse asleep and closed during step %d, round trip 40 ms", step)
+                << Binding::ReKey << step << 40 << false << true;
         // Step 3 ends the first button; steps 4 to 9 are the others'.
         for (const int step : {1, 3, 5})
             QTest::addRow("macro bound to three buttons renamed, closed during step %d, round trip 40 ms", step)
-                << Binding::MacroRename << step << 40 << false;
+                << Binding::MacroRename << step << 40 << false << false;
+        QTest::newRow("macro bound to three buttons renamed, mouse asleep and closed during step 2, round trip 40 ms")
+            << Binding::MacroRename << 2 << 40 << false << true;
     }
 
     void closedDuringAStepAndStartedAgain()
@@ -406,7 +419,8 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, roundTrip);
         QFETCH(bool, tray);
-        const ChildRow row{binding, step, roundTrip, tray};
+        QFETCH(bool, asleep);
+        const ChildRow row{binding, step, roundTrip, tray, asleep};
         const int buttons = buttonsOf(binding).size();
 
         bool finished = false;
