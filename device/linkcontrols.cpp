@@ -65,6 +65,11 @@ void leaveDevice()
     UsbServer_Exit();
 }
 
+void endWritesForQuit()
+{
+    Writer::instance()->quitting();
+}
+
 bool chooseConfigSlot(int index)
 {
     // The writer closes the old slot's record at once and sends the command

@@ -16,6 +16,7 @@
 //   Tell the device a driver is here .... setDriverStatus(0)
 //   Report link back to the open device . restartReportLink()
 //   Leave the device (end its reports) .. leaveDevice()
+//   The program is closing .............. endWritesForQuit()
 //   Choose a configuration slot ......... chooseConfigSlot(index)
 //   Read the open device again .......... readDeviceAgain()
 //   The list page's entries ............. listPageDevices()
@@ -62,6 +63,11 @@ void setDriverStatus(int status);
 void restartReportLink();
 // Ends the open device's report delivery: the device is left.
 void leaveDevice();
+// The program is closing, and the link is still up: a step of a change on
+// its way may be waited for (at most the confirmation wait), what the
+// changes taken still owe the mouse is noted on disk, nothing more is sent
+// and no notice shows. Before the device is left.
+void endWritesForQuit();
 // Makes configuration slot `index` (0..3) the mouse's active one; the mouse
 // reports the slot it took. False when the library refused the request.
 // From this call until the new slot's record has been read (at once, by a

@@ -934,18 +934,29 @@ void Writer::quitting()
             Job &job = m_queue.front();
             FlashDataMap target = m_confirmed;
             job.change.edit.apply(target);
-            if (stepped(job) && recordsteps::stepsBetween(m_confirmed, target).empty())
-                clearNoted(job);
+            if (!stepped(job) || recordsteps::stepsBetween(m_confirmed, target).empty()) {
+                // Its last step: the mouse holds the whole change, which is
+                // owed no more (left in the queue, it was noted again below).
+                if (stepped(job))
+                    clearNoted(job);
+                m_queue.pop_front();
+            }
         }
     }
     m_running = false;
-    // What the rest of a noted action still owes is on disk with it.
-    std::vector<Job> noted;
-    for (const Job &job : m_queue)
-        if (stepped(job) && !job.finish && job.started)
-            noted.push_back(job);
-    if (!noted.empty())
-        noteJobs(noted, noted.front().slot);
+    // What the changes taken still owe the mouse is on disk: the one cut,
+    // and the changes of buttons not sent yet - the rest of the user's
+    // action among them, which would otherwise be lost with the queue.
+    for (const Job &job : m_queue) {
+        if (!isRecordKind(job.change.kind) || job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
+            || job.finish)
+            continue;
+        bool binding = stepped(job);
+        for (const Job &other : m_queue)
+            binding = binding || (job.action && other.action == job.action && stepped(other));
+        if (binding)
+            noteJobs({job}, job.slot);
+    }
     m_queue.clear();
     if (m_receiver)
         m_receiver->stop();

@@ -229,6 +229,13 @@ void DialogMain::quitProgram(bool)
         return;
     quitting = true;
     qDebug() << "close";
+    // Told first, while the link is still up and before the wait below runs
+    // events: the step on its way is waited for (at most the confirmation
+    // wait), what the user's action still owes is noted, and nothing more is
+    // sent. Left to the end of the event loop, the writer would go on
+    // sending through the wait, and the step on the link as the device is
+    // left would be cut by the program itself.
+    endWritesForQuit();
     stopDeviceWatch();
     waitWithEvents(delays::ms(delays::Delay::QuitWait));
     exitReportService();

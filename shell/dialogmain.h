@@ -94,6 +94,7 @@ private:
     void watchListDevices();
     void watchPageDevice();
     void stopDeviceWatch();
+    void endWritesForQuit();
     void exitReportService();
     void markOffline();
     // The open device's receiver or cable is no longer attached.

@@ -70,6 +70,11 @@ void DialogMain::stopDeviceWatch()
     ::stopDeviceWatch();
 }
 
+void DialogMain::endWritesForQuit()
+{
+    ::endWritesForQuit();
+}
+
 void DialogMain::exitReportService()
 {
     leaveDevice();
