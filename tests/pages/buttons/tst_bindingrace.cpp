@@ -331,8 +331,8 @@ private slots:
         QCOMPARE(macroLabel(), page.page->macroLabelPrefix() + "first");
         sim::setRoundTrip(8);
 
-        int sends = stepSends();
-        quint64 taken = lastChangeId();
+        const int sends = stepSends();
+        const quint64 taken = lastChangeId();
         // Right after a handler returned.
         const auto handedOver = [&] {
             QVERIFY(lastChangeId() > taken);
