@@ -12,6 +12,7 @@
 #include "support/writerwait.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -1087,6 +1088,77 @@ private slots:
         QTRY_VERIFY(currentFlashDataIsOpenDevice());
         QVERIFY(sameRecord(currentFlashData, confirmed));
         QCOMPARE(onlineTimer->interval(), delays::ms(delays::Delay::OnlineCheck));
+    }
+
+    // A mouse that fell silent while the page was open, and was noticed as
+    // offline the way the program notices it (a change refused, or a change
+    // cut off on its way), is read again as soon as the library tells that
+    // it answers: the online check is stopped once the silence is noticed,
+    // so no tick of it can bring the read, only the library's event.
+    void mouseAnsweringAgainIsReadFromTheLibrarysEvent_data()
+    {
+        QTest::addColumn<bool>("cutDuringAChange");
+        QTest::newRow("a change refused") << false;
+        QTest::newRow("a change cut off") << true;
+    }
+    void mouseAnsweringAgainIsReadFromTheLibrarysEvent()
+    {
+        QFETCH(bool, cutDuringAChange);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const FlashDataMap before = currentFlashData;
+        // The main window's part: an offline notice marks the mouse offline.
+        const QMetaObject::Connection mainWindow = connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, [](int) {
+            offlinePending = true;
+            restartPending = true;
+        });
+        const auto unhook = qScopeGuard([&] { disconnect(mainWindow); });
+        f.pages->clear();
+        if (cutDuringAChange) {
+            // A key sequence goes in more than one send: the mouse falls
+            // silent after the first packet.
+            const ButtonFunction function{5, 0, 0};
+            const KeyComboRecord keys = sampleCombo();
+            QVERIFY(sim::cutAfter("mouse", 1, sim::Cut::Silent));
+            QVERIFY(setButtonKeyCombo(4, &function, &keys));
+            QVERIFY(writerwait::ended());
+            QCOMPARE(changeOutcome(lastChangeId()), 0);
+        } else {
+            QVERIFY(sim::sleep("mouse"));
+            QTRY_VERIFY(!openDeviceAnswers());
+            QVERIFY(!setLod(before.liftOffDistance == 2 ? 3 : 2));
+        }
+        QTRY_VERIFY(f.pages->count("SigMouseOffLineo") >= 1);
+        QTRY_VERIFY(offlinePending && !openDeviceAnswers() && !f.worker->isRunning());
+        // The check has looked once and found it silent.
+        QTRY_VERIFY(!deviceOnline);
+        QVERIFY(settleLibrary());
+        onlineTimer->stop();
+        QCoreApplication::processEvents();
+        QVERIFY(offlinePending);
+        QVERIFY(!f.worker->isRunning());
+        sim::clearJournal();
+        f.pages->clear();
+
+        QVERIFY(sim::wake("mouse"));
+        // No wall-clock bound: with the check stopped, only the event can
+        // bring the read at all.
+        QTRY_VERIFY_WITH_TIMEOUT(journalFunctions().contains("UsbServer_ReadAllFlashData"), 10000);
+        QTRY_COMPARE(f.pages->count("SigCloseOffOnline"), 1);
+        QTRY_VERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(!offlinePending);
+        QVERIFY(!onlineTimer->isActive());
+        const QVector<int> at =
+            positionsInOrder(journalFunctions(), {"UsbServerC_Start", "UsbServer_ReadAllFlashData"});
+        QVERIFY(!at.contains(-1));
+        // What the mouse holds is shown (a cut binding is finished on top
+        // of the record read); the refused change is not on it.
+        QVERIFY(writerwait::idle());
+        QVERIFY(settleLibrary());
+        QVERIFY(sameRecord(currentFlashData, mouseFlash()));
+        QCOMPARE(currentFlashData.liftOffDistance, before.liftOffDistance);
+        onlineTimer->start();
     }
 
     // Leaving the device page while the report thread waits for the GUI

@@ -7,17 +7,24 @@
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
 #include "support/delayscale.h"
+#include "support/macrofixture.h"
+#include "support/modalhandler.h"
 #include "support/testmain.h"
 #include "support/writerwait.h"
 
+#include "app/macrostore.h"
 #include "device/linkcontrols.h"
+#include "pages/macro/macro.h"
 
-#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 
 using cutlink::linkAtRest;
 using cutlink::MainWindowStandIn;
@@ -98,9 +105,37 @@ struct PressAfter
 
 enum class Press { Dpi, Rate, Slot };
 
+// The user's actions that change buttons: a binding on the button page, and
+// on the macro page the deletion, the save and the rename of a macro bound
+// to a button.
+enum class Action { Binding, Deletion, Save, Rename };
+
+// A macro bound to a button of the first model, whose default is a key
+// combination; its events span more than one block of the mouse's image.
+constexpr int kMacroButton = 7;
+const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
+                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
+
+MacroRecord macroOf(const QByteArray &file, const QString &name)
+{
+    return MacroStore::toRecord(name, MacroStore::parse(file).events);
+}
+
+// The steps the writer has sent so far: each goes to the library as one
+// watched record send.
+int stepSends()
+{
+    int sends = 0;
+    for (const sim::JournalEntry &e : sim::journal())
+        sends += e.function == QLatin1String("ProtocolDataUpdate") && e.arguments.startsWith(QLatin1String("watched"));
+    return sends;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Press)
+Q_DECLARE_METATYPE(Action)
 
 class TestBindingRace : public QObject
 {
@@ -201,39 +236,208 @@ private slots:
     }
 
     // Over a very slow link the window goes on: the click's handler returns
-    // at once, a timer keeps firing, a click made during the change is
-    // handled, and the mouse holds the change within a few round trips.
+    // to the event loop before the mouse answered anything of the change, a
+    // timer fires while the first step waits for its answers, and a click
+    // made during the change is handled while it is still on its way. What
+    // is checked is the order of the events, not the time they took: none
+    // of it depends on how fast the machine runs.
     void slowLinkNeverHoldsTheWindow()
     {
         // The program's own confirmation wait, longer than the round trip.
         testdelays::shrink(1.0);
         Page page;
         constexpr int kRoundTrip = 300;
+        const int sendsBefore = stepSends();
+        const sim::Counters before = sim::counters();
         sim::setRoundTrip(kRoundTrip);
-        int ticks = 0;
+
+        quint64 first = 0, second = 0;
+        bool secondTaken = false;
+        int ticksWhileTheFirstStepWaits = 0;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(10);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
-        const qint64 handler = clock.elapsed();
-        // Generous for a sanitizer build on a busy machine; the waits it
-        // guards against took two round trips and more.
-        QVERIFY2(handler < kRoundTrip / 3, qPrintable(QStringLiteral("the click held the window %1 ms").arg(handler)));
-        // A second click meanwhile: another button's change, taken at once
-        // and sent in its turn.
-        bool clickHandled = false;
-        QTimer::singleShot(20, [&] {
-            QElapsedTimer inner;
-            inner.start();
-            clickHandled = page.page->assignKeyCombination(2, QStringLiteral("Ctrl+Shift+A"));
-            QVERIFY(inner.elapsed() < kRoundTrip / 3);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!first || changeOutcome(first) >= 0)
+                return;
+            const sim::Counters now = sim::counters();
+            // The first step is out, and none of its answers came back yet.
+            if (now.packetsToDevice > before.packetsToDevice && now.packetsFromDevice == before.packetsFromDevice)
+                ++ticksWhileTheFirstStepWaits;
+            if (second)
+                return;
+            // A click on another button while the change is on the link:
+            // taken at once, sent in its turn.
+            secondTaken = page.page->assignKeyCombination(2, QStringLiteral("Ctrl+Shift+A"));
+            second = lastChangeId();
+            QVERIFY(secondTaken);
+            QVERIFY(second != first);
+            QCOMPARE(changeOutcome(first), -1);
+            QCOMPARE(changeOutcome(second), -1);
         });
-        QVERIFY(writerwait::held(lastChangeId(), 60000) || !clickHandled);
-        QTRY_VERIFY_WITH_TIMEOUT(clickHandled, 60000);
+        tick.start(10);
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        first = lastChangeId();
+        // Back in the event loop with nothing of the change confirmed: no
+        // more than its first step went out, its outcome is not known, and
+        // the button keeps its label until the mouse holds the change.
+        QVERIFY2(stepSends() - sendsBefore <= 1,
+                 qPrintable(QStringLiteral("%1 steps sent in the handler").arg(stepSends() - sendsBefore)));
+        QCOMPARE(changeOutcome(first), -1);
+        QCOMPARE(page.label(), QStringLiteral("Ctrl+Shift+A"));
+
+        QVERIFY(writerwait::held(first, 60000));
+        QVERIFY(secondTaken);
+        QVERIFY(writerwait::held(second, 60000));
+        QVERIFY2(ticksWhileTheFirstStepWaits > 0, "no timer fired while the first step waited for the mouse");
+        QVERIFY(holds(slotRecord(0), altF4()));
+        QCOMPARE(page.label(), QStringLiteral("Alt+F4"));
+        settleLink();
+        testdelays::shrink(0.25);
+    }
+
+    // At a fast link (8 ms) too, the handler of each action that changes
+    // buttons only hands the change over: when it returns, a change was
+    // taken, nothing of it has gone to the mouse and its outcome is not
+    // known; the mouse holds it afterwards. How long a handler takes is
+    // measured in the Release benchmark, not here under the sanitizers.
+    void actionHandlersHandTheChangeOver_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("binding") << Action::Binding;
+        QTest::newRow("deletion of a bound macro") << Action::Deletion;
+        QTest::newRow("save of a bound macro") << Action::Save;
+        QTest::newRow("rename of a bound macro") << Action::Rename;
+    }
+    void actionHandlersHandTheChangeOver()
+    {
+        QFETCH(Action, action);
+        QVERIFY(macrotest::emptyFolder());
+        macrotest::writeMacro("first", kFirstMacro);
+        const MacroRecord first = macroOf(kFirstMacro, "first");
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) {
+            r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            r.keyCombos[kButton] = ctrlShiftA();
+            r.buttonFunctions[kMacroButton] = ButtonFunction{6, quint8(kMacroButton), 1};
+            r.macros[kMacroButton] = first;
+            r.keyCombos[kMacroButton] = altF4();
+        });
+        currentDevice.update([](DeviceAllInfo &d) { d.modelIndex = 1; });
+        page.page->SlotUpDataButtonUIB(page.start);
+        devicePageActive = 1;
+        deviceOnline = true;
+        emit PostMsg::instance()->SigAddMacroButton();
+        settleLink();
+        const auto macroLabel = [&] { return page.page->selector(kMacroButton)->text(); };
+        QCOMPARE(macroLabel(), page.page->macroLabelPrefix() + "first");
+        sim::setRoundTrip(8);
+
+        const int sends = stepSends();
+        const quint64 taken = lastChangeId();
+        // Right after a handler returned.
+        const auto handedOver = [&] {
+            QVERIFY(lastChangeId() > taken);
+            QCOMPARE(stepSends(), sends);
+            QCOMPARE(changeOutcome(lastChangeId()), -1);
+        };
+        std::unique_ptr<Macro> macro;
+        if (action == Action::Save || action == Action::Rename) {
+            macro = std::make_unique<Macro>(nullptr);
+            macro->show();
+            QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+            const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            emit list->clicked(list->currentIndex());
+        }
+
+        switch (action) {
+        case Action::Binding:
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            handedOver();
+            QVERIFY(writerwait::held(lastChangeId(), 60000));
+            QVERIFY(holds(slotRecord(0), altF4()));
+            QCOMPARE(page.page->selector(kButton)->text(), QStringLiteral("Alt+F4"));
+            break;
+        case Action::Deletion:
+            emit PostMsg::instance()->SigDeleteMacroButton(macroLabel());
+            handedOver();
+            QVERIFY(writerwait::held(lastChangeId(), 60000));
+            QCOMPARE(int(slotRecord(0).buttonFunctions[kMacroButton].type), int(buttonfn::KeyCombination));
+            break;
+        case Action::Rename: {
+            ModalHandler modal;
+            modal.queue([](QDialog *dialog) {
+                dialog->findChild<QLineEdit *>("lineEdit")->setText("renamed");
+                QToolButton *ok = dialog->findChild<QToolButton *>("NewHong");
+                QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
+            });
+            macro->RenameMacro();
+            handedOver();
+            QVERIFY(writerwait::held(lastChangeId(), 60000));
+            QCOMPARE(MacroStore::recordName(slotRecord(0).macros[kMacroButton]), QStringLiteral("renamed"));
+            QTRY_COMPARE(macroLabel(), page.page->macroLabelPrefix() + "renamed");
+            break;
+        }
+        case Action::Save: {
+            QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
+            events->clear();
+            for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
+                events->addItem(macro->makeEventItem(e));
+            macro->eventsModified = true;
+            // The bound button gets the saved events after a pause, from
+            // the macro page's handler of this signal; this one, connected
+            // after the page's, runs right after it.
+            bool resent = false;
+            const QMetaObject::Connection afterThePage =
+                connect(PostMsg::instance(), &PostMsg::SigMacroDownLoadData, this, [&] {
+                    resent = true;
+                    handedOver();
+                });
+            const auto unhook = qScopeGuard([&] { disconnect(afterThePage); });
+            macro->on_Save_clicked();
+            // The save itself sends nothing: the file is written, the button
+            // follows after the pause.
+            QCOMPARE(stepSends(), sends);
+            QTRY_VERIFY_WITH_TIMEOUT(resent, 60000);
+            QVERIFY(writerwait::held(lastChangeId(), 60000));
+            const MacroRecord saved = macroOf(kSavedMacro, "first");
+            const FlashDataMap onMouse = slotRecord(0);
+            QVERIFY(std::memcmp(&onMouse.macros[kMacroButton], &saved, sizeof saved) == 0);
+            break;
+        }
+        }
+        settleLink();
+        devicePageActive = 0;
+    }
+
+    // Over the same slow link the mouse holds a binding within three round
+    // trips and a packet time per block: each of its three steps (park,
+    // keys, function) goes out as one burst of blocks and waits for their
+    // answers once, and nothing else - no question, no read back, no block
+    // sent again - goes to the mouse. Counted, not timed.
+    void slowLinkBindingTakesThreeRoundTrips()
+    {
+        testdelays::shrink(1.0);
+        Page page;
+        constexpr int kRoundTrip = 300;
+        const int sendsBefore = stepSends();
+        const int journalBefore = sim::journal().size();
+        sim::resetCounters();
+        sim::setRoundTrip(kRoundTrip);
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
         QVERIFY(writerwait::held(lastChangeId(), 60000));
-        QVERIFY(ticks > 10);
+        settleLink();
+        const sim::Counters link = sim::counters();
+        QCOMPARE(stepSends() - sendsBefore, 3);
+        QVERIFY(link.recordBlocksWritten >= 3);
+        QCOMPARE(link.packetsToDevice, link.recordBlocksWritten);
+        QCOMPARE(link.packetsFromDevice, link.packetsToDevice);
+        // No call that waits for the mouse on the caller's side.
+        const QVector<sim::JournalEntry> journal = sim::journal();
+        for (int i = journalBefore; i < journal.size(); ++i)
+            QVERIFY2(!journal[i].function.contains(QLatin1String("Confirmed"))
+                         && journal[i].function != QLatin1String("UsbServer_ReadAllFlashData"),
+                     qPrintable(journal[i].function));
         QVERIFY(holds(slotRecord(0), altF4()));
         QCOMPARE(page.label(), QStringLiteral("Alt+F4"));
         testdelays::shrink(0.25);
