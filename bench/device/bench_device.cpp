@@ -693,6 +693,10 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
+    // The setter benchmarks queue changes faster than the mouse takes them:
+    // ending with them queued would leave them noted as cut, to be finished
+    // at the next start.
+    pumpUntil(writerAtRest);
     UsbServer_Exit();
     return 0;
 }
