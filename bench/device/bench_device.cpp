@@ -1,11 +1,14 @@
 // GUI-thread cost of the device link's hot paths against the simulated mouse:
 // one setter call end to end (online query, field write, send) and the
-// decoding of a full configuration dump. Before those, a table of changes
-// (one field, a key sequence, a 70-event macro, an import) at several link
-// round trips: the GUI thread's longest wait while each one runs and the time
-// until the mouse holds it.
+// decoding of a full configuration dump. Before those, a table of user
+// actions (one field, a key sequence, a 70-event macro, the deletion, save
+// and rename of a macro bound to five buttons, an import) at several link
+// round trips: the GUI thread's longest handler while each one runs, the
+// time until the mouse holds it and the packets it sent; then one confirmed
+// step of a binding against a plain send of the same record.
 #include "app/postmsg.h"
 #include "device/devicestate.h"
+#include "device/recordsteps.h"
 #include "device/reportdecoder.h"
 #include "device/setters.h"
 #include "platform/hidusb/simcontrol.h"
@@ -25,11 +28,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sim = hidusb::sim;
@@ -226,6 +231,30 @@ bool mouseHolds(const FlashDataMap &target)
     return sim::flashRecord("mouse", &onMouse) && sameRecord(onMouse, target);
 }
 
+// Serves the GUI thread's events until the link has been quiet (no packet
+// either way, nothing in flight in the library) for `quietMs`: whatever the
+// last change still sends or hands back has come in.
+void drain(int quietMs)
+{
+    const QDeadlineTimer deadline(10000);
+    auto traffic = [] {
+        const sim::Counters c = sim::counters();
+        return c.packetsToDevice + c.packetsFromDevice;
+    };
+    std::uint64_t seen = traffic();
+    QDeadlineTimer quiet(quietMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const std::uint64_t now = traffic();
+        if (now != seen || !sim::waitIdle(3)) {
+            seen = now;
+            quiet.setRemainingTime(quietMs);
+        } else if (quiet.hasExpired()) {
+            return;
+        }
+    }
+}
+
 // Brings the mouse and the program back to `base`, outside any measurement.
 bool settleOn(const FlashDataMap &base)
 {
@@ -234,26 +263,35 @@ bool settleOn(const FlashDataMap &base)
     QDeadlineTimer deadline(10000);
     while (!(mouseHolds(base) && sameRecord(currentFlashData, base)) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Let whatever the change still hands back to the GUI thread come in.
-    QDeadlineTimer quiet(20);
-    while (!quiet.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let whatever the change still sends or hands back to the GUI thread
+    // come in.
+    drain(20);
     return mouseHolds(base) && sameRecord(currentFlashData, base);
 }
 
 struct Sample
 {
     bool held = false;
-    double longestWait = 0; // ms without a turn of the GUI thread's event loop
-    double untilHeld = 0;   // ms from the call until the mouse held the change
+    double longestWait = 0;    // ms without a turn of the GUI thread's event loop
+    double untilHeld = 0;      // ms from the call until the mouse held the change
+    std::uint64_t packets = 0; // to the device, until the link was quiet again
 };
+
+// The GUI thread's side of the action is over: nothing is queued for the
+// mouse or on its way, so the handlers that take its last step's end (the
+// outcome, the note of the change forgotten) have run.
+bool writerAtRest()
+{
+    return writerIdle();
+}
 
 Sample measureChange(const std::function<void()> &change, const FlashDataMap &target)
 {
     std::vector<Clock::time_point> ticks;
     ticks.reserve(1 << 16);
     std::atomic<bool> started{false}, held{false}, callEnded{false}, stop{false};
-    Clock::time_point t0{}, callEnd{}, heldAt{};
+    Clock::time_point t0{}, callEnd{}, heldAt{}, endedAt{};
+    bool ended = false;
 
     std::thread poller([&] {
         while (!started.load() && !stop.load())
@@ -274,11 +312,19 @@ Sample measureChange(const std::function<void()> &change, const FlashDataMap &ta
     tick.setInterval(1);
     const QDeadlineTimer deadline(10000);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ticks.push_back(Clock::now());
-        if ((held.load() && callEnded.load()) || deadline.hasExpired())
+        const Clock::time_point now = Clock::now();
+        ticks.push_back(now);
+        if (!ended && held.load() && callEnded.load() && writerAtRest()) {
+            ended = true;
+            endedAt = now;
+        }
+        // A few more turns: what the end of the action still posted to the
+        // GUI thread counts too.
+        if ((ended && msBetween(endedAt, now) >= 5) || deadline.hasExpired())
             loop.quit();
     });
     QTimer::singleShot(0, [&] {
+        sim::resetCounters();
         t0 = Clock::now();
         started = true;
         change();
@@ -295,18 +341,20 @@ Sample measureChange(const std::function<void()> &change, const FlashDataMap &ta
     s.held = held.load();
     if (!s.held)
         return s;
+    // Packets the action sent, also those after the mouse held it (a read
+    // behind it): counted once the link is quiet for a few round trips.
+    drain(20 + 3 * sim::roundTrip());
+    s.packets = sim::counters().packetsToDevice;
     s.untilHeld = msBetween(t0, heldAt);
-    // Gaps between the turns of the loop from the call's start to the first
-    // tick after both the call returned and the mouse held the change.
-    const Clock::time_point end = std::max(heldAt, callEnd);
+    // Gaps between the turns of the loop from the call's start until the
+    // call returned, the mouse held the change and the GUI thread's side of
+    // it was over.
     Clock::time_point last = t0;
     for (const Clock::time_point &t : ticks) {
         if (t <= t0)
             continue;
         s.longestWait = std::max(s.longestWait, msBetween(last, t));
         last = t;
-        if (t >= end)
-            break;
     }
     return s;
 }
@@ -314,9 +362,17 @@ Sample measureChange(const std::function<void()> &change, const FlashDataMap &ta
 struct Case
 {
     const char *name;
+    // What the mouse and the program hold before the action (from the
+    // bench's base record), and what the action makes of it.
+    std::function<FlashDataMap(const FlashDataMap &)> from;
     std::function<FlashDataMap(const FlashDataMap &)> target;
     std::function<void(const FlashDataMap &)> change; // gets the target
 };
+
+FlashDataMap unchanged(const FlashDataMap &base)
+{
+    return base;
+}
 
 KeyComboRecord comboOf(quint16 key)
 {
@@ -343,17 +399,41 @@ MacroRecord macroOf(const char *name, int shift)
 const ButtonFunction keyComboFunction{5, 0, 0};
 const ButtonFunction macroFunction{6, 1, 0};
 
+// The buttons a macro is bound to in the deletion, save and rename.
+const int boundButtons[] = {2, 3, 4, 5, 6};
+
+// `base` with the 70-event macro "Bench" bound to every button above.
+FlashDataMap macroBound(const FlashDataMap &base)
+{
+    FlashDataMap t = base;
+    for (const int b : boundButtons) {
+        t.buttonFunctions[b] = ButtonFunction{6, quint8(b), 1};
+        t.macros[b] = macroOf("Bench", 0);
+    }
+    return t;
+}
+
+// The bound buttons, one setter each, in one user action as the macro
+// binding of the button page sends them.
+void sendBoundMacros(const FlashDataMap &t)
+{
+    WriteAction action;
+    for (const int b : boundButtons)
+        if (!setButtonMacro(b, &t.buttonFunctions[b], &t.macros[b]))
+            return;
+}
+
 QVector<Case> waitCases()
 {
     QVector<Case> cases;
-    cases << Case{"one field (report rate)",
+    cases << Case{"one field (report rate)", unchanged,
                   [](const FlashDataMap &base) {
                       FlashDataMap t = base;
                       t.reportRate = base.reportRate == 2 ? 4 : 2;
                       return t;
                   },
                   [](const FlashDataMap &t) { setReportRate(t.reportRate); }};
-    cases << Case{"key combination (button 2)",
+    cases << Case{"key combination (button 2)", unchanged,
                   [](const FlashDataMap &base) {
                       FlashDataMap t = base;
                       t.buttonFunctions[2] = keyComboFunction;
@@ -361,7 +441,7 @@ QVector<Case> waitCases()
                       return t;
                   },
                   [](const FlashDataMap &t) { setButtonKeyCombo(2, &t.buttonFunctions[2], &t.keyCombos[2]); }};
-    cases << Case{"70-event macro (button 3)",
+    cases << Case{"70-event macro (button 3)", unchanged,
                   [](const FlashDataMap &base) {
                       FlashDataMap t = base;
                       t.buttonFunctions[3] = macroFunction;
@@ -369,7 +449,42 @@ QVector<Case> waitCases()
                       return t;
                   },
                   [](const FlashDataMap &t) { setButtonMacro(3, &t.buttonFunctions[3], &t.macros[3]); }};
-    cases << Case{"import (4 buttons, 2 fields)",
+    // A deleted macro: each bound button gets its default back, its key
+    // sequence emptied, as the button page does for a built-in default.
+    cases << Case{"macro deletion (5 buttons)", macroBound,
+                  [](const FlashDataMap &base) {
+                      FlashDataMap t = macroBound(base);
+                      for (const int b : boundButtons) {
+                          t.buttonFunctions[b] = base.buttonFunctions[b];
+                          t.keyCombos[b] = KeyComboRecord{};
+                      }
+                      return t;
+                  },
+                  [](const FlashDataMap &t) {
+                      WriteAction action;
+                      for (const int b : boundButtons)
+                          if (!setButtonKeyCombo(b, &t.buttonFunctions[b], &t.keyCombos[b]))
+                              return;
+                  }};
+    // A saved macro: new events under the same name on every bound button.
+    cases << Case{"macro save (5 buttons)", macroBound,
+                  [](const FlashDataMap &base) {
+                      FlashDataMap t = macroBound(base);
+                      for (const int b : boundButtons)
+                          t.macros[b] = macroOf("Bench", 5);
+                      return t;
+                  },
+                  sendBoundMacros};
+    // A renamed macro: the same events under a new name.
+    cases << Case{"macro rename (5 buttons)", macroBound,
+                  [](const FlashDataMap &base) {
+                      FlashDataMap t = macroBound(base);
+                      for (const int b : boundButtons)
+                          t.macros[b] = macroOf("Renamed", 0);
+                      return t;
+                  },
+                  sendBoundMacros};
+    cases << Case{"import (4 buttons, 2 fields)", unchanged,
                   [](const FlashDataMap &base) {
                       FlashDataMap t = base;
                       t.reportRate = base.reportRate == 2 ? 4 : 2;
@@ -406,21 +521,24 @@ void reportWaits(int repetitions)
         fprintf(stderr, "the mouse does not hold the program's record\n");
         return;
     }
-    printf("GUI thread's longest wait and time until the mouse holds the change, ms\n");
+    printf("Per action: the GUI thread's longest handler and the time until the mouse\n");
+    printf("holds the change (ms), and the packets sent to the device\n");
     printf("(min / median / max of %d; a 1 ms timer on the GUI thread)\n\n", repetitions);
-    printf("%-5s  %-28s  %-24s  %-24s  %s\n", "rt", "change", "longest wait", "until held", "missed");
+    printf("%-5s  %-28s  %-20s  %-20s  %-14s  %s\n", "rt", "action", "longest handler", "until held", "packets",
+           "missed");
     for (const int roundTrip : {0, 2, 8}) {
         for (const Case &c : waitCases()) {
             sim::setRoundTrip(0);
-            std::vector<double> waits, untils;
+            std::vector<double> waits, untils, packets;
             int missed = 0;
+            const FlashDataMap from = c.from(base);
+            const FlashDataMap target = c.target(base);
             for (int r = 0; r < repetitions; ++r) {
-                if (!settleOn(base)) {
+                if (!settleOn(from)) {
                     ++missed;
                     continue;
                 }
                 sim::setRoundTrip(roundTrip);
-                const FlashDataMap target = c.target(base);
                 const Sample s = measureChange([&] { c.change(target); }, target);
                 sim::setRoundTrip(0);
                 if (!s.held) {
@@ -429,19 +547,130 @@ void reportWaits(int repetitions)
                 }
                 waits.push_back(s.longestWait);
                 untils.push_back(s.untilHeld);
+                packets.push_back(double(s.packets));
             }
-            char wait[64] = "-", until[64] = "-";
+            char wait[64] = "-", until[64] = "-", sent[64] = "-";
             if (!waits.empty()) {
                 snprintf(wait, sizeof wait, "%6.1f %6.1f %6.1f", at(waits, 0), at(waits, 1), at(waits, 2));
                 snprintf(until, sizeof until, "%6.1f %6.1f %6.1f", at(untils, 0), at(untils, 1), at(untils, 2));
+                snprintf(sent, sizeof sent, "%4.0f %4.0f %4.0f", at(packets, 0), at(packets, 1), at(packets, 2));
             }
-            printf("%2d ms  %-28s  %-24s  %-24s  %d\n", roundTrip, c.name, wait, until, missed);
+            printf("%2d ms  %-28s  %-20s  %-20s  %-14s  %d\n", roundTrip, c.name, wait, until, sent, missed);
             fflush(stdout);
         }
     }
     sim::setRoundTrip(0);
     settleOn(base);
     printf("\n");
+}
+
+// ----- one confirmed step against a plain send ------------------------------
+// A change that goes in one step is timed from the setter's call until the
+// GUI thread has its outcome; the plain send is the library's record send of
+// the same record followed by its blocking confirmation. Round trip 0. Two
+// changes: a one-field setter (one send, nothing noted) and a binding that
+// goes in one step (a button's parameter changed within its block, no
+// record played), which as every binding is also noted on disk before its
+// first packet and forgotten once held.
+
+// Serves the GUI thread until the change taken last has an outcome.
+bool outcomeOfLastChange(bool taken)
+{
+    if (!taken)
+        return false;
+    const quint64 id = lastChangeId();
+    QTimer guard; // wakes the wait below should nothing else
+    guard.start(100);
+    const QDeadlineTimer deadline(10000);
+    while (changeOutcome(id) < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return changeOutcome(id) == 1;
+}
+
+bool plainSend(const FlashDataMap &record)
+{
+    return ProtocolDataUpdate(&record) && ProtocolDataConfirmed(&record, 1000);
+}
+
+struct Timings
+{
+    std::vector<double> ms, packets;
+};
+
+// `send(record)` takes the mouse to `record`; it goes to `other` and back
+// `repetitions` times, so the mouse, the library and the program hold
+// `base` again after it.
+Timings timeSends(const FlashDataMap &base, const FlashDataMap &other, int repetitions, int *missed,
+                  const std::function<bool(const FlashDataMap &)> &send)
+{
+    Timings t;
+    for (int r = 0; r < repetitions; ++r) {
+        for (const FlashDataMap *to : {&other, &base}) {
+            drain(5);
+            sim::resetCounters();
+            const Clock::time_point t0 = Clock::now();
+            const bool held = send(*to);
+            const double ms = msBetween(t0, Clock::now());
+            drain(5);
+            if (!held || !mouseHolds(*to)) {
+                ++*missed;
+                continue;
+            }
+            t.ms.push_back(ms);
+            t.packets.push_back(double(sim::counters().packetsToDevice));
+        }
+    }
+    return t;
+}
+
+void printTimings(const char *name, const Timings &t)
+{
+    if (t.ms.empty()) {
+        printf("%-34s  -\n", name);
+        return;
+    }
+    printf("%-34s  %7.3f %7.3f %7.3f   %4.0f %4.0f %4.0f\n", name, at(t.ms, 0), at(t.ms, 1), at(t.ms, 2),
+           at(t.packets, 0), at(t.packets, 1), at(t.packets, 2));
+}
+
+void reportStepAgainstPlainSend(int repetitions)
+{
+    FlashDataMap base{};
+    if (!sim::flashRecord("mouse", &base) || !sameRecord(base, currentFlashData))
+        return;
+    sim::setRoundTrip(0);
+    int missed = 0;
+
+    FlashDataMap otherRate = base;
+    otherRate.reportRate = base.reportRate == 2 ? 4 : 2;
+    const Timings field = timeSends(base, otherRate, repetitions, &missed, [](const FlashDataMap &to) {
+        return outcomeOfLastChange(setReportRate(to.reportRate));
+    });
+    const Timings fieldPlain = timeSends(base, otherRate, repetitions, &missed, plainSend);
+
+    constexpr int button = 2;
+    FlashDataMap otherButton = base;
+    otherButton.buttonFunctions[button].p1 = quint8(base.buttonFunctions[button].p1 ^ 1);
+    const std::size_t steps = recordsteps::stepsBetween(base, otherButton).size();
+    const Timings binding = timeSends(base, otherButton, repetitions, &missed, [](const FlashDataMap &to) {
+        const ButtonFunction &f = to.buttonFunctions[button];
+        return outcomeOfLastChange(setButtonFunction(button, f.type, f.p1, f.p2));
+    });
+    const Timings bindingPlain = timeSends(base, otherButton, repetitions, &missed, plainSend);
+
+    printf("One confirmed step against a plain send of the same record, round trip 0\n");
+    printf("(from the call until the GUI thread has the outcome, ms, and packets;\n");
+    printf("min / median / max of %d; the binding goes in %zu step)\n\n", 2 * repetitions, steps);
+    printf("%-34s  %-25s  %s\n", "", "ms", "packets");
+    printTimings("one field, setter", field);
+    printTimings("one field, plain send", fieldPlain);
+    printTimings("binding, setter", binding);
+    printTimings("binding, plain send", bindingPlain);
+    if (!field.ms.empty() && !fieldPlain.ms.empty() && !binding.ms.empty() && !bindingPlain.ms.empty())
+        printf("median setter - plain send: one field %+.3f ms, binding %+.3f ms\n",
+               at(field.ms, 1) - at(fieldPlain.ms, 1), at(binding.ms, 1) - at(bindingPlain.ms, 1));
+    printf("missed: %d\n\n", missed);
+    fflush(stdout);
 }
 
 } // namespace
@@ -458,11 +687,16 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         waitsOnly = waitsOnly || std::strcmp(argv[i], "--waits-only") == 0;
     reportWaits(15);
+    reportStepAgainstPlainSend(100);
     if (!waitsOnly) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
+    // The setter benchmarks queue changes faster than the mouse takes them:
+    // ending with them queued would leave them noted as cut, to be finished
+    // at the next start.
+    pumpUntil(writerAtRest);
     UsbServer_Exit();
     return 0;
 }
