@@ -497,14 +497,14 @@ void Writer::pump()
                 m_batterySent = true;
                 m_batteryReadsBefore = asked;
                 m_batteryAttach = currentAttach().number;
-                // The read behind it may be lost with the command (the mouse
-                // silent for a moment, nothing else on the link to tell of
-                // it): without its answer in the re-read interval the option
-                // is still owed.
-                const quint64 attempt = ++m_batteryTry;
-                QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this,
-                                   [this, attempt] { batteryUnconfirmed(attempt); });
             }
+            // The read behind it may be lost with the command (the mouse
+            // silent for a moment, nothing else on the link to tell of it),
+            // or the command could not go at all: without its answer in the
+            // re-read interval the option is still owed.
+            const quint64 attempt = ++m_batteryTry;
+            QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this,
+                               [this, attempt] { batteryUnconfirmed(attempt); });
             Job ended = std::move(job);
             m_queue.pop_front();
             done(ended, sent);
@@ -831,10 +831,15 @@ void Writer::recordRead(const FlashDataMap &record)
 
 void Writer::batteryUnconfirmed(quint64 attempt)
 {
-    if (!m_batterySent || attempt != m_batteryTry || m_quitting)
+    if (attempt != m_batteryTry || m_quitting)
         return;
     m_batterySent = false;
     m_batteryReadsBefore = 0;
+    bool owed = false;
+    for (const cutnote::Note &note : cutnote::load(cacheName()))
+        owed = owed || note.batteryOwed;
+    if (!owed)
+        return; // its read came meanwhile
     if (openDeviceAnswers()) {
         finishNoted(); // sends it again
         pump();

@@ -341,10 +341,13 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
             // The next record goes whole; earlier writes' answers speak of
             // the old one, and a write still on its way lands in the new one.
             moveInFlightLocked();
-            resetImageLocked();
             // A record read asked for before this command is answered with
             // the old configuration, also one already on its way to the
             // program: counted as a write, the command makes it outdated.
+            // The reads stay on the list to be recognised.
+            const std::deque<std::uint64_t> readsAsked = recordReadsAsked_;
+            resetImageLocked();
+            recordReadsAsked_ = readsAsked;
             configChangedAt_ = ++writesSent_;
         }
         sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));

@@ -551,12 +551,16 @@ private slots:
     void recordAskedBeforeAClearIsOutdated_data()
     {
         QTest::addColumn<bool>("slotCommand");
-        QTest::newRow("settings clear") << false;
-        QTest::newRow("slot command") << true;
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::newRow("settings clear, answered before it") << false << true;
+        QTest::newRow("settings clear, answered after it") << false << false;
+        QTest::newRow("slot command, answered before it") << true << true;
+        QTest::newRow("slot command, answered after it") << true << false;
     }
     void recordAskedBeforeAClearIsOutdated()
     {
         QFETCH(bool, slotCommand);
+        QFETCH(bool, answeredBefore);
         const QByteArray path = pathBytes("receiver");
         readThroughLibrary(path);
         QVERIFY(sim::waitIdle());
@@ -578,12 +582,18 @@ private slots:
             outdated.push_back(ProtocolDataOutdated(payload));
         };
         UsbServerC_Start(path.constData(), path.constData(), take);
+        sim::setRoundTrip(answeredBefore ? 0 : 100);
         QVERIFY(UsbServer_ReadAllFlashData());
-        // Answered before the command goes, its hand-over held up.
-        QTRY_COMPARE(ProtocolDataReadsPending(), 0);
+        // Answered before the command goes, its hand-over held up; or
+        // answered after it.
+        if (answeredBefore)
+            QTRY_COMPARE(ProtocolDataReadsPending(), 0);
         QVERIFY(slotCommand ? UsbServer_SetCurrentConfig(1) : UsbServer_SetClearSetting());
+        if (!answeredBefore)
+            QCOMPARE(ProtocolDataReadsPending(), 1);
         commandSent = true;
         QTRY_COMPARE(outdated.size(), 1);
+        sim::setRoundTrip(0);
         QVERIFY(UsbServer_ReadAllFlashData());
         QTRY_COMPARE(outdated.size(), 2);
         QVERIFY(sim::waitIdle());
