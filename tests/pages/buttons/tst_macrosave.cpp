@@ -213,6 +213,11 @@ private slots:
 
     void init()
     {
+        // Nothing is cut where a save meets another change: the program's
+        // own confirmation wait, so that a sanitizer build on a busy machine
+        // does not take a slow answer for a lost one. The cut rows wait for
+        // the mouse's return, sooner with shorter delays.
+        testdelays::shrink(QTest::currentTestFunction() == QLatin1String("saveMeetsAnotherChange") ? 1.0 : 0.25);
         QVERIFY(macrotest::emptyFolder());
         macrotest::writeMacro("first", kFirstMacro);
     }
