@@ -72,6 +72,15 @@ struct MainWindowStandIn
     ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
 
+// Between test cases: the link back at full speed, the device left, and
+// the simulator done with what it was sending.
+inline void endLink()
+{
+    hidusb::sim::setRoundTrip(0);
+    UsbServer_Exit();
+    hidusb::sim::waitIdle();
+}
+
 inline QString cutName(hidusb::sim::Cut cut)
 {
     switch (cut) {

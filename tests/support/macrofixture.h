@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 #include <QtTest>
 
@@ -63,6 +65,19 @@ T *child(QWidget &w, const char *name)
 }
 
 // The texts in English, where the page tests start.
+// Puts a name into the name dialog's field (as a paste would) and confirms
+// it. The click is queued: a button that opens a dialog of its own must not
+// run it inside the handler's timer, which would not fire again meanwhile.
+inline ModalHandler::Action enterName(const QString &name)
+{
+    return [name](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+        QToolButton *ok = d->findChild<QToolButton *>(QStringLiteral("NewHong"));
+        QVERIFY(ok);
+        QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
+    };
+}
+
 inline void useEnglish()
 {
     loadTextCatalogue();

@@ -258,11 +258,7 @@ struct Page : buttonpagetest::Fixture
         list->setCurrentItem(found.first());
         emit list->clicked(list->currentIndex());
         ModalHandler modal;
-        modal.queue([](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>("lineEdit")->setText("renamed");
-            QToolButton *ok = dialog->findChild<QToolButton *>("NewHong");
-            QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
-        });
+        modal.queue(macrotest::enterName(QStringLiteral("renamed")));
         macro->RenameMacro();
         writerwait::ended();
         return label() == page->macroLabelPrefix() + plan.macroName();
@@ -314,12 +310,7 @@ private slots:
         macrotest::writeMacro("second", kSecondMacro);
     }
 
-    void cleanup()
-    {
-        sim::setRoundTrip(0);
-        UsbServer_Exit();
-        sim::waitIdle();
-    }
+    void cleanup() { cutlink::endLink(); }
 
     // A read of the whole record on its way while a binding goes out (a
     // second pass of the worker, the read behind a finished cut): the

@@ -178,11 +178,7 @@ bool renameOnTheMacroPage(std::unique_ptr<Macro> &macro, ModalHandler &modals)
         return false;
     list->setCurrentItem(found.first());
     emit list->clicked(list->currentIndex());
-    modals.queue([](QDialog *dialog) {
-        dialog->findChild<QLineEdit *>("lineEdit")->setText("renamed");
-        QToolButton *ok = dialog->findChild<QToolButton *>("NewHong");
-        QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
-    });
+    modals.queue(macrotest::enterName(QStringLiteral("renamed")));
     macro->RenameMacro();
     return true;
 }

@@ -143,12 +143,7 @@ class TestBindingRace : public QObject
 private slots:
     void initTestCase() { testdelays::shrink(0.25); }
 
-    void cleanup()
-    {
-        sim::setRoundTrip(0);
-        UsbServer_Exit();
-        sim::waitIdle();
-    }
+    void cleanup() { cutlink::endLink(); }
 
     void mouseButtonDuringABinding_data()
     {
@@ -174,6 +169,7 @@ private slots:
         Page page;
         QVERIFY(currentFlashDataIsOpenDevice());
         const FlashDataMap otherSlotBefore = slotRecord(1);
+        const FlashDataMap slotBefore = slotRecord(0);
         MainWindowStandIn mainWindow;
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
         QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
@@ -207,6 +203,11 @@ private slots:
             QCOMPARE(finished.count(), 0);
             const FlashDataMap onMouse = slotRecord(0);
             QVERIFY(pagetest::sameRecord(currentFlashData, onMouse));
+            // What the mouse's own button changed is not taken back.
+            if (press == Press::Dpi)
+                QVERIFY(onMouse.activeDpiStage != slotBefore.activeDpiStage);
+            else
+                QVERIFY(onMouse.reportRate != slotBefore.reportRate);
             return;
         }
 
@@ -366,11 +367,7 @@ private slots:
             break;
         case Action::Rename: {
             ModalHandler modal;
-            modal.queue([](QDialog *dialog) {
-                dialog->findChild<QLineEdit *>("lineEdit")->setText("renamed");
-                QToolButton *ok = dialog->findChild<QToolButton *>("NewHong");
-                QMetaObject::invokeMethod(ok, &QToolButton::click, Qt::QueuedConnection);
-            });
+            modal.queue(macrotest::enterName(QStringLiteral("renamed")));
             macro->RenameMacro();
             handedOver();
             QVERIFY(writerwait::held(lastChangeId(), 60000));

@@ -222,12 +222,7 @@ private slots:
         macrotest::writeMacro("first", kFirstMacro);
     }
 
-    void cleanup()
-    {
-        sim::setRoundTrip(0);
-        UsbServer_Exit();
-        sim::waitIdle();
-    }
+    void cleanup() { cutlink::endLink(); }
 
     void saveMeetsAnotherChange_data()
     {

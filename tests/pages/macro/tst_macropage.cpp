@@ -61,14 +61,7 @@ void clickLater(QDialog *d, const char *name)
     QMetaObject::invokeMethod(button, &QToolButton::click, Qt::QueuedConnection);
 }
 
-// Puts a name into the name dialog's field (as a paste would) and confirms it.
-ModalHandler::Action enterName(const QString &name)
-{
-    return [name](QDialog *d) {
-        d->findChild<QLineEdit *>("lineEdit")->setText(name);
-        clickLater(d, "NewHong");
-    };
-}
+using macrotest::enterName;
 
 ModalHandler::Action clickButton(const char *name)
 {

@@ -102,6 +102,31 @@ void runNotice(UpDataParam &notice)
     notice.exec();
 }
 
+// Where the mouse is expected to take the file: a failure notice would wait
+// for a click that never comes. It is closed and counted, so that the case
+// fails instead of waiting for ever.
+class NoFailureNotice
+{
+public:
+    NoFailureNotice()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *fail = qobject_cast<InportFail *>(w);
+                if (fail && fail->isVisible()) {
+                    ++shown;
+                    fail->close();
+                }
+            }
+        });
+        timer.start(50);
+    }
+    int shown = 0;
+
+private:
+    QTimer timer;
+};
+
 } // namespace
 
 class WaitDialogTest : public QObject
@@ -140,6 +165,12 @@ void WaitDialogTest::initTestCase()
 
 void WaitDialogTest::init()
 {
+    // An import waits for the mouse to confirm each step: the program's
+    // confirmation wait, shrunk less, so that a slow answer on a busy
+    // machine is not taken for a lost one.
+    testdelays::shrink(QString::fromLatin1(QTest::currentTestFunction()).startsWith(QLatin1String("import"))
+                           ? 0.25
+                           : testdelays::kShrunk);
     setRefillFlags(false);
     passOnline = true;
     deviceOnline = true;
@@ -344,7 +375,9 @@ void WaitDialogTest::importGoodFile()
     HubRecorder hub;
     UpDataParam notice;
     startImport(notice, name);
+    NoFailureNotice noFailure;
     runNotice(notice);
+    QCOMPARE(noFailure.shown, 0);
 
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
                                            "SigUpDataButtonUIC", "SigFormB"}));
@@ -505,7 +538,9 @@ void WaitDialogTest::importBeforeTheRecordWasRead()
     HubRecorder hub;
     UpDataParam notice;
     startImport(notice, name);
+    NoFailureNotice noFailure;
     runNotice(notice);
+    QCOMPARE(noFailure.shown, 0);
     QCOMPARE(notice.pollsWaited() - notice.pollsForTheMouse(), polls);
 
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
