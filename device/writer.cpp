@@ -417,7 +417,9 @@ void Writer::whenDone(quint64 id, QObject *context, std::function<void(bool)> th
 
 bool Writer::idle() const
 {
-    return m_queue.empty() && !m_running;
+    // A battery option sent waits for the read that confirms it, or for
+    // its time to be sent again.
+    return m_queue.empty() && !m_running && !m_batteryWatched;
 }
 
 void Writer::compose()
@@ -503,6 +505,7 @@ void Writer::pump()
             // or the command could not go at all: without its answer in the
             // re-read interval the option is still owed.
             const quint64 attempt = ++m_batteryTry;
+            m_batteryWatched = true;
             QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this,
                                [this, attempt] { batteryUnconfirmed(attempt); });
             Job ended = std::move(job);
@@ -818,6 +821,7 @@ void Writer::recordRead(const FlashDataMap &record)
     } else if (m_batterySent) {
         // Asked after the battery option went on: the mouse took it.
         m_batterySent = false;
+        m_batteryWatched = false;
         QList<cutnote::Note> notes = cutnote::load(cacheName());
         for (cutnote::Note &note : notes)
             note.batteryOwed = false;
@@ -833,6 +837,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
 {
     if (attempt != m_batteryTry || m_quitting)
         return;
+    m_batteryWatched = false;
     m_batterySent = false;
     m_batteryReadsBefore = 0;
     bool owed = false;
@@ -928,6 +933,7 @@ void Writer::quitting()
     if (m_quitting)
         return;
     m_quitting = true;
+    m_batteryWatched = false; // owed on disk, sent once the mouse is read again
     if (m_running && !m_queue.empty() && isRecordKind(m_queue.front().change.kind)) {
         // The step on the link may still be confirmed: waited for, at most
         // the confirmation wait, so that a change whose last step it is is
@@ -981,6 +987,7 @@ void Writer::resetForTests()
     m_batterySent = false;
     m_batteryReadsBefore = 0;
     m_batteryAttach = 0;
+    m_batteryWatched = false;
     m_currentAction = 0;
     m_outcomes.clear();
     m_actions.clear();

@@ -113,7 +113,7 @@ public:
     // Runs `then(held)` once change `id` has ended (at once when it has),
     // unless `context` is gone by then.
     void whenDone(quint64 id, QObject *context, std::function<void(bool held)> then);
-    // Nothing queued or on the link.
+    // Nothing queued, on the link, or waiting to be confirmed.
     bool idle() const;
 
     // What the mouse confirmed or reported (the report decoder and the
@@ -215,10 +215,11 @@ private:
     bool m_slotPaused = false; // the slot changed under the running step
     int m_slot = -1;           // the slot of the confirmed record, -1 unknown
     bool m_quitting = false;
-    bool m_batterySent = false;   // a battery re-enable went; a read confirms it
-    int m_batteryReadsBefore = 0; // whole records asked before it, answered first
-    quint64 m_batteryAttach = 0;  // the attach it went in; a read of another proves nothing
-    quint64 m_batteryTry = 0;     // the last one sent, watched for its read
+    bool m_batterySent = false;    // a battery re-enable went; a read confirms it
+    int m_batteryReadsBefore = 0;  // whole records asked before it, answered first
+    quint64 m_batteryAttach = 0;   // the attach it went in; a read of another proves nothing
+    quint64 m_batteryTry = 0;      // the last one sent, watched for its read
+    bool m_batteryWatched = false; // until its read came or its time ran out
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;

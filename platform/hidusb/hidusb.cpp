@@ -310,8 +310,11 @@ void UsbServer_Exit()
 namespace {
 bool request(const char *function, std::uint8_t command, std::uint8_t arg = 0, const QString &args = QString())
 {
+    // Journalled in its place before it goes: the answer's reports are
+    // journalled by the library's threads, maybe before this call returns.
+    const std::uint64_t place = lib().journalPlace(function, nullptr, args);
     const bool ok = lib().sendToSession(command, arg);
-    lib().journal(function, nullptr, args, yesNo(ok));
+    lib().journalResult(place, yesNo(ok));
     return ok;
 }
 } // namespace

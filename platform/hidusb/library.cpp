@@ -198,19 +198,35 @@ QByteArray Library::scenario() const
 // ---------------------------------------------------------------------------
 void Library::journal(const char *function, const char *path, const QString &arguments, const QString &result)
 {
+    journalResult(journalPlace(function, path, arguments), result);
+}
+
+std::uint64_t Library::journalPlace(const char *function, const char *path, const QString &arguments)
+{
     if (!journalOn_.load(std::memory_order_relaxed))
-        return;
+        return 0;
     sim::JournalEntry e;
     e.function = QString::fromLatin1(function);
     if (path)
         e.path = QString::fromLocal8Bit(path);
     e.arguments = arguments;
-    e.result = result;
     e.thread = tlLibraryThread ? QStringLiteral("library") : QStringLiteral("caller");
     std::lock_guard<std::mutex> lk(journalM_);
     journal_.push_back(std::move(e));
     if (journal_.size() > kJournalLimit)
         journal_.pop_front();
+    return ++journalPushed_;
+}
+
+void Library::journalResult(std::uint64_t place, const QString &result)
+{
+    if (place == 0)
+        return;
+    std::lock_guard<std::mutex> lk(journalM_);
+    // Entries before `journal_.front()` were dropped (or cleared).
+    const std::uint64_t first = journalPushed_ - journal_.size() + 1;
+    if (place >= first && place <= journalPushed_)
+        journal_[static_cast<std::size_t>(place - first)].result = result;
 }
 
 QVector<sim::JournalEntry> Library::journalEntries() const

@@ -55,6 +55,11 @@ public:
 
     // ----- journal -----
     void journal(const char *function, const char *path, const QString &arguments, const QString &result);
+    // An entry put in its place before the call it records has run (what the
+    // call causes on the library's threads is journalled behind it), and
+    // its result once known. 0 when the journal is off.
+    std::uint64_t journalPlace(const char *function, const char *path, const QString &arguments);
+    void journalResult(std::uint64_t place, const QString &result);
     bool journalEnabled() const { return journalOn_.load(std::memory_order_relaxed); }
     void setJournalEnabled(bool on) { journalOn_.store(on); }
     QVector<sim::JournalEntry> journalEntries() const;
@@ -142,6 +147,7 @@ private:
     // journal
     mutable std::mutex journalM_;
     std::deque<sim::JournalEntry> journal_;
+    std::uint64_t journalPushed_ = 0; // entries ever put in, the last one's place
     std::atomic<bool> journalOn_{false};
 
     // online table
