@@ -845,6 +845,17 @@ void Writer::batteryUnconfirmed(quint64 attempt)
         owed = owed || note.batteryOwed;
     if (!owed)
         return; // its read came meanwhile
+    // Sent again at most twice in one attach: a read the mouse never
+    // answered, left on the library's list, holds every later confirmation
+    // back. It stays owed, and goes again with the next attach's read.
+    const quint64 attach = currentAttach().number;
+    if (attach != m_batteryRetryAttach) {
+        m_batteryRetryAttach = attach;
+        m_batteryRetries = 0;
+    }
+    if (m_batteryRetries >= 2)
+        return;
+    ++m_batteryRetries;
     if (openDeviceAnswers()) {
         finishNoted(); // sends it again
         pump();
@@ -988,6 +999,8 @@ void Writer::resetForTests()
     m_batteryReadsBefore = 0;
     m_batteryAttach = 0;
     m_batteryWatched = false;
+    m_batteryRetryAttach = 0;
+    m_batteryRetries = 0;
     m_currentAction = 0;
     m_outcomes.clear();
     m_actions.clear();
