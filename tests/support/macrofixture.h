@@ -111,6 +111,27 @@ inline void selectMacro(Macro &page, const QString &name)
     QCOMPARE(list->currentItem(), found.first());
 }
 
+// The page shown on macro `name` of the folder as it stands, chosen as the
+// page's list reports a click, its events replaced by those of `file` and
+// not saved yet; null when the macro is not listed.
+inline std::unique_ptr<Macro> pageEditing(const QString &name, const QByteArray &file)
+{
+    auto page = std::make_unique<Macro>(nullptr);
+    page->show();
+    QListWidget *list = child<QListWidget>(*page, "listWidgetHong");
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    if (found.size() != 1)
+        return nullptr;
+    list->setCurrentItem(found.first());
+    emit list->clicked(list->currentIndex());
+    QListWidget *events = child<QListWidget>(*page, "listWidgetKey");
+    events->clear();
+    for (const MacroEvent &e : MacroStore::parse(file).events)
+        events->addItem(page->makeEventItem(e));
+    page->eventsModified = true;
+    return page;
+}
+
 // The event list as "+A" (press), "-A" (release) and "50ms" (pause).
 inline QStringList eventTexts(Macro &page)
 {

@@ -214,19 +214,9 @@ struct Page : buttonpagetest::Fixture
     // events; true once the mouse confirmed the new events.
     bool saveMacro(const Plan &plan)
     {
-        macro = std::make_unique<Macro>(nullptr);
-        macro->show();
-        QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
-        const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
-        if (found.size() != 1)
+        macro = macrotest::pageEditing(QStringLiteral("first"), kSavedMacro);
+        if (!macro)
             return false;
-        list->setCurrentItem(found.first());
-        emit list->clicked(list->currentIndex());
-        QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
-        events->clear();
-        for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
-            events->addItem(macro->makeEventItem(e));
-        macro->eventsModified = true;
         // The button gets the saved macro after a pause, asked of the macro
         // page by this signal; the spy, connected after the page, hears it
         // once the page's write has finished (confirmed or failed).

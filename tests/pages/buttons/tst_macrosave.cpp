@@ -124,20 +124,8 @@ struct Page : buttonpagetest::Fixture
     // saved yet. False when the macro is not listed.
     bool editMacro()
     {
-        macro = std::make_unique<Macro>(nullptr);
-        macro->show();
-        QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
-        const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
-        if (found.size() != 1)
-            return false;
-        list->setCurrentItem(found.first());
-        emit list->clicked(list->currentIndex());
-        QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
-        events->clear();
-        for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
-            events->addItem(macro->makeEventItem(e));
-        macro->eventsModified = true;
-        return true;
+        macro = macrotest::pageEditing(QStringLiteral("first"), kSavedMacro);
+        return macro != nullptr;
     }
 
     // Saves, and serves the event loop until the page has asked for every

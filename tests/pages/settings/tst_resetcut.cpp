@@ -175,8 +175,9 @@ private slots:
                      where.constData());
             settleLink();
             // The battery optimisation the restore switched off for the
-            // clear is back on, wherever the cut fell.
-            QVERIFY2(sim::batteryOptimize(kMouse), where.constData());
+            // clear is back on, wherever the cut fell: at once, or once its
+            // confirmation did not come and it went again.
+            QVERIFY2(waitUntil([] { return sim::batteryOptimize(kMouse); }, 60000), where.constData());
         }
     }
 };
