@@ -78,7 +78,7 @@ QList<Note> load(const QString &cacheName)
     return read;
 }
 
-bool save(const QString &cacheName, const QList<Note> &notes)
+bool save(const QString &cacheName, const QList<Note> &notes, bool synced)
 {
     if (cacheName.isEmpty())
         return false;
@@ -104,7 +104,7 @@ bool save(const QString &cacheName, const QList<Note> &notes)
             << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
     out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));
-    return atomicfile::write(path, bytes);
+    return synced ? atomicfile::write(path, bytes) : atomicfile::writeUnsynced(path, bytes);
 }
 
 void removeAllForTests()

@@ -40,8 +40,10 @@ QString notePath(const QString &cacheName);
 // dropped: the pages then show what the mouse holds).
 QList<Note> load(const QString &cacheName);
 
-// Replaces the notes, atomically; no notes removes the file.
-bool save(const QString &cacheName, const QList<Note> &notes);
+// Replaces the notes, atomically; no notes removes the file. Unsynced, the
+// file is whole once this returns (a crash or a close of the program keeps
+// it) but may reach the disk later: atomicfile::syncToDisk(notePath()).
+bool save(const QString &cacheName, const QList<Note> &notes, bool synced = true);
 
 // Removes the notes of every device (tests).
 void removeAllForTests();

@@ -5,6 +5,7 @@
 #include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
+#include "device/notekeeper.h"
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
 #include "device/reportdecoder.h"
@@ -252,7 +253,9 @@ bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
 
 } // namespace
 
-Writer::Writer() = default;
+Writer::Writer() : m_notes(std::make_unique<NoteKeeper>(this, [this] { pump(); })) {}
+
+Writer::~Writer() = default;
 
 bool Writer::canHold(const FlashDataMap &record)
 {
@@ -419,7 +422,7 @@ bool Writer::idle() const
 {
     // A battery option sent waits for the read that confirms it, or for
     // its time to be sent again.
-    return m_queue.empty() && !m_running && !m_batteryWatched;
+    return m_queue.empty() && !m_running && !m_battery.watched && m_notes->settled();
 }
 
 void Writer::compose()
@@ -496,16 +499,16 @@ void Writer::pump()
             const int asked = ProtocolDataReadsPending();
             const bool sent = UsbServer_SetBatteryOptimizeEnable(1) && UsbServer_ReadAllFlashData();
             if (sent) {
-                m_batterySent = true;
-                m_batteryReadsBefore = asked;
-                m_batteryAttach = currentAttach().number;
+                m_battery.sent = true;
+                m_battery.readsBefore = asked;
+                m_battery.attach = currentAttach().number;
             }
             // The read behind it may be lost with the command (the mouse
             // silent for a moment, nothing else on the link to tell of it),
             // or the command could not go at all: without its answer in the
             // re-read interval the option is still owed.
-            const quint64 attempt = ++m_batteryTry;
-            m_batteryWatched = true;
+            const quint64 attempt = ++m_battery.attempt;
+            m_battery.watched = true;
             QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this,
                                [this, attempt] { batteryUnconfirmed(attempt); });
             Job ended = std::move(job);
@@ -544,6 +547,8 @@ void Writer::pump()
             if (!(job.change.parkAll && m_confirmedValid))
                 return;
         }
+        if (!m_notes->inFile(job.noteSave))
+            return; // goes once its note is in its file
         startStep(job);
     }
 }
@@ -560,6 +565,17 @@ void Writer::startStep(Job &job)
         done(ended, false);
         return;
     }
+    if (!job.started && !job.noted && (stepped(job) || job.change.kind == Kind::SettingsClear)) {
+        // Noted before its first packet: a cut anywhere, a crash or a close
+        // leaves in the file what it still owes the mouse. A settings clear
+        // notes the battery option it switches off, so that the option goes
+        // back on once the mouse answers, also when the clear is cut before
+        // the decoder could switch it on.
+        job.noted = true;
+        job.noteSave = stepped(job) ? noteJobs({job}, job.slot) : noteBatteryOwed();
+        if (!m_notes->inFile(job.noteSave))
+            return; // the pump goes on once it is there
+    }
     FlashDataMap step = target;
     if (stepped(job)) {
         if (job.change.parkAll && !job.started) {
@@ -575,29 +591,7 @@ void Writer::startStep(Job &job)
             if (!steps.empty())
                 step = steps.front();
         }
-        if (!job.started) {
-            // Noted before its first packet: a cut anywhere, a crash or a
-            // close leaves on disk what it still owes the mouse.
-            std::vector<Job> noted{job};
-            noteJobs(noted, job.slot);
-        }
     } else if (job.change.kind == Kind::SettingsClear && !job.started) {
-        // Noted first: the option goes back on once the mouse answers, also
-        // when the clear is cut before the decoder could switch it on.
-        cutnote::Note battery;
-        battery.slot = -1;
-        battery.mask = QByteArray(kFlashDataSize, '\0');
-        battery.batteryOwed = true;
-        QList<cutnote::Note> notes = cutnote::load(cacheName());
-        bool merged = false;
-        for (cutnote::Note &note : notes)
-            if (note.slot == -1) {
-                note.batteryOwed = true;
-                merged = true;
-            }
-        if (!merged)
-            notes.append(battery);
-        cutnote::save(cacheName(), notes);
         UsbServer_SetBatteryOptimizeEnable(0);
     }
     if (ProtocolDataAwaitingRead() && job.change.kind != Kind::SettingsClear) {
@@ -810,22 +804,22 @@ void Writer::recordRead(const FlashDataMap &record)
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
-    if (m_batterySent && currentAttach().number != m_batteryAttach) {
+    if (m_battery.sent && currentAttach().number != m_battery.attach) {
         // The link was started again since the option went: it may have been
         // lost with the mouse's silence, and this read was asked anew. It is
         // still owed, and goes again below.
-        m_batterySent = false;
-        m_batteryReadsBefore = 0;
-    } else if (m_batterySent && m_batteryReadsBefore > 0) {
-        --m_batteryReadsBefore; // asked before the battery option went on
-    } else if (m_batterySent) {
+        m_battery.sent = false;
+        m_battery.readsBefore = 0;
+    } else if (m_battery.sent && m_battery.readsBefore > 0) {
+        --m_battery.readsBefore; // asked before the battery option went on
+    } else if (m_battery.sent) {
         // Asked after the battery option went on: the mouse took it.
-        m_batterySent = false;
-        m_batteryWatched = false;
-        QList<cutnote::Note> notes = cutnote::load(cacheName());
+        m_battery.sent = false;
+        m_battery.watched = false;
+        QList<cutnote::Note> notes = m_notes->notes(cacheName());
         for (cutnote::Note &note : notes)
             note.batteryOwed = false;
-        cutnote::save(cacheName(), notes);
+        m_notes->save(cacheName(), notes);
     }
     compose();
     if (!slotReadPending())
@@ -835,13 +829,13 @@ void Writer::recordRead(const FlashDataMap &record)
 
 void Writer::batteryUnconfirmed(quint64 attempt)
 {
-    if (attempt != m_batteryTry || m_quitting)
+    if (attempt != m_battery.attempt || m_quitting)
         return;
-    m_batteryWatched = false;
-    m_batterySent = false;
-    m_batteryReadsBefore = 0;
+    m_battery.watched = false;
+    m_battery.sent = false;
+    m_battery.readsBefore = 0;
     bool owed = false;
-    for (const cutnote::Note &note : cutnote::load(cacheName()))
+    for (const cutnote::Note &note : m_notes->notes(cacheName()))
         owed = owed || note.batteryOwed;
     if (!owed)
         return; // its read came meanwhile
@@ -849,13 +843,13 @@ void Writer::batteryUnconfirmed(quint64 attempt)
     // answered, left on the library's list, holds every later confirmation
     // back. It stays owed, and goes again with the next attach's read.
     const quint64 attach = currentAttach().number;
-    if (attach != m_batteryRetryAttach) {
-        m_batteryRetryAttach = attach;
-        m_batteryRetries = 0;
+    if (attach != m_battery.retryAttach) {
+        m_battery.retryAttach = attach;
+        m_battery.retries = 0;
     }
-    if (m_batteryRetries >= 2)
+    if (m_battery.retries >= 2)
         return;
-    ++m_batteryRetries;
+    ++m_battery.retries;
     if (openDeviceAnswers()) {
         finishNoted(); // sends it again
         pump();
@@ -944,7 +938,7 @@ void Writer::quitting()
     if (m_quitting)
         return;
     m_quitting = true;
-    m_batteryWatched = false; // owed on disk, sent once the mouse is read again
+    m_battery.watched = false; // owed on disk, sent once the mouse is read again
     if (m_running && !m_queue.empty() && isRecordKind(m_queue.front().change.kind)) {
         // The step on the link may still be confirmed: waited for, at most
         // the confirmation wait, so that a change whose last step it is is
@@ -980,12 +974,20 @@ void Writer::quitting()
             noteJobs({job}, job.slot);
     }
     m_queue.clear();
+    // The program ends behind this: every note goes to the disk first.
+    m_notes->flush();
     if (m_receiver)
         m_receiver->stop();
 }
 
+void Writer::waitForNotesForTests()
+{
+    m_notes->flush();
+}
+
 void Writer::resetForTests()
 {
+    m_notes->forgetForTests();
     cutnote::removeAllForTests();
     m_queue.clear();
     m_running = false;
@@ -995,12 +997,11 @@ void Writer::resetForTests()
     m_slotPaused = false;
     m_slot = -1;
     m_quitting = false;
-    m_batterySent = false;
-    m_batteryReadsBefore = 0;
-    m_batteryAttach = 0;
-    m_batteryWatched = false;
-    m_batteryRetryAttach = 0;
-    m_batteryRetries = 0;
+    // The attempt count goes on: a timer of an earlier attempt still on its
+    // way must not take a later one for its own.
+    const quint64 attempt = m_battery.attempt;
+    m_battery = BatteryReEnable();
+    m_battery.attempt = attempt;
     m_currentAction = 0;
     m_outcomes.clear();
     m_actions.clear();
@@ -1015,11 +1016,11 @@ QString Writer::cacheName() const
     return cacheNameForId(currentDevice.get().id);
 }
 
-void Writer::noteJobs(const std::vector<Job> &jobs, int slot)
+quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
 {
     if (jobs.empty() || !m_confirmedValid)
-        return;
-    QList<cutnote::Note> notes = cutnote::load(cacheName());
+        return 0;
+    QList<cutnote::Note> notes = m_notes->notes(cacheName());
     cutnote::Note *note = nullptr;
     for (cutnote::Note &n : notes)
         if (n.slot == slot)
@@ -1062,8 +1063,26 @@ void Writer::noteJobs(const std::vector<Job> &jobs, int slot)
                 }
         }
     }
-    if (!cutnote::save(cacheName(), notes))
-        qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
+    return m_notes->save(cacheName(), notes);
+}
+
+quint64 Writer::noteBatteryOwed()
+{
+    QList<cutnote::Note> notes = m_notes->notes(cacheName());
+    bool merged = false;
+    for (cutnote::Note &note : notes)
+        if (note.slot == -1) {
+            note.batteryOwed = true;
+            merged = true;
+        }
+    if (!merged) {
+        cutnote::Note battery;
+        battery.slot = -1;
+        battery.mask = QByteArray(kFlashDataSize, '\0');
+        battery.batteryOwed = true;
+        notes.append(battery);
+    }
+    return m_notes->save(cacheName(), notes);
 }
 
 void Writer::stripNote(const RecordEdit &edit, int slot)
@@ -1080,7 +1099,7 @@ void Writer::clearNoted(const Job &job)
 // touches whole.
 void Writer::forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly)
 {
-    QList<cutnote::Note> notes = cutnote::load(cacheName());
+    QList<cutnote::Note> notes = m_notes->notes(cacheName());
     bool changed = false;
     for (cutnote::Note &note : notes) {
         const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
@@ -1102,7 +1121,7 @@ void Writer::forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly)
             }
     }
     if (changed)
-        cutnote::save(cacheName(), notes);
+        m_notes->save(cacheName(), notes);
 }
 
 // The mouse answers and its record has been read: what a cut change still
@@ -1116,7 +1135,7 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
             return; // one finish at a time, and none inside a clear
-    QList<cutnote::Note> notes = cutnote::load(cacheName());
+    QList<cutnote::Note> notes = m_notes->notes(cacheName());
     if (notes.isEmpty())
         return;
     bool battery = false;
@@ -1162,7 +1181,7 @@ void Writer::finishNoted()
             kept.append(owed);
         }
     }
-    if (battery && !m_batterySent) {
+    if (battery && !m_battery.sent) {
         Change on;
         on.kind = Kind::BatteryOn;
         Job job;
@@ -1173,12 +1192,12 @@ void Writer::finishNoted()
         m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
     if (edit.empty()) {
-        cutnote::save(cacheName(), kept);
+        m_notes->save(cacheName(), kept);
         return;
     }
     // The finish is noted again as it starts: until the mouse confirms its
     // end, what is kept is owed.
-    cutnote::save(cacheName(), kept);
+    m_notes->save(cacheName(), kept);
     Job job;
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;

@@ -20,8 +20,10 @@
 //
 // A change of buttons (or an import) that is cut off - the link failed, the
 // mouse switched its slot, the program was closed - is noted whole, with
-// its slot, on disk (device/cutnote.h), and finished once the mouse answers
-// in that slot again and has been read. GUI thread only, but for the
+// its slot, on disk (device/cutnote.h, written off the GUI thread by
+// device/notekeeper.h; nothing of a change goes before its note is in the
+// file), and finished once the mouse answers in that slot again and has
+// been read. GUI thread only, but for the
 // functions marked otherwise.
 
 #include "platform/hidusb/records.h"
@@ -34,7 +36,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+class NoteKeeper;
 
 // The bytes of the record a change sets.
 class RecordEdit
@@ -113,7 +118,8 @@ public:
     // Runs `then(held)` once change `id` has ended (at once when it has),
     // unless `context` is gone by then.
     void whenDone(quint64 id, QObject *context, std::function<void(bool held)> then);
-    // Nothing queued, on the link, or waiting to be confirmed.
+    // Nothing queued, on the link, or waiting to be confirmed, and every
+    // note of a cut change in its file and on the disk.
     bool idle() const;
 
     // What the mouse confirmed or reported (the report decoder and the
@@ -152,6 +158,9 @@ public:
 
     // Tests: drops every queue, note in memory and state.
     void resetForTests();
+    // Tests: waits until every note is in its file and on the disk (the
+    // writer hears of it from its event loop).
+    void waitForNotesForTests();
 
 signals:
     // Change `id` ended: the mouse holds it (held), or it did not reach it.
@@ -161,6 +170,7 @@ signals:
 
 private:
     Writer();
+    ~Writer() override;
     struct Job
     {
         std::vector<quint64> ids;
@@ -170,6 +180,10 @@ private:
         bool finish = false; // the end of a cut change
         bool started = false;
         int settleSends = 0;
+        // Noted before anything of it goes: the save that must be in its
+        // file first (0: none).
+        bool noted = false;
+        quint64 noteSave = 0;
     };
     struct ActionState
     {
@@ -193,7 +207,8 @@ private:
     void tellOffline(quint64 action);
     void releaseAction(quint64 action);
     // Notes
-    void noteJobs(const std::vector<Job> &jobs, int slot);
+    quint64 noteJobs(const std::vector<Job> &jobs, int slot);
+    quint64 noteBatteryOwed();
     void stripNote(const RecordEdit &edit, int slot);
     void clearNoted(const Job &job);
     void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
@@ -215,13 +230,18 @@ private:
     bool m_slotPaused = false; // the slot changed under the running step
     int m_slot = -1;           // the slot of the confirmed record, -1 unknown
     bool m_quitting = false;
-    bool m_batterySent = false;       // a battery re-enable went; a read confirms it
-    int m_batteryReadsBefore = 0;     // whole records asked before it, answered first
-    quint64 m_batteryAttach = 0;      // the attach it went in; a read of another proves nothing
-    quint64 m_batteryTry = 0;         // the last one sent, watched for its read
-    bool m_batteryWatched = false;    // until its read came or its time ran out
-    quint64 m_batteryRetryAttach = 0; // the attach the sends again below were in
-    int m_batteryRetries = 0;
+    // The battery option a settings clear switched off, on its way back on.
+    struct BatteryReEnable
+    {
+        bool sent = false;       // it went; a whole record read behind it confirms it
+        int readsBefore = 0;     // whole records asked before it, answered first
+        quint64 attach = 0;      // the attach it went in; a read of another proves nothing
+        quint64 attempt = 0;     // the last one sent, watched for its read
+        bool watched = false;    // until its read came or its time ran out
+        quint64 retryAttach = 0; // the attach the sends again were in
+        int retries = 0;         // sends again in that attach
+    };
+    BatteryReEnable m_battery;
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;
@@ -234,6 +254,7 @@ private:
         std::function<void(bool)> then;
     };
     std::multimap<quint64, Waiter> m_waiters;
+    std::unique_ptr<NoteKeeper> m_notes;
     class ReceiverLink *m_receiver = nullptr;
     friend class ReceiverLink;
 };

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 
 namespace atomicfile {
@@ -142,6 +145,25 @@ bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error)
         return fail(target, QStringLiteral("cannot replace the file"), error);
     file.setAutoRemove(false);
     return true;
+}
+
+bool syncToDisk(const QString &path)
+{
+    bool synced = true;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty() && QFileInfo(target).isFile()) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        synced = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // The rename (or the removal) is the folder's.
+    const QString folder = QFileInfo(target.isEmpty() ? path : target).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    synced = dir >= 0 && ::fsync(dir) == 0 && synced;
+    if (dir >= 0)
+        ::close(dir);
+    return synced;
 }
 
 void reportUnwritable(const QString &path, const QString &reason)

@@ -27,6 +27,10 @@ bool write(const QString &path, const QByteArray &bytes, QString *error = nullpt
 // a disk sync would hold up the answers on a busy disk).
 bool writeUnsynced(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Puts what writeUnsynced() left in `path` (or its removal) on the disk:
+// the file's bytes and its folder's entry. False when the disk refused.
+bool syncToDisk(const QString &path);
+
 // The name pattern of the temporary files write() leaves behind when it is
 // killed before the rename: "<file name>." and six letters or digits.
 bool isLeftoverOf(const QString &fileName, const QString &candidate);

@@ -198,24 +198,41 @@ QByteArray Library::scenario() const
 // ---------------------------------------------------------------------------
 void Library::journal(const char *function, const char *path, const QString &arguments, const QString &result)
 {
-    journalResult(journalPlace(function, path, arguments), result);
+    if (!journalOn_.load(std::memory_order_relaxed))
+        return;
+    sim::JournalEntry e = journalEntry(function, path, arguments);
+    e.result = result;
+    std::lock_guard<std::mutex> lk(journalM_);
+    pushJournalLocked(std::move(e));
 }
 
-std::uint64_t Library::journalPlace(const char *function, const char *path, const QString &arguments)
+sim::JournalEntry Library::journalEntry(const char *function, const char *path, const QString &arguments)
 {
-    if (!journalOn_.load(std::memory_order_relaxed))
-        return 0;
     sim::JournalEntry e;
     e.function = QString::fromLatin1(function);
     if (path)
         e.path = QString::fromLocal8Bit(path);
     e.arguments = arguments;
     e.thread = tlLibraryThread ? QStringLiteral("library") : QStringLiteral("caller");
-    std::lock_guard<std::mutex> lk(journalM_);
-    journal_.push_back(std::move(e));
+    return e;
+}
+
+void Library::pushJournalLocked(sim::JournalEntry entry)
+{
+    journal_.push_back(std::move(entry));
     if (journal_.size() > kJournalLimit)
         journal_.pop_front();
-    return ++journalPushed_;
+    ++journalPushed_;
+}
+
+std::uint64_t Library::journalPlace(const char *function, const char *path, const QString &arguments)
+{
+    if (!journalOn_.load(std::memory_order_relaxed))
+        return 0;
+    sim::JournalEntry e = journalEntry(function, path, arguments);
+    std::lock_guard<std::mutex> lk(journalM_);
+    pushJournalLocked(std::move(e));
+    return journalPushed_;
 }
 
 void Library::journalResult(std::uint64_t place, const QString &result)

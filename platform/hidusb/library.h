@@ -145,6 +145,8 @@ private:
     QByteArray scenario_;
 
     // journal
+    static sim::JournalEntry journalEntry(const char *function, const char *path, const QString &arguments);
+    void pushJournalLocked(sim::JournalEntry entry);
     mutable std::mutex journalM_;
     std::deque<sim::JournalEntry> journal_;
     std::uint64_t journalPushed_ = 0; // entries ever put in, the last one's place

@@ -3,6 +3,7 @@
 #include "app/configini.h"
 #include "app/delays.h"
 #include "device/linkcontrols.h"
+#include "device/notekeeper.h"
 #include "device/recordsteps.h"
 #include "device/setters.h"
 #include "platform/hidusb/dumpformat.h"
@@ -13,8 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -691,6 +694,77 @@ private slots:
         QCOMPARE(int(held.liftOffDistance), lod);
         QVERIFY(std::memcmp(&held.keyCombos[2], &combo, sizeof combo) == 0);
         QCOMPARE(int(held.buttonFunctions[2].type), 5);
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+    }
+
+    // The note of a change that goes in steps (and the battery option a
+    // settings clear owes) is written off the GUI thread: a disk that takes
+    // its time holds neither the window nor the order, since nothing of the
+    // change goes before its note is in the file.
+    void slowDiskHoldsTheChangeNotTheWindow_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("key combination") << false;
+        QTest::newRow("settings clear") << true;
+    }
+
+    void slowDiskHoldsTheChangeNotTheWindow()
+    {
+        QFETCH(bool, clear);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(writerwait::idle());
+        sim::clearJournal();
+        sim::resetCounters();
+        struct Disk
+        {
+            QSemaphore entered, released;
+            std::atomic<bool> onGuiThread{false};
+            std::atomic<quint64> packetsAtFirstWrite{~quint64(0)};
+        } disk;
+        QThread *gui = QThread::currentThread();
+        NoteKeeper::setWriteHookForTests([&disk, gui] {
+            disk.onGuiThread = disk.onGuiThread || QThread::currentThread() == gui;
+            quint64 none = ~quint64(0);
+            disk.packetsAtFirstWrite.compare_exchange_strong(none, sim::counters().packetsToDevice);
+            disk.entered.release();
+            disk.released.tryAcquire(1, 30000);
+        });
+        auto unhook = qScopeGuard([&disk] {
+            disk.released.release(100);
+            NoteKeeper::setWriteHookForTests(nullptr);
+        });
+        const ButtonFunction comboFn{5, 0, 0};
+        const KeyComboRecord combo = sampleCombo();
+        if (clear) {
+            requestSettingsClear();
+        } else {
+            QVERIFY(setButtonKeyCombo(2, &comboFn, &combo));
+        }
+        const quint64 id = lastChangeId();
+        // The note is on its way to the disk while the window goes on.
+        QTRY_VERIFY(disk.entered.available() > 0);
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        QTRY_VERIFY(fired);
+        QVERIFY(!disk.onGuiThread);
+        QCOMPARE(disk.packetsAtFirstWrite.load(), quint64(0));
+        QCOMPARE(sim::counters().packetsToDevice, quint64(0));
+        for (const sim::JournalEntry &e : sim::journal()) // as it stands, no wait
+            QVERIFY(e.function != QLatin1String("UsbServer_SetBatteryOptimizeEnable"));
+        QCOMPARE(changeOutcome(id), -1);
+
+        unhook.dismiss();
+        disk.released.release(100);
+        NoteKeeper::setWriteHookForTests(nullptr);
+        if (clear) {
+            QTRY_VERIFY_WITH_TIMEOUT(journalFunctions().contains("UsbServer_SetClearSetting"), 10000);
+        } else {
+            QVERIFY(writerwait::held(id));
+            QCOMPARE(int(mouseFlash().buttonFunctions[2].type), 5);
+        }
+        QVERIFY(writerwait::idle());
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
     }
 

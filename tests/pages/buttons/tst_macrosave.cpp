@@ -290,6 +290,9 @@ private slots:
                 // come a moment earlier: its first step goes out.
                 const int sent = sendsOnTheLink();
                 QCoreApplication::sendPostedEvents(writer, QEvent::MetaCall);
+                // A key combination goes once its note is in the file.
+                writer->waitForNotesForTests();
+                QCoreApplication::sendPostedEvents(writer, QEvent::MetaCall);
                 onLink = sendsOnTheLink() == sent + 1 && !writerIdle();
             }
         };
@@ -447,6 +450,7 @@ private slots:
             QVERIFY2(offline.count() == 1, where.constData());
             // The whole save is noted: every button that does not hold the
             // new events yet, with the events it is to get.
+            Writer::instance()->waitForNotesForTests();
             const QList<cutnote::Note> notes = cutnote::load(cacheName);
             for (const int b : four) {
                 if (playsSaved(held, b))

@@ -871,7 +871,16 @@ private slots:
         QVERIFY(sim::waitIdle());
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));
-        QCOMPARE(int(stored.debounceTime), refused ? int(original) : 22);
+        if (refused) {
+            // The lost write itself may have gone again first: the library
+            // sends an unanswered write once more as soon as the link is
+            // idle, which a busy machine can let happen before the later
+            // write is sent. Either way the refused bytes are not there.
+            QVERIFY2(stored.debounceTime == original || stored.debounceTime == 11,
+                     qPrintable(QString::number(stored.debounceTime)));
+        } else {
+            QCOMPARE(int(stored.debounceTime), 22);
+        }
         // A confirmation that comes ends the wait at once; the limits are
         // for a loaded machine. A refused block is never confirmed.
         QCOMPARE(ProtocolDataConfirmed(&later, refused ? 2000 : 20000), !refused);

@@ -1,0 +1,67 @@
+#pragma once
+
+// The notes of cut changes (device/cutnote.h) as the writer keeps them: in
+// memory, and in their files through a thread of its own, so that a disk
+// busy with something else never holds the window.
+//
+// Every save gets a number. A save is first put in its file whole (renamed
+// over the old one: a crash or a close of the program keeps it), then
+// synced to the disk. A step that a note guards waits for the first only;
+// inFile() tells when it is there, and the callback given at construction
+// runs in `context`'s thread (the GUI thread) after each batch of saves
+// reached their files.
+// GUI thread, but for the worker's own.
+
+#include "device/cutnote.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+class NoteKeeper
+{
+public:
+    NoteKeeper(QObject *context, std::function<void()> inFile);
+    ~NoteKeeper();
+    NoteKeeper(const NoteKeeper &) = delete;
+    NoteKeeper &operator=(const NoteKeeper &) = delete;
+
+    // The device's notes as last saved; read from the file the first time
+    // the device is asked for.
+    QList<cutnote::Note> notes(const QString &cacheName);
+    // Keeps `notes` as the device's and puts them in the file behind; the
+    // save's number. 0 when there is no device to keep them for.
+    quint64 save(const QString &cacheName, const QList<cutnote::Note> &notes);
+    // Whether save `number` (0: none) and all before it are in their files.
+    bool inFile(quint64 number) const;
+    // Every save made is in its file and on the disk.
+    bool settled() const;
+    // Waits until settled() (the program closing, tests).
+    void flush();
+    // Tests: waits for the saves, then forgets what is kept in memory.
+    void forgetForTests();
+    // Tests: runs on the worker before each file is written (a slow disk).
+    static void setWriteHookForTests(std::function<void()> hook);
+
+private:
+    void loop();
+
+    std::map<QString, QList<cutnote::Note>> m_kept; // GUI thread
+    quint64 m_saves = 0;                            // GUI thread
+    QObject *m_context;
+    std::function<void()> m_inFileCallback;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<QString, std::pair<QList<cutnote::Note>, quint64>> m_pending;
+    quint64 m_inFile = 0; // the saves up to this one are in their files
+    bool m_busy = false;  // the worker holds saves taken from m_pending (until on the disk)
+    bool m_quit = false;
+    std::thread m_thread;
+};
