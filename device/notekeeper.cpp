@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace {
@@ -93,37 +94,51 @@ void NoteKeeper::setWriteHookForTests(std::function<void()> hook)
 
 void NoteKeeper::loop()
 {
+    // Saves go to their files ahead of the disk syncs of earlier ones: a
+    // step waits for the first only, never behind a sync.
+    std::set<QString> unsynced;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_cv.wait(lock, [this] { return m_quit || !m_pending.empty(); });
-        if (m_pending.empty())
-            return; // quitting, with everything written
-        std::map<QString, std::pair<QList<cutnote::Note>, quint64>> batch;
-        batch.swap(m_pending);
-        m_busy = true;
-        lock.unlock();
-
-        quint64 last = 0;
-        for (const auto &entry : batch) {
-            std::function<void()> hook;
-            {
-                std::lock_guard<std::mutex> hookLock(hookMutex);
-                hook = writeHook;
+        m_cv.wait(lock, [&] { return m_quit || !m_pending.empty() || !unsynced.empty(); });
+        if (!m_pending.empty()) {
+            std::map<QString, std::pair<QList<cutnote::Note>, quint64>> batch;
+            batch.swap(m_pending);
+            m_busy = true;
+            lock.unlock();
+            quint64 last = 0;
+            for (const auto &entry : batch) {
+                std::function<void()> hook;
+                {
+                    std::lock_guard<std::mutex> hookLock(hookMutex);
+                    hook = writeHook;
+                }
+                if (hook)
+                    hook();
+                if (!cutnote::save(entry.first, entry.second.first, false))
+                    qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
+                unsynced.insert(entry.first);
+                last = std::max(last, entry.second.second);
             }
-            if (hook)
-                hook();
-            if (!cutnote::save(entry.first, entry.second.first, false))
-                qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
-            last = std::max(last, entry.second.second);
+            lock.lock();
+            m_inFile = std::max(m_inFile, last);
+            lock.unlock();
+            QMetaObject::invokeMethod(m_context, m_inFileCallback, Qt::QueuedConnection);
+            lock.lock();
+            continue;
         }
-        lock.lock();
-        m_inFile = std::max(m_inFile, last);
-        lock.unlock();
-        QMetaObject::invokeMethod(m_context, m_inFileCallback, Qt::QueuedConnection);
-        for (const auto &entry : batch)
-            atomicfile::syncToDisk(cutnote::notePath(entry.first));
-        lock.lock();
-        m_busy = false;
-        m_cv.notify_all();
+        if (!unsynced.empty()) {
+            const QString name = *unsynced.begin();
+            unsynced.erase(unsynced.begin());
+            lock.unlock();
+            atomicfile::syncToDisk(cutnote::notePath(name));
+            lock.lock();
+            if (unsynced.empty() && m_pending.empty()) {
+                m_busy = false;
+                m_cv.notify_all();
+            }
+            continue;
+        }
+        if (m_quit)
+            return; // everything written and synced
     }
 }

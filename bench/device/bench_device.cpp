@@ -684,9 +684,14 @@ int main(int argc, char **argv)
         return 1;
     }
     bool waitsOnly = false;
-    for (int i = 1; i < argc; ++i)
+    bool stepsOnly = false; // the step against the plain send alone (profiling)
+    for (int i = 1; i < argc; ++i) {
         waitsOnly = waitsOnly || std::strcmp(argv[i], "--waits-only") == 0;
-    reportWaits(15);
+        stepsOnly = stepsOnly || std::strcmp(argv[i], "--steps-only") == 0;
+    }
+    waitsOnly = waitsOnly || stepsOnly;
+    if (!stepsOnly)
+        reportWaits(15);
     reportStepAgainstPlainSend(100);
     if (!waitsOnly) {
         benchmark::Initialize(&argc, argv);
