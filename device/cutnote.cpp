@@ -82,18 +82,24 @@ bool save(const QString &cacheName, const QList<Note> &notes, bool synced)
 {
     if (cacheName.isEmpty())
         return false;
+    return saveFile(notePath(cacheName), notes, synced);
+}
+
+bool saveFile(const QString &path, const QList<Note> &notes, bool synced)
+{
     QList<Note> kept;
     for (const Note &note : notes)
         if (!note.empty() && kept.size() < kMaxNotes)
             kept.append(note);
-    const QString path = notePath(cacheName);
-    if (kept.isEmpty()) {
-        const QFileInfo info(path);
+    const QFileInfo info(path);
+    if (kept.isEmpty() && !info.isSymLink()) {
         // Only our own regular file is removed; anything else in its place
-        // is left alone.
-        if (info.exists() && info.isFile() && !info.isSymLink())
+        // is left alone. A link to a file gets an empty list written
+        // through it below, or the notes it leads to would be finished
+        // again at the next start.
+        if (info.exists() && info.isFile())
             return QFile::remove(path);
-        return !info.exists() && !info.isSymLink();
+        return !info.exists();
     }
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);

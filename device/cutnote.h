@@ -44,6 +44,9 @@ QList<Note> load(const QString &cacheName);
 // file is whole once this returns (a crash or a close of the program keeps
 // it) but may reach the disk later: atomicfile::syncToDisk(notePath()).
 bool save(const QString &cacheName, const QList<Note> &notes, bool synced = true);
+// As save(), to the note file at `path` (notePath()): for a thread that may
+// not look up the user's folders itself.
+bool saveFile(const QString &path, const QList<Note> &notes, bool synced);
 
 // Removes the notes of every device (tests).
 void removeAllForTests();

@@ -56,7 +56,7 @@ quint64 NoteKeeper::save(const QString &cacheName, const QList<cutnote::Note> &n
         std::lock_guard<std::mutex> lock(m_mutex);
         // A save still waiting for the worker is only replaced: the file
         // gets the last word, once.
-        m_pending[cacheName] = {kept, number};
+        m_pending[cutnote::notePath(cacheName)] = {kept, number};
     }
     m_cv.notify_all();
     return number;
@@ -114,7 +114,7 @@ void NoteKeeper::loop()
                 }
                 if (hook)
                     hook();
-                if (!cutnote::save(entry.first, entry.second.first, false))
+                if (!cutnote::saveFile(entry.first, entry.second.first, false))
                     qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
                 unsynced.insert(entry.first);
                 last = std::max(last, entry.second.second);
@@ -130,7 +130,7 @@ void NoteKeeper::loop()
             const QString name = *unsynced.begin();
             unsynced.erase(unsynced.begin());
             lock.unlock();
-            atomicfile::syncToDisk(cutnote::notePath(name));
+            atomicfile::syncToDisk(name);
             lock.lock();
             if (unsynced.empty() && m_pending.empty()) {
                 m_busy = false;

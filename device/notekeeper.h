@@ -59,6 +59,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
+    // By note file: the last notes saved to it, and the save's number.
     std::map<QString, std::pair<QList<cutnote::Note>, quint64>> m_pending;
     quint64 m_inFile = 0; // the saves up to this one are in their files
     bool m_busy = false;  // the worker holds saves taken from m_pending (until on the disk)
