@@ -658,6 +658,26 @@ void reportStepAgainstPlainSend(int repetitions)
     });
     const Timings bindingPlain = timeSends(base, otherButton, repetitions, &missed, plainSend);
 
+    // A key combination goes in several steps; the plain sends are the same
+    // steps, each sent and confirmed in turn. What a step beyond the first
+    // costs leaves out what the whole change pays once (its note).
+    FlashDataMap otherCombo = base;
+    otherCombo.buttonFunctions[button] = ButtonFunction{5, 0, 0};
+    otherCombo.keyCombos[button] = comboOf(0x04);
+    const std::size_t comboSteps = recordsteps::stepsBetween(base, otherCombo).size();
+    const Timings combo = timeSends(base, otherCombo, repetitions, &missed, [](const FlashDataMap &to) {
+        return outcomeOfLastChange(setButtonKeyCombo(button, &to.buttonFunctions[button], &to.keyCombos[button]));
+    });
+    const Timings comboPlain = timeSends(base, otherCombo, repetitions, &missed, [](const FlashDataMap &to) {
+        FlashDataMap from{};
+        if (!sim::flashRecord("mouse", &from))
+            return false;
+        for (const FlashDataMap &step : recordsteps::stepsBetween(from, to))
+            if (!plainSend(step))
+                return false;
+        return true;
+    });
+
     printf("One confirmed step against a plain send of the same record, round trip 0\n");
     printf("(from the call until the GUI thread has the outcome, ms, and packets;\n");
     printf("min / median / max of %d; the binding goes in %zu step)\n\n", 2 * repetitions, steps);
@@ -669,6 +689,14 @@ void reportStepAgainstPlainSend(int repetitions)
     if (!field.ms.empty() && !fieldPlain.ms.empty() && !binding.ms.empty() && !bindingPlain.ms.empty())
         printf("median setter - plain send: one field %+.3f ms, binding %+.3f ms\n",
                at(field.ms, 1) - at(fieldPlain.ms, 1), at(binding.ms, 1) - at(bindingPlain.ms, 1));
+    printTimings("key combination, setter", combo);
+    printTimings("key combination, plain sends", comboPlain);
+    if (comboSteps > 1 && !combo.ms.empty() && !comboPlain.ms.empty() && !binding.ms.empty()
+        && !bindingPlain.ms.empty()) {
+        const double extra = double(comboSteps - 1);
+        printf("median per step beyond the first (%zu steps): setter %.3f ms, plain send %.3f ms\n", comboSteps,
+               (at(combo.ms, 1) - at(binding.ms, 1)) / extra, (at(comboPlain.ms, 1) - at(bindingPlain.ms, 1)) / extra);
+    }
     printf("missed: %d\n\n", missed);
     fflush(stdout);
 }
