@@ -882,6 +882,11 @@ private slots:
     // whole record, and from then on the setters send.
     void wakingMouseIsAttachedAgainByTheOnlineCheck()
     {
+        // The re-read clock stands still: a machine that holds this test up
+        // for the re-read interval would have the record asked for again as
+        // lost, and the pages filled twice.
+        fakeNow = 0;
+        setReReadClock(&fakeClock);
         const DeviceAllInfo entry = mouseEntry();
         QVERIFY(sim::sleep("mouse"));
         QTRY_VERIFY(!UsbFinderC_GetDeviceOnLine(entry.path.toLocal8Bit().constData()));
