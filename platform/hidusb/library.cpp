@@ -659,49 +659,42 @@ std::optional<Library::Answer> Library::watchStateLocked(const Watch &watch) con
     return Answer::Held;
 }
 
-std::vector<Library::EndedWatch> Library::takeEndedWatchesLocked(Clock::time_point now, Clock::time_point *next)
-{
-    std::vector<EndedWatch> ended;
-    for (auto it = watches_.begin(); it != watches_.end();) {
-        std::optional<Answer> state = watchStateLocked(*it);
-        if (!state && now >= it->deadline)
-            state = Answer::Failed;
-        if (!state) {
-            if (next)
-                *next = std::min(*next, it->deadline);
-            ++it;
-            continue;
-        }
-        ended.push_back(EndedWatch{it->callback, it->token, *state});
-        it = watches_.erase(it);
-    }
-    if (!ended.empty()) {
-        // Answers nobody waits for any more are dropped.
-        for (auto it = answers_.begin(); it != answers_.end();)
-            it = watchedLocked(it->first) ? std::next(it) : answers_.erase(it);
-    }
-    return ended;
-}
-
-void Library::tellEnded(const std::vector<EndedWatch> &ended)
-{
-    for (const EndedWatch &e : ended)
-        if (e.callback)
-            e.callback(e.token, e.answer == Answer::Held    ? UsbWriteHeld
-                                : e.answer == Answer::Moved ? UsbWriteMoved
-                                                            : UsbWriteFailed);
-}
-
 void Library::watchLoop()
 {
     tlLibraryThread = true;
     std::unique_lock<std::mutex> lk(sessionM_);
     while (!watchQuit_) {
+        struct Ended
+        {
+            UsbWriteCallback callback;
+            unsigned long long token;
+            Answer answer;
+        };
+        std::vector<Ended> ended;
         Clock::time_point next = Clock::time_point::max();
-        const std::vector<EndedWatch> ended = takeEndedWatchesLocked(Clock::now(), &next);
+        const Clock::time_point now = Clock::now();
+        for (auto it = watches_.begin(); it != watches_.end();) {
+            std::optional<Answer> state = watchStateLocked(*it);
+            if (!state && now >= it->deadline)
+                state = Answer::Failed;
+            if (!state) {
+                next = std::min(next, it->deadline);
+                ++it;
+                continue;
+            }
+            ended.push_back(Ended{it->callback, it->token, *state});
+            it = watches_.erase(it);
+        }
         if (!ended.empty()) {
+            // Answers nobody waits for any more are dropped.
+            for (auto it = answers_.begin(); it != answers_.end();)
+                it = watchedLocked(it->first) ? std::next(it) : answers_.erase(it);
             lk.unlock();
-            tellEnded(ended);
+            for (const Ended &e : ended)
+                if (e.callback)
+                    e.callback(e.token, e.answer == Answer::Held    ? UsbWriteHeld
+                                        : e.answer == Answer::Moved ? UsbWriteMoved
+                                                                    : UsbWriteFailed);
             lk.lock();
             continue;
         }
@@ -855,8 +848,7 @@ void Library::packetLoop()
         proto::Report report;
         bool whole = false;
         std::optional<std::uint64_t> writesBefore;
-        const bool ack = item.second.kind() == proto::AnsWriteAck;
-        if (ack) {
+        if (item.second.kind() == proto::AnsWriteAck) {
             acknowledge(item.first, item.second);
         } else if (assemblers_[item.first].feed(item.second, &report)) {
             if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
@@ -866,17 +858,11 @@ void Library::packetLoop()
                 droppedReports_.fetch_add(1);
             }
         }
-        std::vector<EndedWatch> ended;
         {
             std::lock_guard<std::mutex> slk(sessionM_);
             --notTakenIn_;
-            // A write's answer that ends a watched send is told from here,
-            // not one thread further on.
-            if (ack && !watchQuit_)
-                ended = takeEndedWatchesLocked(Clock::now(), nullptr);
         }
         imageCv_.notify_all();
-        tellEnded(ended);
         lk.lock();
         if (whole) {
             outbound_.push_back(Outbound{std::move(item.first), std::move(report), writesBefore});

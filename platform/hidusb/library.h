@@ -236,17 +236,6 @@ private:
     // The device reported another configuration and has not been read since.
     bool awaitingRead_ = false;
     std::optional<Answer> watchStateLocked(const Watch &watch) const;
-    struct EndedWatch
-    {
-        UsbWriteCallback callback = nullptr;
-        unsigned long long token = 0;
-        Answer answer = Answer::Failed;
-    };
-    // The watches that have their end by `now`, taken off the list, and the
-    // answers nobody waits for any more dropped (under sessionM_). Told by
-    // the thread that took them, outside the lock.
-    std::vector<EndedWatch> takeEndedWatchesLocked(Clock::time_point now, Clock::time_point *next);
-    static void tellEnded(const std::vector<EndedWatch> &ended);
     bool watchedLocked(std::uint64_t origin) const;
     // The writes still on their way land in another configuration.
     void moveInFlightLocked();
