@@ -23,6 +23,15 @@ constexpr qint64 kFileLimit = 64 + kMaxNotes * kEntryBytes + 64;
 
 } // namespace
 
+Note Note::batteryOwedOnly()
+{
+    Note note;
+    note.slot = -1;
+    note.mask = QByteArray(kFlashDataSize, '\0');
+    note.batteryOwed = true;
+    return note;
+}
+
 bool Note::empty() const
 {
     return !batteryOwed && !mask.contains('\1');

@@ -27,6 +27,9 @@ struct Note
     FlashDataMap target{};
     bool batteryOwed = false;
 
+    // A note of no slot that owes only the battery option.
+    static Note batteryOwedOnly();
+
     bool empty() const;
     // Whether the note owes a record byte at `offset`.
     bool sets(int offset) const;

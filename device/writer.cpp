@@ -1075,13 +1075,8 @@ quint64 Writer::noteBatteryOwed()
             note.batteryOwed = true;
             merged = true;
         }
-    if (!merged) {
-        cutnote::Note battery;
-        battery.slot = -1;
-        battery.mask = QByteArray(kFlashDataSize, '\0');
-        battery.batteryOwed = true;
-        notes.append(battery);
-    }
+    if (!merged)
+        notes.append(cutnote::Note::batteryOwedOnly());
     return m_notes->save(cacheName(), notes);
 }
 
@@ -1173,13 +1168,8 @@ void Writer::finishNoted()
                 && recordBytes(m_confirmed)[i] != recordBytes(note.target)[i])
                 edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
         }
-        if (note.batteryOwed) {
-            cutnote::Note owed;
-            owed.slot = -1;
-            owed.mask = QByteArray(kFlashDataSize, '\0');
-            owed.batteryOwed = true;
-            kept.append(owed);
-        }
+        if (note.batteryOwed)
+            kept.append(cutnote::Note::batteryOwedOnly());
     }
     if (battery && !m_battery.sent) {
         Change on;
@@ -1191,13 +1181,11 @@ void Writer::finishNoted()
         // Behind a step on the link, ahead of everything else.
         m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
-    if (edit.empty()) {
-        m_notes->save(cacheName(), kept);
+    m_notes->save(cacheName(), kept);
+    if (edit.empty())
         return;
-    }
     // The finish is noted again as it starts: until the mouse confirms its
     // end, what is kept is owed.
-    m_notes->save(cacheName(), kept);
     Job job;
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;
