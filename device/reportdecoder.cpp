@@ -240,7 +240,10 @@ void decodeFullDump(const unsigned char *payload)
         // slot's: shown, never sent.
         const bool slotRead = takeSlotRead();
         Writer *writer = Writer::instance();
-        writer->recordRead(parsed);
+        unsigned long long readNumber = 0;
+        unsigned long long turns = 0;
+        ProtocolDataHandedRecord(&readNumber, &turns);
+        writer->recordRead(parsed, readNumber, turns);
         if (clearKeys && std::memcmp(&cleared, &parsed, sizeof parsed) != 0) {
             Writer::Change change;
             change.kind = Writer::Kind::Bindings;

@@ -444,7 +444,7 @@ RecordWrite importRecord(const FlashDataMap &record)
     currentFlashData = record;
     markFlashDataRead(attach.number);
     Writer *writer = Writer::instance();
-    writer->recordRead(record);
+    writer->recordRead(record, 0, 0); // the file's, read from no mouse
     Writer::Change change;
     change.kind = Writer::Kind::Import;
     change.edit = RecordEdit::whole(record);

@@ -493,15 +493,19 @@ void Writer::pump()
             continue;
         }
         if (kind == Kind::BatteryOn) {
-            // The command has no answer of its own: a whole record asked
-            // behind it (answered in order) tells that the mouse took it.
-            // The records asked before it are answered first.
-            const int asked = ProtocolDataReadsPending();
-            const bool sent = UsbServer_SetBatteryOptimizeEnable(1) && UsbServer_ReadAllFlashData();
+            // The command has no answer of its own: the answer to a whole
+            // record read asked behind it tells that the mouse took it, as
+            // the mouse answers in order. Not so when the mouse fell silent
+            // or woke in between: a silent mouse drops what it gets, and
+            // answers what is asked after it woke. Counted before the
+            // command goes, a turn while it is on its way is never missed.
+            const quint64 turns = ProtocolDataOnlineTurns();
+            const quint64 read = UsbServer_SetBatteryOptimizeEnable(1) ? ProtocolDataAskRecord() : 0;
+            const bool sent = read != 0;
             if (sent) {
                 m_battery.sent = true;
-                m_battery.readsBefore = asked;
-                m_battery.attach = currentAttach().number;
+                m_battery.read = read;
+                m_battery.turns = turns;
             }
             // The read behind it may be lost with the command (the mouse
             // silent for a moment, nothing else on the link to tell of it),
@@ -799,21 +803,21 @@ void Writer::pauseForSlot()
     pump();
 }
 
-void Writer::recordRead(const FlashDataMap &record)
+void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns)
 {
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
-    if (m_battery.sent && currentAttach().number != m_battery.attach) {
-        // The link was started again since the option went: it may have been
-        // lost with the mouse's silence, and this read was asked anew. It is
-        // still owed, and goes again below.
+    if (!m_battery.sent || readNumber == 0) {
+        // Nothing to confirm, or a record that answers no read known.
+    } else if (onlineTurns != m_battery.turns || readNumber > m_battery.read) {
+        // The mouse fell silent or woke since the option went, or the read
+        // behind it was passed over (the link started again, its list of
+        // reads cut short): the option may have been lost. It is still
+        // owed, and goes again below.
         m_battery.sent = false;
-        m_battery.readsBefore = 0;
-    } else if (m_battery.sent && m_battery.readsBefore > 0) {
-        --m_battery.readsBefore; // asked before the battery option went on
-    } else if (m_battery.sent) {
-        // Asked after the battery option went on: the mouse took it.
+    } else if (readNumber == m_battery.read) {
+        // The answer to the read behind it: the mouse took it.
         m_battery.sent = false;
         m_battery.watched = false;
         QList<cutnote::Note> notes = m_notes->notes(cacheName());
@@ -833,7 +837,6 @@ void Writer::batteryUnconfirmed(quint64 attempt)
         return;
     m_battery.watched = false;
     m_battery.sent = false;
-    m_battery.readsBefore = 0;
     bool owed = false;
     for (const cutnote::Note &note : m_notes->notes(cacheName()))
         owed = owed || note.batteryOwed;

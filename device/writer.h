@@ -124,8 +124,10 @@ public:
 
     // What the mouse confirmed or reported (the report decoder and the
     // worker, on the GUI thread):
-    // a whole record was taken over as the open mouse's;
-    void recordRead(const FlashDataMap &record);
+    // a whole record was taken over as the open mouse's: the answer to the
+    // library's read `readNumber` (0 for none, an import's file) that came in
+    // after `onlineTurns` (see ProtocolDataHandedRecord);
+    void recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns);
     // a field the mouse changed itself;
     void mouseChanged(std::size_t offset, const void *bytes, std::size_t length);
     // the mouse reports that its configuration slot changed; what waits for
@@ -233,9 +235,9 @@ private:
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {
-        bool sent = false;       // it went; a whole record read behind it confirms it
-        int readsBefore = 0;     // whole records asked before it, answered first
-        quint64 attach = 0;      // the attach it went in; a read of another proves nothing
+        bool sent = false;       // it went; the answer to the read behind it confirms it
+        quint64 read = 0;        // the library's number of that read
+        quint64 turns = 0;       // the library's online turns before it went
         quint64 attempt = 0;     // the last one sent, watched for its read
         bool watched = false;    // until its read came or its time ran out
         quint64 retryAttach = 0; // the attach the sends again were in

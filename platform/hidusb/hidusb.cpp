@@ -308,12 +308,13 @@ void UsbServer_Exit()
 }
 
 namespace {
-bool request(const char *function, std::uint8_t command, std::uint8_t arg = 0, const QString &args = QString())
+bool request(const char *function, std::uint8_t command, std::uint8_t arg = 0, const QString &args = QString(),
+             std::uint64_t *readNumber = nullptr)
 {
     // Journalled in its place before it goes: the answer's reports are
     // journalled by the library's threads, maybe before this call returns.
     const std::uint64_t place = lib().journalPlace(function, nullptr, args);
-    const bool ok = lib().sendToSession(command, arg);
+    const bool ok = lib().sendToSession(command, arg, readNumber);
     lib().journalResult(place, yesNo(ok));
     return ok;
 }
@@ -321,7 +322,13 @@ bool request(const char *function, std::uint8_t command, std::uint8_t arg = 0, c
 
 bool UsbServer_ReadAllFlashData()
 {
-    return request("UsbServer_ReadAllFlashData", proto::CmdReadAllFlash);
+    return ProtocolDataAskRecord() != 0;
+}
+unsigned long long ProtocolDataAskRecord()
+{
+    std::uint64_t number = 0;
+    request("UsbServer_ReadAllFlashData", proto::CmdReadAllFlash, 0, QString(), &number);
+    return number;
 }
 bool UsbServer_ReadBatteryLevel()
 {
@@ -433,6 +440,22 @@ bool ProtocolDataAwaitingRead()
 int ProtocolDataReadsPending()
 {
     return lib().readsPending();
+}
+
+unsigned long long ProtocolDataOnlineTurns()
+{
+    return lib().onlineTurns();
+}
+
+void ProtocolDataHandedRecord(unsigned long long *readNumber, unsigned long long *turns)
+{
+    std::uint64_t read = 0;
+    std::uint64_t taken = 0;
+    lib().handedRecordMark(&read, &taken);
+    if (readNumber)
+        *readNumber = read;
+    if (turns)
+        *turns = taken;
 }
 
 void UsbServer_SetOnlineCallback(UsbOnlineCallback callback)

@@ -183,6 +183,20 @@ bool ProtocolDataAwaitingRead();
 // How many reads of the whole record (UsbServer_ReadAllFlashData) are asked
 // and not answered yet (at most the last few).
 int ProtocolDataReadsPending();
+// Asks for the whole record as UsbServer_ReadAllFlashData does and returns
+// the read's number (counting up from 1 over the program's run), or 0 when
+// it could not be sent.
+unsigned long long ProtocolDataAskRecord();
+// How many times the open device fell silent or answered again, counted in
+// the order the packets came in: a turn counts once every packet that came
+// before it has been taken in.
+unsigned long long ProtocolDataOnlineTurns();
+// Called while a whole configuration dump is being handed over (as
+// ProtocolDataOutdated): the number of the read it answers (the oldest one
+// unanswered; 0 when none is known) and ProtocolDataOnlineTurns() as the
+// dump came in. A read the device never answered stays unanswered, so the
+// number is never later than the read the dump truly answers.
+void ProtocolDataHandedRecord(unsigned long long *readNumber, unsigned long long *turns);
 // Called while a whole configuration dump is being handed over (from the
 // report callback, or a thread it waits for): true when the dump lacks a
 // record write sent after it was asked for. The device answers in the order

@@ -263,9 +263,20 @@ void Library::clearJournal()
 // ---------------------------------------------------------------------------
 void Library::onOnline(const std::unordered_map<std::string, bool> &table)
 {
+    std::string session;
+    {
+        std::lock_guard<std::mutex> lk(sessionM_);
+        session = sessionPath_;
+    }
     bool changed = false;
+    bool turned = false;
     {
         std::lock_guard<std::mutex> lk(onlineM_);
+        const auto onlineIn = [&session](const std::unordered_map<std::string, bool> &t) {
+            const auto it = t.find(session);
+            return it != t.end() && it->second;
+        };
+        turned = !session.empty() && onlineIn(online_) != onlineIn(table);
         for (const auto &entry : table) {
             const auto it = online_.find(entry.first);
             changed = changed || (it == online_.end() ? entry.second : it->second != entry.second);
@@ -273,6 +284,18 @@ void Library::onOnline(const std::unordered_map<std::string, bool> &table)
         for (const auto &entry : online_)
             changed = changed || (entry.second && table.find(entry.first) == table.end());
         online_ = table;
+    }
+    if (turned) {
+        // Told from the thread that hands the packets over, so the turn
+        // stands among them where it happened: what came in before it was
+        // answered before the silence, or during it.
+        {
+            std::lock_guard<std::mutex> lk(inM_);
+            Inbound turn;
+            turn.turn = true;
+            inbound_.push_back(std::move(turn));
+        }
+        inCv_.notify_one();
     }
     // A mouse that went silent or came back may have dropped writes.
     doubtInFlight();
@@ -325,7 +348,7 @@ void Library::noteRecordReadLocked()
     constexpr std::size_t kReadsKept = 4;
     if (recordReadsAsked_.size() >= kReadsKept)
         recordReadsAsked_.pop_front();
-    recordReadsAsked_.push_back(writesSent_);
+    recordReadsAsked_.push_back(AskedRead{++lastReadNumber_, writesSent_});
 }
 
 void Library::noteWriteLocked(int block, const InFlight &write)
@@ -363,8 +386,10 @@ void Library::exitSession()
     imageCv_.notify_all();
 }
 
-bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
+bool Library::sendToSession(std::uint8_t command, std::uint8_t arg, std::uint64_t *readNumber)
 {
+    if (readNumber)
+        *readNumber = 0;
     bool sent = false;
     {
         std::lock_guard<std::mutex> lk(sessionM_);
@@ -378,14 +403,17 @@ bool Library::sendToSession(std::uint8_t command, std::uint8_t arg)
             // the old configuration, also one already on its way to the
             // program: counted as a write, the command makes it outdated.
             // The reads stay on the list to be recognised.
-            const std::deque<std::uint64_t> readsAsked = recordReadsAsked_;
+            const std::deque<AskedRead> readsAsked = recordReadsAsked_;
             resetImageLocked();
             recordReadsAsked_ = readsAsked;
             configChangedAt_ = ++writesSent_;
         }
         sent = transport_->send(sessionPath_, proto::makePacket(command, seq_++, 0, arg));
-        if (sent && command == proto::CmdReadAllFlash)
+        if (sent && command == proto::CmdReadAllFlash) {
             noteRecordReadLocked();
+            if (readNumber)
+                *readNumber = lastReadNumber_;
+        }
     }
     imageCv_.notify_all();
     return sent;
@@ -755,15 +783,15 @@ void Library::acknowledge(const std::string &path, const proto::Packet &p)
 
 // Keeps the library's picture of the device image in step with what the
 // device reports about itself.
-std::optional<std::uint64_t> Library::observe(const std::string &path, const proto::Report &r)
+std::optional<Library::AskedRead> Library::observe(const std::string &path, const proto::Report &r)
 {
     const std::uint8_t kind = r.header[1];
     const std::uint8_t status = r.header[3];
     const std::uint8_t sub = r.header[4];
-    std::optional<std::uint64_t> writesBefore;
+    std::optional<AskedRead> answered;
     std::lock_guard<std::mutex> lk(sessionM_);
     if (path != sessionPath_)
-        return writesBefore;
+        return answered;
     auto patch = [this](int offset, const std::uint8_t *bytes, int n) {
         for (int i = 0; i < n; ++i) {
             const int o = offset + i;
@@ -777,7 +805,7 @@ std::optional<std::uint64_t> Library::observe(const std::string &path, const pro
         if (sub == DataFullDump && n == kDumpSize) {
             // Which read this record answers: the oldest one not answered.
             if (!recordReadsAsked_.empty()) {
-                writesBefore = recordReadsAsked_.front();
+                answered = recordReadsAsked_.front();
                 recordReadsAsked_.pop_front();
             }
             awaitingRead_ = false;
@@ -804,7 +832,7 @@ std::optional<std::uint64_t> Library::observe(const std::string &path, const pro
         moveInFlightLocked();
         awaitingRead_ = true;
     }
-    return writesBefore;
+    return answered;
 }
 
 // ---------------------------------------------------------------------------
@@ -815,7 +843,7 @@ void Library::onPacket(const std::string &path, const proto::Packet &packet)
     ++notTakenIn_;
     {
         std::lock_guard<std::mutex> lk(inM_);
-        inbound_.emplace_back(path, packet);
+        inbound_.push_back(Inbound{path, packet, false});
     }
     inCv_.notify_one();
 }
@@ -841,18 +869,29 @@ void Library::packetLoop()
         }
         if (quit_)
             return;
-        std::pair<std::string, proto::Packet> item = std::move(inbound_.front());
+        Inbound item = std::move(inbound_.front());
         inbound_.pop_front();
+        if (item.turn) {
+            lk.unlock();
+            {
+                std::lock_guard<std::mutex> slk(sessionM_);
+                ++onlineTurns_;
+            }
+            lk.lock();
+            continue;
+        }
         takingIn_ = true;
         lk.unlock();
         proto::Report report;
         bool whole = false;
-        std::optional<std::uint64_t> writesBefore;
-        if (item.second.kind() == proto::AnsWriteAck) {
-            acknowledge(item.first, item.second);
-        } else if (assemblers_[item.first].feed(item.second, &report)) {
+        std::optional<AskedRead> read;
+        std::uint64_t turns = 0;
+        if (item.packet.kind() == proto::AnsWriteAck) {
+            acknowledge(item.path, item.packet);
+        } else if (assemblers_[item.path].feed(item.packet, &report)) {
             if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
-                writesBefore = observe(item.first, report);
+                read = observe(item.path, report);
+                turns = onlineTurns();
                 whole = true;
             } else {
                 droppedReports_.fetch_add(1);
@@ -865,7 +904,7 @@ void Library::packetLoop()
         imageCv_.notify_all();
         lk.lock();
         if (whole) {
-            outbound_.push_back(Outbound{std::move(item.first), std::move(report), writesBefore});
+            outbound_.push_back(Outbound{std::move(item.path), std::move(report), read, turns});
             outCv_.notify_one();
         }
         takingIn_ = false;
@@ -884,21 +923,23 @@ void Library::reportLoop()
         outbound_.pop_front();
         delivering_ = true;
         lk.unlock();
-        deliver(item.path, item.report, item.writesBefore);
+        deliver(item);
         lk.lock();
         delivering_ = false;
     }
 }
 
-void Library::deliver(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> writesBefore)
+void Library::deliver(const Outbound &item)
 {
+    const proto::Report &report = item.report;
     UsbReportCallback callback = nullptr;
     {
         std::lock_guard<std::mutex> lk(sessionM_);
-        if (path != sessionPath_)
+        if (item.path != sessionPath_)
             return;
         callback = callback_;
-        handedRecordWritesBefore_ = writesBefore;
+        handedRecordRead_ = item.read;
+        handedRecordTurns_ = item.turns;
     }
     if (!callback)
         return;
@@ -911,23 +952,40 @@ void Library::deliver(const std::string &path, const proto::Report &report, std:
     std::memcpy(header, report.header.data(), kReportHeaderSize);
     callback(header, kReportHeaderSize, payload.data(), static_cast<int>(report.payload.size()));
     std::lock_guard<std::mutex> lk(sessionM_);
-    handedRecordWritesBefore_.reset();
+    handedRecordRead_.reset();
+    handedRecordTurns_ = 0;
 }
 
 bool Library::handedRecordOutdated(const std::uint8_t *image)
 {
     std::lock_guard<std::mutex> lk(sessionM_);
-    if (!image || !handedRecordWritesBefore_)
+    if (!image || !handedRecordRead_)
         return false;
-    if (configChangedAt_ > *handedRecordWritesBefore_)
+    const std::uint64_t writesBefore = handedRecordRead_->writesBefore;
+    if (configChangedAt_ > writesBefore)
         return true;
     for (int b = 0; b < proto::kImageBlocks; ++b) {
         const LastWrite &w = lastWrite_[static_cast<std::size_t>(b)];
-        if (w.valid && w.order > *handedRecordWritesBefore_
+        if (w.valid && w.order > writesBefore
             && std::memcmp(w.data.data(), image + b * proto::kImageBlockBytes, proto::kImageBlockBytes) != 0)
             return true;
     }
     return false;
+}
+
+void Library::handedRecordMark(std::uint64_t *readNumber, std::uint64_t *turns)
+{
+    std::lock_guard<std::mutex> lk(sessionM_);
+    if (readNumber)
+        *readNumber = handedRecordRead_ ? handedRecordRead_->number : 0;
+    if (turns)
+        *turns = handedRecordTurns_;
+}
+
+std::uint64_t Library::onlineTurns()
+{
+    std::lock_guard<std::mutex> lk(sessionM_);
+    return onlineTurns_;
 }
 
 // ---------------------------------------------------------------------------

@@ -71,7 +71,9 @@ public:
     // ----- session -----
     bool startSession(const std::string &path, UsbReportCallback callback);
     void exitSession();
-    bool sendToSession(std::uint8_t command, std::uint8_t arg);
+    // A whole record read asked for gets its number in *readNumber (0 when
+    // nothing went).
+    bool sendToSession(std::uint8_t command, std::uint8_t arg, std::uint64_t *readNumber = nullptr);
     bool update(const FlashDataMap &record);
     // Waits until the device has confirmed holding `record` (see
     // ProtocolDataConfirmed). Any thread but the packet thread.
@@ -79,6 +81,12 @@ public:
     // During the report callback for a whole record: whether `image` (that
     // record) lacks a write sent after it was asked for.
     bool handedRecordOutdated(const std::uint8_t *image);
+    // During the report callback for a whole record: the number of the read
+    // it answers (0 when none known) and the online turns as it came in.
+    void handedRecordMark(std::uint64_t *readNumber, std::uint64_t *turns);
+    // Times the session's device fell silent or answered again, as far as
+    // the packet thread has taken packets in.
+    std::uint64_t onlineTurns();
     // Sends as update() does and watches the writes that decide what the
     // device ends with (see ProtocolDataSend).
     bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
@@ -117,11 +125,16 @@ private:
 
     void packetLoop();
     void reportLoop();
-    void deliver(const std::string &path, const proto::Report &report, std::optional<std::uint64_t> writesBefore);
+    struct AskedRead
+    {
+        std::uint64_t number = 0;       // counted up from 1 over the library's life
+        std::uint64_t writesBefore = 0; // writesSent_ when it was asked
+    };
+    struct Outbound;
+    void deliver(const Outbound &item);
     // Keeps the picture of the device image in step with a report. For a
-    // whole record, returns how many writes had gone before the read it
-    // answers (when known).
-    std::optional<std::uint64_t> observe(const std::string &path, const proto::Report &report);
+    // whole record, returns the read it answers (when known).
+    std::optional<AskedRead> observe(const std::string &path, const proto::Report &report);
     void acknowledge(const std::string &path, const proto::Packet &packet);
     void resetImageLocked();
 
@@ -206,12 +219,17 @@ private:
         bool valid = false;
     };
     std::array<LastWrite, proto::kImageBlocks> lastWrite_{};
-    std::deque<std::uint64_t> recordReadsAsked_;
+    std::deque<AskedRead> recordReadsAsked_;
+    std::uint64_t lastReadNumber_ = 0;
+    // Online turns of the session's device taken in by the packet thread.
+    std::uint64_t onlineTurns_ = 0;
     // The write count at which the device was last told to take another
     // configuration (or to clear its own).
     std::uint64_t configChangedAt_ = 0;
-    // Of the whole record being handed to the callback now.
-    std::optional<std::uint64_t> handedRecordWritesBefore_;
+    // Of the whole record being handed to the callback now: the read it
+    // answers, and the online turns taken in before it.
+    std::optional<AskedRead> handedRecordRead_;
+    std::uint64_t handedRecordTurns_ = 0;
     void noteWriteLocked(int block, const InFlight &write);
     void noteRecordReadLocked();
     // Woken whenever the picture of the device image changes or a packet
@@ -254,7 +272,15 @@ private:
     // answer.
     std::mutex inM_;
     std::condition_variable inCv_;
-    std::deque<std::pair<std::string, proto::Packet>> inbound_;
+    // A turn is the session's device falling silent or answering again, put
+    // among the packets where it happened.
+    struct Inbound
+    {
+        std::string path;
+        proto::Packet packet;
+        bool turn = false;
+    };
+    std::deque<Inbound> inbound_;
     bool takingIn_ = false;
     bool quit_ = false;
     // Writes may be waiting for an answer: the packet thread looks for lost
@@ -270,7 +296,8 @@ private:
     {
         std::string path;
         proto::Report report;
-        std::optional<std::uint64_t> writesBefore; // a whole record's, see observe()
+        std::optional<AskedRead> read; // a whole record's, see observe()
+        std::uint64_t turns = 0;       // onlineTurns_ as it was taken in
     };
     std::deque<Outbound> outbound_;
     bool delivering_ = false;

@@ -768,6 +768,30 @@ private slots:
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
     }
 
+    // Reads asked while the mouse is silent are never answered, and stay on
+    // the library's list. A settings clear cut by the silence owes the
+    // battery option; once the mouse answers, the option goes back on, and
+    // the lost reads must not keep its confirmation back for good.
+    void batteryOptionGoesBackOnPastReadsLostInASilence()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(sim::batteryOptimize("mouse"));
+        QVERIFY(sim::cutAfter("mouse", 2, sim::Cut::Silent));
+        requestSettingsClear();
+        QTRY_VERIFY(!openDeviceAnswers());
+        QVERIFY(!sim::batteryOptimize("mouse"));
+        QVERIFY(writerwait::ended());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(UsbServer_ReadAllFlashData()); // lost: the mouse is silent
+        QVERIFY(ProtocolDataReadsPending() >= 3);
+
+        QVERIFY(sim::wake("mouse"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim::batteryOptimize("mouse"), 3 * delays::ms(delays::Delay::ReReadLimit) + 5000);
+        QVERIFY(writerwait::idle());
+    }
+
     // A macro delay longer than the device image stores is refused whole:
     // the setter says so and the record stays the last one sent.
     void recordTheDeviceCannotHoldIsNotReportedAsSent()

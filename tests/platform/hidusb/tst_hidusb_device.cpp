@@ -771,6 +771,50 @@ private slots:
         QCOMPARE(int(stored.motionSync), 1);
     }
 
+    // A dump handed over tells the read it answers and the online turns
+    // before it. A read lost to a silent mouse stays unanswered, so the
+    // dump after the mouse woke is given to it: never to a later read than
+    // its own. The turns tell that the silence came between.
+    void handedRecordTellsItsReadAndTheTurnsBefore()
+    {
+        const QByteArray path = pathBytes("receiver");
+        static std::mutex m;
+        static QVector<QPair<unsigned long long, unsigned long long>> marks;
+        marks.clear();
+        const auto take = [](const unsigned char *header, int, const unsigned char *, int length) {
+            if (header[1] != ReportData || length != kDumpSize)
+                return;
+            unsigned long long read = 0;
+            unsigned long long turns = 0;
+            ProtocolDataHandedRecord(&read, &turns);
+            std::lock_guard<std::mutex> lk(m);
+            marks.append({read, turns});
+        };
+        QVERIFY(UsbServerC_Start(path.constData(), path.constData(), take));
+        const unsigned long long turns = ProtocolDataOnlineTurns();
+        const unsigned long long first = ProtocolDataAskRecord();
+        QVERIFY(first != 0);
+        QTRY_COMPARE(marks.size(), 1);
+
+        QVERIFY(sim::sleep("mouse"));
+        const unsigned long long lost = ProtocolDataAskRecord();
+        QVERIFY(sim::waitIdle());
+        QVERIFY(sim::wake("mouse"));
+        const unsigned long long after = ProtocolDataAskRecord();
+        QCOMPARE(lost, first + 1);
+        QCOMPARE(after, first + 2);
+        QTRY_COMPARE(marks.size(), 2);
+        QVERIFY(sim::waitIdle());
+        QTRY_COMPARE(ProtocolDataOnlineTurns(), turns + 2);
+        std::lock_guard<std::mutex> lk(m);
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].first, first);
+        QCOMPARE(marks[0].second, turns);
+        QCOMPARE(marks[1].first, lost);
+        QCOMPARE(marks[1].second, turns + 2);
+        UsbServer_Exit();
+    }
+
     // Writes the device never answered (the receiver went silent, as when it
     // is pulled out while they travel) are not on the device: the next update
     // sends them again, also after the device's own record was read back.
