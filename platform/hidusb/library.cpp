@@ -286,9 +286,9 @@ void Library::onOnline(const std::unordered_map<std::string, bool> &table)
         online_ = table;
     }
     if (turned) {
-        // Told from the thread that hands the packets over, so the turn
-        // stands among them where it happened: what came in before it was
-        // answered before the silence, or during it.
+        // The transport tells it from the thread that hands the packets
+        // over: queued among them, the turn stands where it happened, after
+        // every answer the device gave before it.
         {
             std::lock_guard<std::mutex> lk(inM_);
             Inbound turn;
