@@ -87,14 +87,14 @@ QList<Note> load(const QString &cacheName)
     return read;
 }
 
-bool save(const QString &cacheName, const QList<Note> &notes, bool synced)
+bool save(const QString &cacheName, const QList<Note> &notes)
 {
     if (cacheName.isEmpty())
         return false;
-    return saveFile(notePath(cacheName), notes, synced);
+    return saveFile(notePath(cacheName), notes);
 }
 
-bool saveFile(const QString &path, const QList<Note> &notes, bool synced)
+bool saveFile(const QString &path, const QList<Note> &notes)
 {
     QList<Note> kept;
     for (const Note &note : notes)
@@ -119,7 +119,7 @@ bool saveFile(const QString &path, const QList<Note> &notes, bool synced)
             << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
     out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));
-    return synced ? atomicfile::write(path, bytes) : atomicfile::writeUnsynced(path, bytes);
+    return atomicfile::writeUnsynced(path, bytes);
 }
 
 void removeAllForTests()

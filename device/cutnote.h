@@ -43,13 +43,13 @@ QString notePath(const QString &cacheName);
 // dropped: the pages then show what the mouse holds).
 QList<Note> load(const QString &cacheName);
 
-// Replaces the notes, atomically; no notes removes the file. Unsynced, the
-// file is whole once this returns (a crash or a close of the program keeps
-// it) but may reach the disk later: atomicfile::syncToDisk(notePath()).
-bool save(const QString &cacheName, const QList<Note> &notes, bool synced = true);
+// Replaces the notes, atomically; no notes removes the file. The file is
+// whole once this returns (a crash or a close of the program keeps it) but
+// reaches the disk only with atomicfile::syncToDisk(notePath()).
+bool save(const QString &cacheName, const QList<Note> &notes);
 // As save(), to the note file at `path` (notePath()): for a thread that may
 // not look up the user's folders itself.
-bool saveFile(const QString &path, const QList<Note> &notes, bool synced);
+bool saveFile(const QString &path, const QList<Note> &notes);
 
 // Removes the notes of every device (tests).
 void removeAllForTests();

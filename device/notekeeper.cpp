@@ -114,7 +114,7 @@ void NoteKeeper::loop()
                 }
                 if (hook)
                     hook();
-                if (!cutnote::saveFile(entry.first, entry.second.first, false))
+                if (!cutnote::saveFile(entry.first, entry.second.first))
                     qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
                 unsynced.insert(entry.first);
                 last = std::max(last, entry.second.second);

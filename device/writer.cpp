@@ -500,13 +500,9 @@ void Writer::pump()
             // answers what is asked after it woke. Counted before the
             // command goes, a turn while it is on its way is never missed.
             const quint64 turns = ProtocolDataOnlineTurns();
-            const quint64 read = UsbServer_SetBatteryOptimizeEnable(1) ? ProtocolDataAskRecord() : 0;
-            const bool sent = read != 0;
-            if (sent) {
-                m_battery.sent = true;
-                m_battery.read = read;
-                m_battery.turns = turns;
-            }
+            m_battery.read = UsbServer_SetBatteryOptimizeEnable(1) ? ProtocolDataAskRecord() : 0;
+            m_battery.turns = turns;
+            const bool sent = m_battery.read != 0;
             // The read behind it may be lost with the command (the mouse
             // silent for a moment, nothing else on the link to tell of it),
             // or the command could not go at all: without its answer in the
@@ -808,17 +804,17 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
-    if (!m_battery.sent || readNumber == 0) {
+    if (m_battery.read == 0 || readNumber == 0) {
         // Nothing to confirm, or a record that answers no read known.
     } else if (onlineTurns != m_battery.turns || readNumber > m_battery.read) {
         // The mouse fell silent or woke since the option went, or the read
         // behind it was passed over (the link started again, its list of
         // reads cut short): the option may have been lost. It is still
         // owed, and goes again below.
-        m_battery.sent = false;
+        m_battery.read = 0;
     } else if (readNumber == m_battery.read) {
         // The answer to the read behind it: the mouse took it.
-        m_battery.sent = false;
+        m_battery.read = 0;
         m_battery.watched = false;
         QList<cutnote::Note> notes = m_notes->notes(cacheName());
         for (cutnote::Note &note : notes)
@@ -836,7 +832,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
     if (attempt != m_battery.attempt || m_quitting)
         return;
     m_battery.watched = false;
-    m_battery.sent = false;
+    m_battery.read = 0;
     bool owed = false;
     for (const cutnote::Note &note : m_notes->notes(cacheName()))
         owed = owed || note.batteryOwed;
@@ -1174,7 +1170,7 @@ void Writer::finishNoted()
         if (note.batteryOwed)
             kept.append(cutnote::Note::batteryOwedOnly());
     }
-    if (battery && !m_battery.sent) {
+    if (battery && m_battery.read == 0) {
         Change on;
         on.kind = Kind::BatteryOn;
         Job job;

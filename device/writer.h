@@ -235,8 +235,9 @@ private:
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {
-        bool sent = false;       // it went; the answer to the read behind it confirms it
-        quint64 read = 0;        // the library's number of that read
+        // The library's number of the read sent behind it, whose answer
+        // confirms it (0: none on its way).
+        quint64 read = 0;
         quint64 turns = 0;       // the library's online turns before it went
         quint64 attempt = 0;     // the last one sent, watched for its read
         bool watched = false;    // until its read came or its time ran out

@@ -891,7 +891,7 @@ void Library::packetLoop()
         } else if (assemblers_[item.path].feed(item.packet, &report)) {
             if (proto::knownReport(report.header[1], report.header[4], report.payload.size())) {
                 read = observe(item.path, report);
-                turns = onlineTurns();
+                turns = onlineTurns_; // only this thread changes it
                 whole = true;
             } else {
                 droppedReports_.fetch_add(1);
