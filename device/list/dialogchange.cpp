@@ -187,8 +187,10 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog
     // Long prompts wrap inside the page instead of running to its edges.
     ui->label_2->setContentsMargins(60, 0, 60, 0);
     ui->label_3->setContentsMargins(60, 0, 60, 0);
-    ui->label_2->show();
-    ui->label_3->show();
+    // Neither the request for a device nor the hint to click one is shown
+    // before the list is built: the first frames come before it, and a
+    // device attached all along would be asked for.
+    ui->label_3->hide();
     ui->RightButton->hide();
     ui->LeftButton->hide();
 
@@ -205,6 +207,7 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog
     SlotAllLanguage(languageIndex);
 
     ui->FindVer->hide();
+    placePromptBeforeList();
 
     watchDevices(DeviceWatch::List);
 }
@@ -229,6 +232,16 @@ void DialogChange::updateRepairPrompt()
         ui->Repair->show();
         ui->label_2->setText(repairText);
     }
+    placePromptBeforeList();
+}
+
+void DialogChange::placePromptBeforeList()
+{
+    if (m_listBuilt)
+        return;
+    // A damaged installation and an interrupted upgrade are known without
+    // the list; only the request to connect a device waits for it.
+    ui->label_2->setVisible(ConfigIni::instance()->damaged() || !ui->Repair->isHidden());
 }
 
 void DialogChange::buildDeviceButtons()
@@ -261,6 +274,7 @@ void DialogChange::buildDeviceButtons()
         else
             page->deleteLater();
     }
+    m_listBuilt = true;
 
     if (listedDevices.isEmpty()) {
         ui->label_2->show();
@@ -438,6 +452,7 @@ void DialogChange::SlotUpDateButton(bool IsHide)
     const bool shown = !IsHide && !ConfigIni::instance()->damaged();
     ui->Repair->setVisible(shown);
     ui->label_2->setText(shown ? repairText : promptText);
+    placePromptBeforeList();
 }
 
 void DialogChange::on_comboBox_activated(int index)

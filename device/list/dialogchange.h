@@ -93,9 +93,13 @@ private:
     void createDeviceWidgets(QWidget *page, int n, int devicesOnView, int slot);
     void openPairing(const DeviceAllInfo &entry);
     void openDevice(const DeviceAllInfo &entry);
+    void placePromptBeforeList();
 
     std::unique_ptr<Ui::DialogChange> ui;
     ListPageDialogs *m_dialogs = nullptr;
+    // Until the first list is built the page does not know whether a device
+    // is attached.
+    bool m_listBuilt = false;
 };
 
 // Application directory + "/Picture/DialogChange/".

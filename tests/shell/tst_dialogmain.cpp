@@ -139,6 +139,80 @@ private slots:
         QVERIFY(hidusb::sim::waitIdle());
     }
 
+    void noDevicePromptBeforeTheList_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("nothing attached") << false;
+        QTest::newRow("a receiver with its mouse") << true;
+    }
+
+    // The first frames come before the device list is built: they ask for
+    // no device and give no hint to click one. Once the list is built the
+    // page asks for a device only when it lists none.
+    void noDevicePromptBeforeTheList()
+    {
+        QFETCH(bool, attached);
+        if (attached)
+            LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        else
+            LOAD_DEVICES(QJsonArray());
+        DialogMain window;
+        QVERIFY(hidusb::sim::waitIdle());
+        auto *list = window.findChild<DialogChange *>();
+        QVERIFY(list);
+        auto *prompt = list->findChild<QLabel *>(QStringLiteral("label_2"));
+        auto *hint = list->findChild<QLabel *>(QStringLiteral("label_3"));
+        QVERIFY(prompt && hint);
+        struct Watch : QObject
+        {
+            QWidget *page = nullptr;
+            QWidget *prompt = nullptr;
+            QWidget *hint = nullptr;
+            bool painted = false;
+            bool promptAtFirstPaint = false;
+            bool hintAtFirstPaint = false;
+            int promptPaints = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() != QEvent::Paint)
+                    return false;
+                if (watched == prompt)
+                    ++promptPaints;
+                if (watched == page && !painted) {
+                    painted = true;
+                    promptAtFirstPaint = prompt->isVisible();
+                    hintAtFirstPaint = hint->isVisible();
+                }
+                return false;
+            }
+        } watch;
+        watch.page = list;
+        watch.prompt = prompt;
+        watch.hint = hint;
+        list->installEventFilter(&watch);
+        prompt->installEventFilter(&watch);
+        window.show();
+        QTRY_VERIFY(watch.painted);
+        QVERIFY(!watch.promptAtFirstPaint);
+        QVERIFY(!watch.hintAtFirstPaint);
+        if (attached) {
+            QTRY_VERIFY(list->findChild<QToolButton *>(QStringLiteral("btn0")));
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            QVERIFY(hint->isVisible());
+            QVERIFY(!prompt->isVisible());
+            QCOMPARE(watch.promptPaints, 0);
+        } else {
+            QTRY_VERIFY(prompt->isVisible());
+            QCOMPARE(prompt->text(),
+                     catalogueText(QStringLiteral("home"), QStringLiteral("PleaseEnter"), languageIndex));
+            QVERIFY(!hint->isVisible());
+            QVERIFY(listedDevices.isEmpty());
+        }
+        StopUsbChanged();
+        QVERIFY(hidusb::sim::waitIdle());
+    }
+
     // A window that moves on to the device page before its first frame does
     // not hold the list's changes any longer.
     void pageChangeBeforeTheFirstFrameEndsTheHold()
