@@ -23,6 +23,8 @@ constexpr int kDpiStages = int(sizeof(FlashDataMap::dpiStages) / sizeof(DpiStage
 // one per user action.
 void offlineRule()
 {
+    // Shown silent at once, also when no notice tells of it.
+    emit WriteNotices::instance()->mouseSilent();
     Writer *writer = Writer::instance();
     const quint64 action = writer->currentAction();
     if (action && !writer->tellSilenceOnce(action))

@@ -148,8 +148,9 @@ public:
 signals:
     // A change cut off earlier was finished once the mouse answered again.
     void cutChangeFinished();
-    // A change failed because the mouse does not answer: the window shows it
-    // silent (also when the action tells of the failure itself).
+    // The link found the mouse silent (when it was opened, at a change it
+    // refused or one that failed): the window shows it silent, also when the
+    // action tells of the failure itself or no notice tells of it.
     void mouseSilent();
 };
 

@@ -7,6 +7,7 @@
 #include "device/devicestate.h"
 #include "device/pagelink.h"
 #include "device/reportdecoder.h"
+#include "device/setters.h"
 #include "device/writer.h"
 #include "platform/hidusb/hidusb.h"
 
@@ -124,6 +125,7 @@ void Worker::SlotCheckOnline()
             lastAttachOnline = false;
             if (!online) {
                 Writer::instance()->mouseSilent();
+                emit WriteNotices::instance()->mouseSilent();
                 adaptCheckInterval();
                 return;
             }
@@ -205,6 +207,7 @@ void Worker::run()
                 if (currentFlashDataIsLastConfirmed())
                     saveDeviceCache(cacheNameForId(currentDevice.get().id), currentFlashData);
                 Writer::instance()->mouseSilent();
+                emit WriteNotices::instance()->mouseSilent();
             });
             // Its return is told by the library (onlineChanged); the check
             // keeps its own pace meanwhile.

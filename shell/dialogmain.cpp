@@ -278,6 +278,9 @@ void DialogMain::SlotMouseOffLine(int index)
         return;
     }
     offlineNoticeKind = index;
+    // The header says so while the notice is open, not only once it closed.
+    if (devicePage)
+        devicePage->showMouseSilent();
     MouseOffLine notice(nullptr);
     look::centreOn(&notice, this, 0, -20);
     markOffline();

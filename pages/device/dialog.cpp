@@ -76,11 +76,16 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     connect(hub, &PostMsg::SigSecondPageChange, this, &Dialog::SlotSecondDialog);
     connect(hub, &PostMsg::SigIsUsb, this, &Dialog::SlotIsUsb);
     // The connection icon claims a connected mouse: hidden while the mouse
-    // is silent, back as soon as it answers.
-    connect(hub, &PostMsg::SigMouseOffLineo, this, [this] { ui->label_4->hide(); });
-    // A change that found the mouse silent shows it silent, also when the
-    // action told of it with a notice of its own (an import).
-    connect(WriteNotices::instance(), &WriteNotices::mouseSilent, this, [this] { ui->label_4->hide(); });
+    // is silent, back as soon as it answers. The window hides it before its
+    // offline notice opens; this connection runs once the notice has closed,
+    // when the mouse may answer again.
+    connect(hub, &PostMsg::SigMouseOffLineo, this, [this] {
+        if (!openDeviceAnswers())
+            showMouseSilent();
+    });
+    // Whenever the link finds the mouse silent (it was so when opened, a
+    // change was refused or failed), also when no notice tells of it.
+    connect(WriteNotices::instance(), &WriteNotices::mouseSilent, this, &Dialog::showMouseSilent);
     connect(hub, &PostMsg::SigCloseOffOnline, this, [this] { ui->label_4->show(); });
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);
@@ -228,6 +233,11 @@ void Dialog::on_stackedWidgetDialog_currentChanged(int index)
     ui->pageBackground->setVisible(index != 0);
     if (index != 0)
         ui->UpArrow->show();
+}
+
+void Dialog::showMouseSilent()
+{
+    ui->label_4->hide();
 }
 
 void Dialog::SlotIsUsb(bool Usb, bool)

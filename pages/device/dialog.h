@@ -30,6 +30,8 @@ public:
 
     // The page's wait notice, shown after every device pass.
     UpDataParam *waitNotice() const { return updateNotice; }
+    // The header shows the mouse silent until it answers again.
+    void showMouseSilent();
 
 public slots:
     // Receivers of the hub.

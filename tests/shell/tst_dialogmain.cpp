@@ -8,12 +8,14 @@
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
+#include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
 #include "device/setters.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
+#include "pages/settings/updataparam.h"
 #include "pages/settings/updaterepair.h"
 #include "platform/hidusb/simcontrol.h"
 #include "platform/registry.h"
@@ -63,6 +65,21 @@ bool tellCutFinished()
     });
     emit WriteNotices::instance()->cutChangeFinished();
     return !held;
+}
+
+// Back to the list with the link quiet and the device forgotten: nothing of
+// a device opened by one test reaches the next one.
+void leaveTheDevice()
+{
+    emit PostMsg::instance()->SigChangeMainDialog(0);
+    StopUsbChanged();
+    // The link may be waiting for the page to take a report.
+    QTRY_VERIFY(hidusb::sim::waitIdle(5));
+    // A list change handed over meanwhile runs while the window still stands.
+    QCoreApplication::sendPostedEvents();
+    offlinePending = false;
+    restartPending = false;
+    currentDevice = DeviceAllInfo();
 }
 
 } // namespace
@@ -618,6 +635,90 @@ private slots:
         QVERIFY(cutFinishedNotices().isEmpty());
         QVERIFY(tellCutFinished());
         QCOMPARE(cutFinishedNotices().size(), 1);
+    }
+
+    void headerShowsAMouseSilentFromTheStart_data()
+    {
+        QTest::addColumn<QJsonObject>("mouse");
+        QTest::newRow("asleep") << QJsonObject{{"online", false}};
+        QTest::newRow("answers nothing") << QJsonObject{{"answerNothing", true}};
+    }
+
+    // A mouse silent from the moment it is opened is shown silent at once,
+    // not only after a change to it failed.
+    void headerShowsAMouseSilentFromTheStart()
+    {
+        QFETCH(QJsonObject, mouse);
+        // No newer firmware to offer: the update prompt stays away.
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29, true, {}, mouse));
+        DialogMain window;
+        window.show();
+        QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        QCOMPARE(window.currentPage(), 1);
+        auto *icon = page->findChild<QLabel *>(QStringLiteral("label_4"));
+        QVERIFY(icon);
+        // The link's first look at the mouse finds it silent.
+        QTRY_VERIFY(offlinePending && !currentDevice.get().online);
+        QTRY_VERIFY(!icon->isVisibleTo(page));
+        QVERIFY(!page->waitNotice()->isVisible());
+        leaveTheDevice();
+    }
+
+    void headerShowsTheMouseSilentWhileTheOfflineNoticeIsOpen_data()
+    {
+        QTest::addColumn<bool>("bySetter");
+        QTest::newRow("a change the setter refuses") << true;
+        QTest::newRow("a page telling of it") << false;
+    }
+
+    // An answering mouse falls silent; the notice that tells of it opens
+    // with the header already showing it silent, and the header shows it
+    // connected again once it answers.
+    void headerShowsTheMouseSilentWhileTheOfflineNoticeIsOpen()
+    {
+        QFETCH(bool, bySetter);
+        // No newer firmware to offer: the update prompt stays away.
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        DialogMain window;
+        window.show();
+        QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        auto *icon = page->findChild<QLabel *>(QStringLiteral("label_4"));
+        QVERIFY(icon);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+        QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("label_2"))->text() != QLatin1String("100%"));
+        QVERIFY(icon->isVisibleTo(page));
+
+        QVERIFY(hidusb::sim::setAnswerNothing(QStringLiteral("rx-mouse"), true));
+        QTRY_VERIFY(!openDeviceAnswers());
+        ModalHandler modals;
+        bool iconWhileOpen = true;
+        modals.queue([&](QDialog *notice) {
+            iconWhileOpen = icon->isVisibleTo(page);
+            notice->reject();
+        });
+        if (bySetter)
+            QVERIFY(!setReportRate(1));
+        else
+            emit PostMsg::instance()->SigMouseOffLineo(0);
+        QVERIFY2(modals.seen == QStringList{QStringLiteral("MouseOffLine")}, qPrintable(modals.seen.join(',')));
+        QVERIFY(!iconWhileOpen);
+        QVERIFY(!icon->isVisibleTo(page));
+
+        QVERIFY(hidusb::sim::setAnswerNothing(QStringLiteral("rx-mouse"), false));
+        QTRY_VERIFY_WITH_TIMEOUT(icon->isVisibleTo(page), 15000);
+        leaveTheDevice();
     }
 
     void cutFinishedNoticeTexts_data()
