@@ -18,6 +18,7 @@
 #include "ui_dialogmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -28,6 +29,59 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
+
+namespace {
+
+// Keeps a notice that holds no caller where a click reaches it. Every modal
+// dialog on screen blocks the input of each window that does not belong to
+// it, even one lying on top of it; so the notice is made to belong to the
+// topmost modal dialog, else to the main window, each time a modal dialog
+// opens or closes, and stays above the one it belongs to.
+class AboveModalDialogs : public QObject
+{
+public:
+    AboveModalDialogs(QWidget *notice, QWidget *home) : QObject(notice), m_notice(notice), m_home(home)
+    {
+        qApp->installEventFilter(this);
+        place();
+    }
+
+    ~AboveModalDialogs() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched != m_notice && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            // The list of modal dialogs changes once the event is through.
+            if (widget->isWindow() && widget->isModal())
+                QMetaObject::invokeMethod(this, &AboveModalDialogs::place, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        QWidget *owner = QApplication::activeModalWidget();
+        if (!owner || owner == m_notice)
+            owner = m_home;
+        if (!owner || !owner->isVisible() || !owner->windowHandle())
+            return;
+        m_notice->winId();
+        if (m_notice->windowHandle()->transientParent() == owner->windowHandle())
+            return;
+        m_notice->windowHandle()->setTransientParent(owner->windowHandle());
+        if (m_notice->isVisible())
+            m_notice->raise();
+    }
+
+    QWidget *m_notice;
+    QPointer<QWidget> m_home;
+};
+
+} // namespace
 
 DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain)
 {
@@ -302,12 +356,11 @@ void DialogMain::showCutChangeFinished()
     auto *notice = new CutFinished(nullptr);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     look::centreOn(notice, this, 0, -20);
-    // Kept above the window (without a parent, so it takes the same
-    // unscaled fonts as every other notice).
-    if (isVisible() && windowHandle()) {
-        notice->winId();
-        notice->windowHandle()->setTransientParent(windowHandle());
-    }
+    // Kept above the window, or above a modal dialog open over it, and
+    // taking clicks whatever else is open (without a parent, so it takes the
+    // same unscaled fonts as every other notice). The device's wait notice,
+    // modal, may open in the very moment the finish is told.
+    new AboveModalDialogs(notice, this);
     cutFinishedNotice = notice;
     notice->show();
     notice->raise();

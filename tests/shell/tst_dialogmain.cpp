@@ -637,6 +637,52 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
+    void cutFinishedNoticeTakesAClickOverAModalDialog_data()
+    {
+        QTest::addColumn<bool>("dialogFirst");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("dialog open when the notice comes, OK") << true << "NewHong";
+        QTest::newRow("dialog open when the notice comes, x") << true << "CloseButton";
+        QTest::newRow("dialog opened after the notice, OK") << false << "NewHong";
+        QTest::newRow("dialog opened after the notice, x") << false << "CloseButton";
+    }
+
+    // Whatever modal dialog is open besides it (the device's wait notice
+    // opens in the very moment a finish is told), the notice takes the
+    // user's click at once and leaves the dialog as it is.
+    void cutFinishedNoticeTakesAClickOverAModalDialog()
+    {
+        QFETCH(bool, dialogFirst);
+        QFETCH(QString, button);
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QDialog prompt;
+        prompt.setWindowModality(Qt::ApplicationModal);
+        if (dialogFirst) {
+            prompt.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        }
+        QVERIFY2(tellCutFinished(), "the caller waited for the notice to close");
+        QCOMPARE(cutFinishedNotices().size(), 1);
+        QPointer<QWidget> notice = cutFinishedNotices().first();
+        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        if (!dialogFirst) {
+            prompt.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        }
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(&prompt));
+
+        // Clicked as the user does, through the window system, which drops
+        // the input of a window a modal dialog blocks.
+        auto *target = notice->findChild<QToolButton *>(button);
+        QVERIFY(target);
+        const QPoint at = target->mapTo(notice->window(), target->rect().center());
+        QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(notice.isNull());
+        QVERIFY(prompt.isVisible());
+    }
+
     void headerShowsAMouseSilentFromTheStart_data()
     {
         QTest::addColumn<QJsonObject>("mouse");
