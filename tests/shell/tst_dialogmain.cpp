@@ -73,8 +73,6 @@ void leaveTheDevice()
 {
     emit PostMsg::instance()->SigChangeMainDialog(0);
     StopUsbChanged();
-    // The link may be waiting for the page to take a report.
-    QTRY_VERIFY(hidusb::sim::waitIdle(5));
     // A list change handed over meanwhile runs while the window still stands.
     QCoreApplication::sendPostedEvents();
     offlinePending = false;
