@@ -223,6 +223,16 @@ void loseNextFinishedReport()
     Library::instance().loseNextFinishedReport();
 }
 
+void holdResends(bool hold)
+{
+    Library::instance().holdResends(hold);
+}
+
+bool waitResendHeld(int timeoutMs)
+{
+    return Library::instance().waitResendHeld(timeoutMs);
+}
+
 void setFlashDuration(int milliseconds)
 {
     simulator().setFlashDuration(milliseconds);

@@ -111,6 +111,11 @@ bool setAnswerNothing(const QString &id, bool silent); // no answer at all
 bool failFlashAt(const QString &id, int percent);      // -1: flashing succeeds
 // The next flash's finished report is lost on its way to the program.
 void loseNextFinishedReport();
+// While held, the library stops before it looks for record writes no
+// answer came for (and sends them again), and takes no packet in;
+// waitResendHeld() waits until it has stopped there.
+void holdResends(bool hold);
+bool waitResendHeld(int timeoutMs = 5000);
 // Time a whole flash takes (all devices), in milliseconds.
 void setFlashDuration(int milliseconds);
 // Forgets a device's stored flash: factory settings, first slot, out of
