@@ -396,7 +396,9 @@ private slots:
             // looked for as silent) the last record it confirmed.
             QVERIFY2(page.label() == beforeLabel || page.label() == page.labelFor(plan, held, beforeLabel),
                      where.constData());
-            QVERIFY2(offline.count() >= 1, where.constData());
+            // The notice comes through the event loop: waited for as it
+            // comes, not looked for at one moment.
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), where.constData());
 
             // The mouse read again: the change is finished, whether the cut
             // left the button parked or still on its old binding (the user's
@@ -491,6 +493,7 @@ private slots:
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
             QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
             emit PostMsg::instance()->SigDeleteMacroButton(beforeLabel);
+            const quint64 deletion = lastChangeId();
 
             const FlashDataMap flash = mouseFlash();
             const ButtonFunction held = flash.buttonFunctions[button];
@@ -499,13 +502,15 @@ private slots:
             const bool isDefault =
                 held.type == 5 && std::memcmp(&flash.keyCombos[button], &defaultKeys, sizeof defaultKeys) == 0;
             QVERIFY2(parked || old || isDefault, where.constData());
-            if (offline.isEmpty()) {
+            if (writerwait::held(deletion)) {
                 QVERIFY2(isDefault, where.constData());
+                QCOMPARE(offline.count(), 0);
                 settleLink();
                 QCOMPARE(label(*page), defaultLabel);
                 devicePageActive = 0;
                 continue;
             }
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), where.constData());
             QCOMPARE(offline.count(), 1);
             QCOMPARE(label(*page), beforeLabel);
 
