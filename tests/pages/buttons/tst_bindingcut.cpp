@@ -15,7 +15,9 @@
 
 #include "app/macrostore.h"
 #include "device/linkcontrols.h"
+#include "device/writer.h"
 #include "pages/macro/macro.h"
+#include "platform/hidusb/hidusb.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -336,6 +338,51 @@ private slots:
         QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
         QVERIFY(plan.heldBy(currentFlashData) == plan.after);
         QCOMPARE(page.label(), page.labelFor(plan, plan.after, QString()));
+    }
+
+    // The mouse's record taken over (as a dump's answer is) while a binding's
+    // step is on the link: the binding is on its way, not cut. It ends as it
+    // would have, and nobody is told that a cut change was finished.
+    void recordTakenDuringAStepIsNoCut_data()
+    {
+        QTest::addColumn<Binding>("binding");
+        QTest::newRow("key combination") << Binding::KeyCombination;
+        QTest::newRow("re-key") << Binding::ReKey;
+    }
+    void recordTakenDuringAStepIsNoCut()
+    {
+        QFETCH(Binding, binding);
+        const Plan plan = planFor(binding);
+        Page page(plan);
+        // The mouse's reports reach the program, and the slot it holds is
+        // known, as on the device page.
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        // The first step's answer is held back from the program: the
+        // binding stays on its way while its record is taken over.
+        sim::setRoundTrip(20);
+        sim::holdResends(true);
+        QVERIFY(page.page->assignKeyCombination(kButton, plan.afterLabel));
+        const bool held = waitUntil([] { return sim::waitResendHeld(0); }, 60000);
+        FlashDataMap onMouse;
+        QVERIFY(sim::flashRecord(kMouse, &onMouse));
+        const quint64 change = lastChangeId();
+        const bool onItsWay = changeOutcome(change) < 0;
+        if (held && onItsWay)
+            Writer::instance()->recordRead(onMouse, 0, ProtocolDataOnlineTurns());
+        sim::holdResends(false);
+        QVERIFY(held && onItsWay);
+        QVERIFY(writerwait::held(change));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
+        QCOMPARE(page.label(), plan.afterLabel);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(finished.count(), 0);
     }
 
     void bindingCutAfterEveryPacket_data()
