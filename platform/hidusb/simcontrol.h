@@ -176,8 +176,9 @@ void clearJournal();
 void setJournalEnabled(bool enabled);
 
 // Waits until every queued request has been answered and every report
-// handed to its callback has returned, or the timeout passes. Only for tests
-// that run no GUI-blocking callback.
+// handed to its callback has returned, or the timeout passes (looking
+// twice at least, however short it is). Only for tests that run no
+// GUI-blocking callback.
 bool waitIdle(int timeoutMs = 5000);
 
 } // namespace sim
