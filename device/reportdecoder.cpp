@@ -21,11 +21,23 @@
 
 namespace {
 
-// Settings-reset state: set by the settings-cleared report, consumed by the
-// next full dump. Only the report thread uses them; atomics keep tests that
-// reset them from another thread clean.
-std::atomic<bool> keyResetPending{false};
-std::atomic<bool> skipReceiverReads{false};
+// Settings-reset state: each settings-cleared report asks for one more key
+// reset, which the first dump decoded after it takes (and skips the
+// receiver's reads). A dump whose decode began before the report came in
+// takes none and leaves the one asked for to the next: the reset never
+// depends on which of the reads on their way is answered first. Counted,
+// not flagged, so that a dump ending meanwhile cannot drop a reset asked
+// while it was decoded.
+std::atomic<quint64> keyResetsAsked{0};
+std::atomic<quint64> keyResetsTaken{0};
+
+// The resets asked up to `asked` are taken.
+void takeKeyResets(quint64 asked)
+{
+    quint64 taken = keyResetsTaken.load();
+    while (taken < asked && !keyResetsTaken.compare_exchange_weak(taken, asked)) {
+    }
+}
 
 // --- the at-most-once-per-interval re-read gate ---------------------------
 std::mutex reReadMutex;
@@ -166,6 +178,9 @@ void decodeFullDump(const unsigned char *payload)
 
     const DeviceAllInfo device = currentDevice.get(); // the attached device, as known now
     loadedCacheName = cacheNameForId(device.id);
+    // Looked at once, before anything of this dump is asked or taken.
+    const quint64 resetsAsked = keyResetsAsked.load();
+    const bool clearKeys = resetsAsked != keyResetsTaken.load();
 
     // Follow-up reads.
     UsbServer_ReadDPILed();
@@ -177,7 +192,7 @@ void decodeFullDump(const unsigned char *payload)
     emit PostMsg::instance()->SigIsUsb(device.wired, true);
 
     // Receiver reads, except right after a settings reset.
-    if (!skipReceiverReads) {
+    if (!clearKeys) {
         const QByteArray path = device.path.toLocal8Bit();
         if (!device.wired) {
             DongleRGB rgb;
@@ -202,7 +217,6 @@ void decodeFullDump(const unsigned char *payload)
     // keeps nothing. They go as a change of the writer's, on top of what
     // the mouse holds.
     FlashDataMap cleared = parsed;
-    const bool clearKeys = keyResetPending;
     if (clearKeys) {
         QVector<int> keptKeyButtons;
         const QString group = driveGroup(device);
@@ -259,8 +273,7 @@ void decodeFullDump(const unsigned char *payload)
         // reset asked of this one.
         UsbServer_ReadAllFlashData();
     } else {
-        keyResetPending = false;
-        skipReceiverReads = false;
+        takeKeyResets(resetsAsked);
     }
     if (!taken)
         return;
@@ -295,6 +308,10 @@ void decodeData(int subKind, const unsigned char *payload, int length)
 
 void decodeSettingsCleared()
 {
+    // Asked before anything goes: every read the writer sends from here on
+    // (the battery option's among them) is answered with the cleared record,
+    // and whichever of them is decoded first owes the key reset.
+    ++keyResetsAsked;
     PostMsg *hub = PostMsg::instance();
     const DeviceAllInfo device = currentDevice.get();
     const QByteArray path = device.path.toLocal8Bit();
@@ -335,9 +352,6 @@ void decodeSettingsCleared()
         emit hub->SigLongRangeMode(on != 0);
     }
 
-    // The flags go up before the request: the dump it brings must see them.
-    keyResetPending = true;
-    skipReceiverReads = true;
     // The pages count as refilled only once the dump after the clear has
     // reached them: an earlier dump's marks must not end the restore's wait.
     buttonPageRefreshed = false;
@@ -404,8 +418,7 @@ void setReReadClock(qint64 (*clock)())
 
 void resetReportDecoderForTests()
 {
-    keyResetPending = false;
-    skipReceiverReads = false;
+    keyResetsTaken = keyResetsAsked.load();
     restartReReadTimer();
 }
 

@@ -1132,6 +1132,27 @@ void Writer::finishNoted()
     QList<cutnote::Note> notes = m_notes->notes(cacheName());
     if (notes.isEmpty())
         return;
+    // A change still in the queue was noted before its first packet: it is
+    // on its way, not cut. What it sets stays noted as it is, neither
+    // finished (a record read between its steps shows it half done) nor
+    // dropped.
+    QByteArray owned(kFlashDataSize, '\0');
+    for (const Job &job : m_queue) {
+        if (!job.noted || !stepped(job))
+            continue;
+        const QByteArray &mask = job.change.edit.mask();
+        for (int i = 0; i < kFlashDataSize; ++i)
+            if (mask.at(i))
+                owned[i] = 1;
+        for (int b = 0; b < kButtons; ++b) {
+            if (!buttonTouched(mask, b))
+                continue;
+            std::size_t ranges[3][2];
+            buttonRanges(b, ranges);
+            for (auto &range : ranges)
+                std::memset(owned.data() + range[0], 1, range[1]);
+        }
+    }
     bool battery = false;
     RecordEdit edit;
     QList<cutnote::Note> kept;
@@ -1146,8 +1167,17 @@ void Writer::finishNoted()
             kept.append(note);
             continue;
         }
+        cutnote::Note onItsWay = note;
+        onItsWay.batteryOwed = false;
+        bool owes = false;
+        for (int i = 0; i < kFlashDataSize; ++i) {
+            onItsWay.mask[i] = note.mask.at(i) && owned.at(i) ? 1 : 0;
+            owes = owes || onItsWay.mask.at(i);
+        }
+        if (owes)
+            kept.append(onItsWay);
         for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(note.mask, b))
+            if (!buttonTouched(note.mask, b) || buttonTouched(owned, b))
                 continue;
             const ButtonFunction &now = m_confirmed.buttonFunctions[b];
             const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
@@ -1161,7 +1191,7 @@ void Writer::finishNoted()
                 edit.set(range[0], recordBytes(note.target) + range[0], range[1]);
         }
         for (int i = 0; i < kFlashDataSize; ++i) {
-            if (!note.mask.at(i) || inButton(std::size_t(i)))
+            if (!note.mask.at(i) || owned.at(i) || inButton(std::size_t(i)))
                 continue;
             if (recordBytes(m_confirmed)[i] == recordBytes(note.before)[i]
                 && recordBytes(m_confirmed)[i] != recordBytes(note.target)[i])

@@ -95,6 +95,7 @@ void Library::shutdown()
 
 void Library::stop()
 {
+    holdResends(false);
     {
         std::lock_guard<std::mutex> lk(inM_);
         quit_ = true;
@@ -135,6 +136,7 @@ void Library::stop()
         takingIn_ = false;
         delivering_ = false;
         checkUnanswered_ = false;
+        lookingForLost_ = false;
         notTakenIn_ = 0;
     }
     {
@@ -531,6 +533,32 @@ bool Library::resendUnansweredLocked(std::uint64_t answeredOrder)
     return resent;
 }
 
+void Library::holdResends(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lk(holdM_);
+        holdResends_ = hold;
+    }
+    holdCv_.notify_all();
+}
+
+bool Library::waitResendHeld(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lk(holdM_);
+    return holdCv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return resendHeld_; });
+}
+
+void Library::waitWhileResendHeld()
+{
+    std::unique_lock<std::mutex> lk(holdM_);
+    if (!holdResends_)
+        return;
+    resendHeld_ = true;
+    holdCv_.notify_all();
+    holdCv_.wait(lk, [this] { return !holdResends_; });
+    resendHeld_ = false;
+}
+
 void Library::checkUnansweredWrites()
 {
     bool watchOn = false;
@@ -856,10 +884,15 @@ void Library::packetLoop()
         const auto ready = [this] { return quit_ || !inbound_.empty(); };
         if (checkUnanswered_) {
             if (!inCv_.wait_for(lk, kUnansweredLook, ready)) {
+                // Busy from here until the blocks sent again are on the
+                // transport: between the two the library would look idle.
                 checkUnanswered_ = false;
+                lookingForLost_ = true;
                 lk.unlock();
+                waitWhileResendHeld();
                 checkUnansweredWrites();
                 lk.lock();
+                lookingForLost_ = false;
                 continue;
             }
         } else {
@@ -1304,7 +1337,7 @@ bool Library::idle()
         return false;
     {
         std::lock_guard<std::mutex> lk(inM_);
-        if (!inbound_.empty() || takingIn_ || !outbound_.empty() || delivering_ || checkUnanswered_)
+        if (!inbound_.empty() || takingIn_ || !outbound_.empty() || delivering_ || checkUnanswered_ || lookingForLost_)
             return false;
     }
     {

@@ -109,6 +109,11 @@ public:
     // The next finished report of a flash is not delivered (fault injection).
     void loseNextFinishedReport() { loseFinished_.store(true); }
 
+    // Test seam: while held, the packet thread stops before it looks for
+    // writes no answer came for (and sends them again), taking no packet in.
+    void holdResends(bool hold);
+    bool waitResendHeld(int timeoutMs);
+
     std::uint64_t blocksWritten() const { return blocksWritten_.load(); }
     std::uint64_t writesRejected() const { return writesRejected_.load(); }
     void resetCounters();
@@ -286,6 +291,13 @@ private:
     // Writes may be waiting for an answer: the packet thread looks for lost
     // ones (under inM_).
     bool checkUnanswered_ = false;
+    // The packet thread is looking for lost writes and may send them again.
+    bool lookingForLost_ = false;
+    std::mutex holdM_;
+    std::condition_variable holdCv_;
+    bool holdResends_ = false; // under holdM_
+    bool resendHeld_ = false;  // under holdM_
+    void waitWhileResendHeld();
     // Packets come in but not yet taken in (decremented under sessionM_).
     std::atomic<int> notTakenIn_{0};
     std::unordered_map<std::string, proto::Reassembler> assemblers_; // packet thread only

@@ -223,6 +223,16 @@ void loseNextFinishedReport()
     Library::instance().loseNextFinishedReport();
 }
 
+void holdResends(bool hold)
+{
+    Library::instance().holdResends(hold);
+}
+
+bool waitResendHeld(int timeoutMs)
+{
+    return Library::instance().waitResendHeld(timeoutMs);
+}
+
 void setFlashDuration(int milliseconds)
 {
     simulator().setFlashDuration(milliseconds);
@@ -343,14 +353,18 @@ bool waitIdle(int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     int quiet = 0;
-    while (timer.elapsed() <= timeoutMs) {
+    // At least two looks, however late a loaded machine wakes this thread
+    // for the second: a short wait is a question about now, not a window
+    // the machine may miss.
+    for (int looks = 1;; ++looks) {
         // Idle twice in a row: nothing was in flight between the looks.
         quiet = lib().idle() ? quiet + 1 : 0;
         if (quiet >= 2)
             return true;
+        if (looks >= 2 && timer.elapsed() > timeoutMs)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
 }
 
 // ----- a device with a small screen ------------------------------------------

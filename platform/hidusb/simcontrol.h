@@ -111,6 +111,11 @@ bool setAnswerNothing(const QString &id, bool silent); // no answer at all
 bool failFlashAt(const QString &id, int percent);      // -1: flashing succeeds
 // The next flash's finished report is lost on its way to the program.
 void loseNextFinishedReport();
+// While held, the library stops before it looks for record writes no
+// answer came for (and sends them again), and takes no packet in;
+// waitResendHeld() waits until it has stopped there.
+void holdResends(bool hold);
+bool waitResendHeld(int timeoutMs = 5000);
 // Time a whole flash takes (all devices), in milliseconds.
 void setFlashDuration(int milliseconds);
 // Forgets a device's stored flash: factory settings, first slot, out of
@@ -171,8 +176,9 @@ void clearJournal();
 void setJournalEnabled(bool enabled);
 
 // Waits until every queued request has been answered and every report
-// handed to its callback has returned, or the timeout passes. Only for tests
-// that run no GUI-blocking callback.
+// handed to its callback has returned, or the timeout passes (looking
+// twice at least, however short it is). Only for tests that run no
+// GUI-blocking callback.
 bool waitIdle(int timeoutMs = 5000);
 
 } // namespace sim

@@ -407,6 +407,48 @@ private slots:
     // the model's receiver defaults, a fresh read; the dump that follows
     // skips the receiver reads once and keeps only the key records of buttons
     // whose default is a key. Missing catalogue entries mean "no such feature".
+    // The settings-cleared report handed over by a thread of its own while
+    // the library's report thread decodes the answers to the reads it asks
+    // for (the battery option's, the cleared record's): whichever dump is
+    // decoded first after the report, the key sequences and macros go, on
+    // the mouse and in the program, every time.
+    void keyResetFollowsTheFirstDumpAfterTheClear()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        KeyComboRecord combo{};
+        combo.count = 1;
+        combo.events[0] = KeyEvent{0, 1, 0x06, 20};
+        MacroRecord macro{};
+        macro.nameLength = 1;
+        macro.name[0] = 'Z';
+        macro.slotCount = 1;
+        macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
+        const ButtonFunction keyFn{5, 0, 0};
+        for (int round = 1; round <= 10; ++round) {
+            const QByteArray where = QByteArray("round ") + QByteArray::number(round);
+            for (int b : {3, 6})
+                QVERIFY(setButtonKeyCombo(b, &keyFn, &combo));
+            QVERIFY(setButtonMacro(9, &keyFn, &macro));
+            QTRY_VERIFY(sameRecord(mouseFlash(), currentFlashData));
+            QVERIFY(settleLibrary());
+            QVERIFY(currentFlashData.keyCombos[3].count == 1 && currentFlashData.macros[9].slotCount == 1);
+
+            deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+            // Settled: the library delivered every dump (its look first),
+            // the writer sent what they brought, and the battery option's
+            // read came (or its wait, a re-read interval, ran out).
+            QTRY_VERIFY2_WITH_TIMEOUT(sim::waitIdle(5) && writerIdle() && sameRecord(mouseFlash(), currentFlashData),
+                                      where.constData(), 60000);
+            const FlashDataMap held = mouseFlash();
+            for (int b = 0; b < 16; ++b)
+                QVERIFY2(held.keyCombos[b].count == 0 && held.macros[b].slotCount == 0,
+                         qPrintable(
+                             QStringLiteral("%1: button %2 keeps its records").arg(QString::fromLatin1(where)).arg(b)));
+        }
+    }
+
     void settingsReset_data()
     {
         QTest::addColumn<int>("model");

@@ -15,7 +15,9 @@
 
 #include "app/macrostore.h"
 #include "device/linkcontrols.h"
+#include "device/writer.h"
 #include "pages/macro/macro.h"
+#include "platform/hidusb/hidusb.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -338,6 +340,51 @@ private slots:
         QCOMPARE(page.label(), page.labelFor(plan, plan.after, QString()));
     }
 
+    // The mouse's record taken over (as a dump's answer is) while a binding's
+    // step is on the link: the binding is on its way, not cut. It ends as it
+    // would have, and nobody is told that a cut change was finished.
+    void recordTakenDuringAStepIsNoCut_data()
+    {
+        QTest::addColumn<Binding>("binding");
+        QTest::newRow("key combination") << Binding::KeyCombination;
+        QTest::newRow("re-key") << Binding::ReKey;
+    }
+    void recordTakenDuringAStepIsNoCut()
+    {
+        QFETCH(Binding, binding);
+        const Plan plan = planFor(binding);
+        Page page(plan);
+        // The mouse's reports reach the program, and the slot it holds is
+        // known, as on the device page.
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        // The first step's answer is held back from the program: the
+        // binding stays on its way while its record is taken over.
+        sim::setRoundTrip(20);
+        sim::holdResends(true);
+        QVERIFY(page.page->assignKeyCombination(kButton, plan.afterLabel));
+        const bool held = waitUntil([] { return sim::waitResendHeld(0); }, 60000);
+        FlashDataMap onMouse;
+        QVERIFY(sim::flashRecord(kMouse, &onMouse));
+        const quint64 change = lastChangeId();
+        const bool onItsWay = changeOutcome(change) < 0;
+        if (held && onItsWay)
+            Writer::instance()->recordRead(onMouse, 0, ProtocolDataOnlineTurns());
+        sim::holdResends(false);
+        QVERIFY(held && onItsWay);
+        QVERIFY(writerwait::held(change));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
+        QCOMPARE(page.label(), plan.afterLabel);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(finished.count(), 0);
+    }
+
     void bindingCutAfterEveryPacket_data()
     {
         QTest::addColumn<Binding>("binding");
@@ -396,7 +443,9 @@ private slots:
             // looked for as silent) the last record it confirmed.
             QVERIFY2(page.label() == beforeLabel || page.label() == page.labelFor(plan, held, beforeLabel),
                      where.constData());
-            QVERIFY2(offline.count() >= 1, where.constData());
+            // The notice comes through the event loop: waited for as it
+            // comes, not looked for at one moment.
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), where.constData());
 
             // The mouse read again: the change is finished, whether the cut
             // left the button parked or still on its old binding (the user's
@@ -491,6 +540,7 @@ private slots:
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
             QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
             emit PostMsg::instance()->SigDeleteMacroButton(beforeLabel);
+            const quint64 deletion = lastChangeId();
 
             const FlashDataMap flash = mouseFlash();
             const ButtonFunction held = flash.buttonFunctions[button];
@@ -499,13 +549,15 @@ private slots:
             const bool isDefault =
                 held.type == 5 && std::memcmp(&flash.keyCombos[button], &defaultKeys, sizeof defaultKeys) == 0;
             QVERIFY2(parked || old || isDefault, where.constData());
-            if (offline.isEmpty()) {
+            if (writerwait::held(deletion)) {
                 QVERIFY2(isDefault, where.constData());
+                QCOMPARE(offline.count(), 0);
                 settleLink();
                 QCOMPARE(label(*page), defaultLabel);
                 devicePageActive = 0;
                 continue;
             }
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), where.constData());
             QCOMPARE(offline.count(), 1);
             QCOMPARE(label(*page), beforeLabel);
 

@@ -446,7 +446,8 @@ private slots:
                     QCOMPARE(page.label(b), page.macroLabel());
                 continue;
             }
-            // One save, one notice.
+            // One save, one notice (it comes through the event loop).
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), where.constData());
             QVERIFY2(offline.count() == 1, where.constData());
             // The whole save is noted: every button that does not hold the
             // new events yet, with the events it is to get.

@@ -213,8 +213,6 @@ bool MacroXRecordTest::xdotool(const QStringList &args)
         process.waitForFinished(1000);
         return false;
     }
-    // The last key may still be on its way from the server.
-    QTest::qWait(50);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -292,10 +290,31 @@ void MacroXRecordTest::measuredDelaysFollowTheKeys()
     // A held key makes one press, and the pause before its release covers
     // the whole hold. (The server repeats no keys here: Qt tells a repeat
     // from a release by the press queued behind it, which a loaded machine
-    // may not have delivered yet.)
-    QVERIFY(xdotool({"keydown", "c", "sleep", "0.9", "keyup", "c", "sleep", "0.2", "key", "d"}));
+    // may not have delivered yet.) Each pause is held between what the test
+    // saw of the keys: at least the time from a key shown to the next one
+    // sent, at most the time from a key sent to the next one shown, however
+    // late the server or the page took them.
     QListWidget *list = child<QListWidget>(*page, "listWidgetKey");
+    QElapsedTimer pressSent;
+    pressSent.start();
+    QVERIFY(xdotool({"keydown", "c"}));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
+    QElapsedTimer pressShown;
+    pressShown.start();
+    QTest::qWait(900); // the user holds the key
+    const qint64 holdAtLeast = pressShown.elapsed();
+    QElapsedTimer releaseSent;
+    releaseSent.start();
+    QVERIFY(xdotool({"keyup", "c"}));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 3, 5000);
+    const qint64 holdAtMost = pressSent.elapsed();
+    QElapsedTimer releaseShown;
+    releaseShown.start();
+    QTest::qWait(200); // before the next key
+    const qint64 gapAtLeast = releaseShown.elapsed();
+    QVERIFY(xdotool({"key", "d"}));
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 7, 5000);
+    const qint64 gapAtMost = releaseSent.elapsed();
     stopRecording();
     const QStringList items = listed(list);
     QCOMPARE(items.at(0), QString("+C"));
@@ -303,10 +322,12 @@ void MacroXRecordTest::measuredDelaysFollowTheKeys()
     QCOMPARE(items.at(4), QString("+D"));
     QCOMPARE(items.at(6), QString("-D"));
     const QVector<MacroEvent> events = page->events();
-    const quint32 hold = events.at(1).delayMs;
-    const quint32 gap = events.at(3).delayMs;
-    QVERIFY2(hold >= 850 && hold < 3000, qPrintable(items.at(1)));
-    QVERIFY2(gap >= 150 && gap < 3000, qPrintable(items.at(3)));
+    const qint64 hold = events.at(1).delayMs;
+    const qint64 gap = events.at(3).delayMs;
+    QVERIFY2(hold >= holdAtLeast && hold <= holdAtMost,
+             qPrintable(QStringLiteral("%1 not in %2..%3").arg(items.at(1)).arg(holdAtLeast).arg(holdAtMost)));
+    QVERIFY2(gap >= gapAtLeast && gap <= gapAtMost,
+             qPrintable(QStringLiteral("%1 not in %2..%3").arg(items.at(3)).arg(gapAtLeast).arg(gapAtMost)));
 
     QTest::mouseClick(child<QToolButton>(*page, "Save"), Qt::LeftButton);
     const QByteArray saved = readMacro("keys");

@@ -6,6 +6,7 @@
 #include "app/postmsg.h"
 #include "device/devicecache.h"
 #include "device/reportdecoder.h"
+#include "device/setters.h"
 #include "device/worker.h"
 #include "pages/sensor/sensordpi.h"
 #include "pages/sensor/sensorlod.h"
@@ -536,8 +537,11 @@ void TestSensorPage::followsTheMousesOwnButtons()
     QTRY_VERIFY(!f.find<QToolButton>("Button1000HZ")->isChecked());
 
     // The decoder confirms each report once; the page adds no write, and the
-    // mouse keeps exactly what it reported.
-    QApplication::processEvents();
+    // mouse keeps exactly what it reported. The page shows a report before
+    // the decoder hands its confirmation to the writer: counted once the
+    // library has delivered every report (its look first) and the writer
+    // has sent what it was handed.
+    QTRY_VERIFY(hidusb::sim::waitIdle(5) && writerIdle());
     const FlashDataMap flash = mouseFlash();
     int sends = 0;
     for (const auto &entry : hidusb::sim::journal())

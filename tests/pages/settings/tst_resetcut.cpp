@@ -157,7 +157,7 @@ private slots:
                                                                           .arg(mixedButton(held, before, after))));
             // A restore the mouse did not take is never passed off as done.
             if (!sameRecord(held, after))
-                QVERIFY2(!offline.isEmpty(), where.constData());
+                QVERIFY2(waitUntil([&] { return !offline.isEmpty(); }, 60000), where.constData());
 
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));

@@ -858,6 +858,31 @@ private slots:
         QCOMPARE(sim::counters().recordBlocksWritten, std::uint64_t(0));
     }
 
+    // The blocks a silent receiver never answered go again: until they are
+    // on their way the library is busy, so a test (or anyone) waiting for it
+    // to be idle is never passed by a late block.
+    void busyWhileUnansweredWritesGoAgain()
+    {
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        const FlashDataMap original = record;
+        sim::holdResends(true);
+        QVERIFY(sim::setAnswerNothing("receiver", true));
+        record.debounceTime = 17;
+        QVERIFY(ProtocolDataUpdate(&record));
+        QVERIFY(sim::waitResendHeld());
+        QVERIFY2(!sim::waitIdle(50), "idle with the lost writes still to go again");
+        sim::holdResends(false);
+        QVERIFY(sim::waitIdle());
+        // Went again into the same silence: nothing landed, nothing is
+        // taken for confirmed.
+        QVERIFY(sim::setAnswerNothing("receiver", false));
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QVERIFY(sameBytes(stored, original));
+    }
+
     // A receiver pulled out mid-send: the update says it failed, the blocks
     // that reached the mouse are confirmed, and after the receiver is back
     // the rest of the record follows.
@@ -907,24 +932,19 @@ private slots:
         lost.debounceTime = 11;
         FlashDataMap later = record;
         later.debounceTime = 22;
+        // The later write goes before the library could send the lost one
+        // again, as on a link that is never idle between the two.
+        sim::holdResends(true);
         QVERIFY(sim::dropPacketAfter("receiver", 0));
         QVERIFY(ProtocolDataUpdate(&lost));
         if (refused)
             QVERIFY(sim::rejectNextWrites("mouse", 1));
         QVERIFY(ProtocolDataUpdate(&later));
+        sim::holdResends(false);
         QVERIFY(sim::waitIdle());
         FlashDataMap stored;
         QVERIFY(sim::flashRecord("mouse", &stored));
-        if (refused) {
-            // The lost write itself may have gone again first: the library
-            // sends an unanswered write once more as soon as the link is
-            // idle, which a busy machine can let happen before the later
-            // write is sent. Either way the refused bytes are not there.
-            QVERIFY2(stored.debounceTime == original || stored.debounceTime == 11,
-                     qPrintable(QString::number(stored.debounceTime)));
-        } else {
-            QCOMPARE(int(stored.debounceTime), 22);
-        }
+        QCOMPARE(int(stored.debounceTime), refused ? int(original) : 22);
         // A confirmation that comes ends the wait at once; the limits are
         // for a loaded machine. A refused block is never confirmed.
         QCOMPARE(ProtocolDataConfirmed(&later, refused ? 2000 : 20000), !refused);
