@@ -429,10 +429,48 @@ void Writer::compose()
 {
     if (!m_confirmedValid)
         return;
+    // The shown record is the confirmed one with every queued change of the
+    // record on top, in queue order. All of them but the last are kept
+    // merged in m_queuedEdit, each added once as a later one joins the
+    // queue; the last is applied as it stands, since a field change behind
+    // it may still grow it. Only when the queue lost or gained a change
+    // elsewhere than at its end is the merge made again. A job is told by
+    // its first id, which no other job ever has.
+    const Job *last = nullptr;
+    std::size_t records = 0;
+    bool sameStart = true;
+    for (const Job &job : m_queue) {
+        if (!isRecordKind(job.change.kind))
+            continue;
+        if (records < m_queuedEditJobs.size())
+            sameStart = sameStart && !job.ids.empty() && job.ids.front() == m_queuedEditJobs[records];
+        ++records;
+        last = &job;
+    }
+    const std::size_t merged = records > 0 ? records - 1 : 0;
+    if (!sameStart || m_queuedEditJobs.size() > merged) {
+        m_queuedEdit = RecordEdit();
+        m_queuedEditJobs.clear();
+    }
+    if (m_queuedEditJobs.size() < merged) {
+        std::size_t index = 0;
+        for (const Job &job : m_queue) {
+            if (!isRecordKind(job.change.kind))
+                continue;
+            if (index == merged)
+                break;
+            if (index++ < m_queuedEditJobs.size())
+                continue;
+            m_queuedEdit.merge(job.change.edit);
+            // A job without an id (none is made so) never matches later.
+            m_queuedEditJobs.push_back(job.ids.empty() ? 0 : job.ids.front());
+        }
+    }
     FlashDataMap shown = m_confirmed;
-    for (const Job &job : m_queue)
-        if (isRecordKind(job.change.kind))
-            job.change.edit.apply(shown);
+    if (!m_queuedEditJobs.empty())
+        m_queuedEdit.apply(shown);
+    if (last)
+        last->change.edit.apply(shown);
     currentFlashData = shown;
 }
 

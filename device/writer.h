@@ -245,6 +245,10 @@ private:
         int retries = 0;         // sends again in that attach
     };
     BatteryReEnable m_battery;
+    // The queued changes of the record merged in queue order, all but the
+    // last one, and the first id of each job merged (see compose()).
+    RecordEdit m_queuedEdit;
+    std::vector<quint64> m_queuedEditJobs;
     quint64 m_lastId = 0;
     quint64 m_nextAction = 0;
     quint64 m_currentAction = 0;

@@ -117,12 +117,6 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
-    // One icon for both: each icon made from a file reads and decodes it.
-    const QIcon logo(pictureDir + QStringLiteral("Logo.png"));
-    trayIcon = new QSystemTrayIcon(logo);
-    trayIcon->setToolTip(productName);
-    setWindowIcon(logo);
-
     emit hub->SigLanguageSameA(languageIndex);
     emit hub->SigLanguageSameB(languageIndex);
     emit hub->SigAllLanguage(languageIndex);
@@ -174,6 +168,23 @@ void DialogMain::firstFrameShown()
 {
     if (firstFrameHold)
         firstFrameHold->release();
+    tray();
+}
+
+QSystemTrayIcon *DialogMain::tray()
+{
+    // Made once the first frame is on screen, which shows neither the
+    // window's icon nor the tray's: the logo is read and decoded then (the
+    // icon plugins looked up on the way), and the tray's platform side may
+    // ask the desktop's message bus for a tray host.
+    if (!trayIcon) {
+        // One icon for both: each icon made from a file reads and decodes it.
+        const QIcon logo(pictureDir + QStringLiteral("Logo.png"));
+        setWindowIcon(logo);
+        trayIcon = new QSystemTrayIcon(logo);
+        trayIcon->setToolTip(productName);
+    }
+    return trayIcon;
 }
 
 void DialogMain::ensureDevicePage()
@@ -264,7 +275,7 @@ void DialogMain::hideToTray()
     trayMenu->addAction(openAction);
     trayMenu->addSeparator();
     trayMenu->addAction(exitAction);
-    trayIcon->setContextMenu(trayMenu);
+    tray()->setContextMenu(trayMenu);
 
     delete oldMenu;
     delete oldOpen;
@@ -377,7 +388,7 @@ void DialogMain::showFromTray()
     if (wasAway && currentPage() == 1)
         setDriverStatus(1);
     // The icon is the only way back to a window that did not come back.
-    if (isVisible() && !isMinimized())
+    if (isVisible() && !isMinimized() && trayIcon)
         trayIcon->hide();
 }
 

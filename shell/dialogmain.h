@@ -39,7 +39,10 @@ public:
     // Multiplies every font of the window by `factor`; a device page built
     // later is scaled by the same factor.
     void scaleFonts(float factor);
-    QSystemTrayIcon *tray() const { return trayIcon; }
+    // The tray icon (not shown until the window goes to the tray), and the
+    // window's icon with it: made once the first frame is on screen, or here
+    // if asked for before.
+    QSystemTrayIcon *tray();
     QMenu *menu() const { return trayMenu; }
     QPoint dragOffset() const { return dragOrigin; }
 

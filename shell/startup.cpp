@@ -6,6 +6,7 @@
 #include "platform/desktop/screen.h"
 #include "platform/userpaths.h"
 #include "shell/dialogmain.h"
+#include "shell/startattributes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,12 +43,7 @@ int runVelmorax(int argc, char *argv[])
     createUserFolders();
 
     // 2. Scaling policy, decided before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
-    // Every window is painted by the processor: no window asks for an OpenGL
-    // surface, so the graphics driver (tens of megabytes, and much of the
-    // time to the first frame) is never loaded.
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
+    setStartAttributes();
     applyScalePolicy(screen::desktopWidth());
 
     // 3. Old diagnostics.

@@ -1,6 +1,7 @@
 // GUI-thread cost of the device link's hot paths against the simulated mouse:
-// one setter call end to end (online query, field write, send) and the
-// decoding of a full configuration dump. Before those, a table of user
+// one change end to end (from the setter's call until the mouse holds it),
+// one setter's hand-over behind a queue of changes, and the decoding of a
+// full configuration dump; each starts on an empty queue. Before those, a table of user
 // actions (one field, a key sequence, a 70-event macro, the deletion, save
 // and rename of a macro bound to five buttons, an import) at several link
 // round trips: the GUI thread's longest handler while each one runs, the
@@ -94,14 +95,52 @@ bool openMouse()
     return currentFlashDataIsOpenDevice();
 }
 
+// Serves the GUI thread's events until `done`. The writer hears of most of
+// what it waits for as events; a note's disk sync it only looks at, so a
+// short timer wakes the wait as well.
+bool serveUntil(const std::function<bool()> &done)
+{
+    QTimer guard;
+    guard.setTimerType(Qt::PreciseTimer);
+    guard.start(1);
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Outside the timing: what the operation left queued or on its way has
+// ended, so the next one starts on an empty queue.
+void drainUntimed(benchmark::State &state)
+{
+    state.PauseTiming();
+    if (!serveUntil(writerIdle))
+        state.SkipWithError("the writer did not come to rest");
+    state.ResumeTiming();
+}
+
+// One change from the setter's call until the mouse holds it.
+void timeChange(benchmark::State &state, const std::function<bool()> &setter)
+{
+    serveUntil(writerIdle);
+    for (auto _ : state) {
+        if (!setter()) {
+            state.SkipWithError("setter refused");
+            break;
+        }
+        const quint64 id = lastChangeId();
+        if (!serveUntil([id] { return changeOutcome(id) >= 0; }) || changeOutcome(id) != 1) {
+            state.SkipWithError("the mouse did not take the change");
+            break;
+        }
+        drainUntimed(state);
+    }
+}
+
 void BM_SetterOneByte(benchmark::State &state)
 {
     int i = 0;
-    for (auto _ : state) {
-        if (!setMotionSync(++i & 1))
-            state.SkipWithError("setter refused");
-    }
-    sim::waitIdle();
+    timeChange(state, [&i] { return setMotionSync(++i & 1); });
 }
 BENCHMARK(BM_SetterOneByte);
 
@@ -113,30 +152,56 @@ void BM_SetterMacro(benchmark::State &state)
     std::memcpy(macro.name, "Demo", 4);
     macro.slotCount = 70;
     int i = 0;
-    for (auto _ : state) {
+    timeChange(state, [&] {
         for (int k = 0; k < 70; ++k)
             macro.events[k] = KeyEvent{quint8(k & 1), 1, quint16(4 + (k + i) % 26), quint32(10 + i % 50)};
         ++i;
-        if (!setButtonMacro(i % 16, &fn, &macro))
-            state.SkipWithError("setter refused");
-    }
-    sim::waitIdle();
+        return setButtonMacro(i % 16, &fn, &macro);
+    });
 }
 BENCHMARK(BM_SetterMacro);
 
-// The decoder on the GUI thread itself (its GUI work runs inline).
+// One setter's hand-over to the writer with `range(0)` changes queued ahead
+// of it (sends of the record as it stands, none of them gone yet): the
+// record the pages show is made again with each change taken, and must not
+// cost more the longer the queue.
+void BM_SetterBehindQueue(benchmark::State &state)
+{
+    serveUntil(writerIdle);
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Nothing is served here, so nothing of the queue goes yet.
+        for (int k = 0; k < state.range(0); ++k)
+            sendFlashData();
+        state.ResumeTiming();
+        if (!setMotionSync(++i & 1)) {
+            state.SkipWithError("setter refused");
+            break;
+        }
+        drainUntimed(state);
+    }
+}
+BENCHMARK(BM_SetterBehindQueue)->Arg(1)->Arg(16)->Arg(256)->Iterations(40);
+
+// The decoder on the GUI thread itself (its GUI work runs inline): one dump
+// taken over as the open mouse's record. What it queues for the mouse (the
+// record sent back as it stands) goes outside the timing.
 void BM_DecodeFullDump(benchmark::State &state)
 {
     const auto *payload = reinterpret_cast<const unsigned char *>(dump.constData());
-    for (auto _ : state)
+    serveUntil(writerIdle);
+    for (auto _ : state) {
         onDeviceReport(dumpHeader, 5, payload, dump.size());
-    sim::waitIdle();
+        drainUntimed(state);
+    }
 }
 BENCHMARK(BM_DecodeFullDump);
 
 // The decoder on a library thread, as in the program: the GUI thread sleeps
 // in its event loop and serves the decoder's hand-overs. Wall time is the
-// latency of one dump; CPU time is what the GUI thread spends on it.
+// latency of one dump; CPU time is what the GUI thread spends on it. What
+// the dump queues for the mouse goes outside the timing.
 void BM_DecodeFullDumpFromLibraryThread(benchmark::State &state)
 {
     QAbstractEventDispatcher *gui = QAbstractEventDispatcher::instance();
@@ -144,6 +209,7 @@ void BM_DecodeFullDumpFromLibraryThread(benchmark::State &state)
     std::atomic<bool> quit{false};
     std::mutex m;
     std::condition_variable cv;
+    serveUntil(writerIdle);
     std::thread library([&] {
         const auto *payload = reinterpret_cast<const unsigned char *>(dump.constData());
         int done = 0;
@@ -167,6 +233,7 @@ void BM_DecodeFullDumpFromLibraryThread(benchmark::State &state)
         cv.notify_all();
         while (finished.load() < requested.load())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        drainUntimed(state);
     }
     {
         std::lock_guard<std::mutex> lock(m);
@@ -174,7 +241,7 @@ void BM_DecodeFullDumpFromLibraryThread(benchmark::State &state)
     }
     cv.notify_all();
     library.join();
-    sim::waitIdle();
+    serveUntil(writerIdle);
 }
 BENCHMARK(BM_DecodeFullDumpFromLibraryThread);
 
@@ -726,9 +793,8 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    // The setter benchmarks queue changes faster than the mouse takes them:
-    // ending with them queued would leave them noted as cut, to be finished
-    // at the next start.
+    // Ending with a change still queued would leave it noted as cut, to be
+    // finished at the next start.
     pumpUntil(writerAtRest);
     UsbServer_Exit();
     return 0;

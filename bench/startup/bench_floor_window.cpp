@@ -2,6 +2,8 @@
 // the program's first frame cannot do without, the list page's background
 // picture drawn by a style sheet and a line of text in the program's
 // Chinese-capable font. The program's cost above this one is its own.
+#include "shell/startattributes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -10,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Made as the program makes its windows: what they cost differs with it.
+    setStartAttributes();
     QApplication app(argc, argv);
     QWidget window;
     window.setObjectName(QStringLiteral("floor"));

@@ -697,6 +697,73 @@ private slots:
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
     }
 
+    // While changes wait for a slow link, the pages show the confirmed
+    // record with every queued change on top in the order asked for: a
+    // binding over an earlier one of the same button, a field change joined
+    // to the one ahead of it, a field asked for again behind a binding. It
+    // holds at every turn while the queue goes, each change leaving it as it
+    // ends, and the mouse ends on the same record; what the mouse changes
+    // itself afterwards shows through.
+    void queuedChangesShowInTheOrderAsked()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(writerwait::idle());
+        sim::setRoundTrip(20);
+        FlashDataMap expected = currentFlashData;
+        const ButtonFunction comboFn{5, 0, 0};
+        KeyComboRecord first = sampleCombo();
+        KeyComboRecord second = sampleCombo();
+        second.events[1].code = 0x19;
+        const int lod = expected.liftOffDistance == 2 ? 3 : 2;
+        const int debounce = expected.debounceTime == 4 ? 8 : 4;
+        const int rate = expected.reportRate == 2 ? 4 : 2;
+        const auto shown = [&] { return std::memcmp(&currentFlashData, &expected, sizeof expected) == 0; };
+
+        QVERIFY(setReportRate(rate));
+        expected.reportRate = quint8(rate);
+        QVERIFY(shown());
+        QVERIFY(setButtonKeyCombo(2, &comboFn, &first));
+        expected.buttonFunctions[2] = comboFn;
+        expected.keyCombos[2] = first;
+        QVERIFY(shown());
+        QVERIFY(setLod(lod));
+        expected.liftOffDistance = quint8(lod);
+        QVERIFY(shown());
+        QVERIFY(setDebounceTime(debounce));
+        expected.debounceTime = quint8(debounce);
+        QVERIFY(shown());
+        QVERIFY(setButtonKeyCombo(2, &comboFn, &second));
+        expected.keyCombos[2] = second;
+        QVERIFY(shown());
+        QVERIFY(setLod(5 - lod));
+        expected.liftOffDistance = quint8(5 - lod);
+        QVERIFY(shown());
+        QVERIFY(setButtonKeyCombo(4, &comboFn, &first));
+        expected.buttonFunctions[4] = comboFn;
+        expected.keyCombos[4] = first;
+        QVERIFY(shown());
+
+        const quint64 last = lastChangeId();
+        const QDeadlineTimer deadline(30000);
+        while (changeOutcome(last) < 0 && !deadline.hasExpired()) {
+            QTest::qWait(1);
+            QVERIFY(shown());
+        }
+        QVERIFY(writerwait::held(last));
+        QVERIFY(writerwait::idle());
+        QVERIFY(shown());
+        QVERIFY(sameRecord(mouseFlash(), expected));
+        // The changes taken are gone from what the pages show: a rate the
+        // mouse then chooses itself shows as it is.
+        QVERIFY(sim::pressReportRateButton(QStringLiteral("mouse")));
+        expected = mouseFlash();
+        QVERIFY(int(expected.reportRate) != rate);
+        QTRY_VERIFY(shown());
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+    }
+
     // The note of a change that goes in steps (and the battery option a
     // settings clear owes) is written off the GUI thread: a disk that takes
     // its time holds neither the window nor the order, since nothing of the

@@ -228,6 +228,37 @@ private slots:
         QVERIFY(hidusb::sim::waitIdle());
     }
 
+    // The first frame shows neither the window's icon nor the tray's: the
+    // logo is read, and the tray icon made, once that frame is on screen.
+    void iconsComeAfterTheFirstFrame()
+    {
+        DialogMain window;
+        struct FirstPaint : QObject
+        {
+            QWidget *window = nullptr;
+            bool painted = false;
+            bool iconThen = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !painted) {
+                    painted = true;
+                    iconThen = !window->windowIcon().isNull();
+                }
+                return false;
+            }
+        } firstPaint;
+        firstPaint.window = &window;
+        auto *list = window.findChild<DialogChange *>();
+        QVERIFY(list);
+        list->installEventFilter(&firstPaint);
+        window.show();
+        QTRY_VERIFY(firstPaint.painted);
+        QVERIFY(!firstPaint.iconThen);
+        QTRY_VERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.tray()->icon().availableSizes(), window.windowIcon().availableSizes());
+        QVERIFY(!window.tray()->isVisible());
+    }
+
     // A window that moves on to the device page before its first frame does
     // not hold the list's changes any longer.
     void pageChangeBeforeTheFirstFrameEndsTheHold()
