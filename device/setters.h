@@ -148,6 +148,11 @@ public:
 signals:
     // A change cut off earlier was finished once the mouse answered again.
     void cutChangeFinished();
+    // A change on its way as the mouse switched to configuration slot
+    // `slot` (0-based) may have landed there, in the settings `settings`
+    // (slotrecords::Setting flags); the program had never read that slot,
+    // so it cannot put back what it held.
+    void slotMayHaveChanged(int slot, int settings);
     // A change failed because the mouse does not answer: the window shows it
     // silent (also when the action tells of the failure itself).
     void mouseSilent();

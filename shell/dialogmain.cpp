@@ -61,6 +61,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
+    connect(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged, this, &DialogMain::showSlotMayHaveChanged);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     // One icon for both: each icon made from a file reads and decodes it.
@@ -83,6 +84,8 @@ DialogMain::~DialogMain()
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete cutFinishedNotice.data();
+    for (const QPointer<SlotChanged> &notice : slotChangedNotices)
+        delete notice.data();
     delete trayIcon;
 }
 
@@ -306,6 +309,23 @@ void DialogMain::showCutChangeFinished()
         notice->windowHandle()->setTransientParent(windowHandle());
     }
     cutFinishedNotice = notice;
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
+void DialogMain::showSlotMayHaveChanged(int slot, int settings)
+{
+    // Shown without a loop of its own, like the finished cut change's: the
+    // link goes on, and the notice stays until the user closes it.
+    auto *notice = new SlotChanged(slot, settings, nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    look::centreOn(notice, this, 0, -20);
+    if (isVisible() && windowHandle()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(windowHandle());
+    }
+    slotChangedNotices.append(notice);
     notice->show();
     notice->raise();
     notice->activateWindow();
