@@ -161,6 +161,9 @@ public:
 
     // Tests: drops every queue, note in memory and state.
     void resetForTests();
+    // Tests: forgets what it keeps of the slots in memory, as a new start
+    // does; read again from the file.
+    void forgetSlotsForTests() { m_slotsLoaded = false; }
     // Tests: waits until every note is in its file and on the disk (the
     // writer hears of it from its event loop).
     void waitForNotesForTests();

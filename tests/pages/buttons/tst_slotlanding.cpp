@@ -20,6 +20,7 @@
 #include "device/linkcontrols.h"
 #include "device/recordvalues.h"
 #include "device/slotrecords.h"
+#include "device/writer.h"
 #include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
 #include "pages/settings/updataparam.h"
@@ -204,6 +205,7 @@ private slots:
         QTest::addColumn<int>("roundTrip");
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("otherRead");
+        QTest::addColumn<bool>("restarted");
         const struct
         {
             Action action;
@@ -217,10 +219,13 @@ private slots:
             for (const int roundTrip : {8, 40}) {
                 for (int step = 1; step <= a.steps; ++step)
                     QTest::addRow("%s, step %d, round trip %d ms", a.name, step, roundTrip)
-                        << a.action << roundTrip << step << true;
+                        << a.action << roundTrip << step << true << false;
                 QTest::addRow("%s, step 1, round trip %d ms, other slot never read", a.name, roundTrip)
-                    << a.action << roundTrip << 1 << false;
+                    << a.action << roundTrip << 1 << false << false;
             }
+        // What the program kept of the second slot outlives it.
+        QTest::addRow("re-key, step 1, round trip 40 ms, other slot read before a new start")
+            << Action::Rekey << 40 << 1 << true << true;
     }
     void slotButtonDuringAStep()
     {
@@ -228,6 +233,7 @@ private slots:
         QFETCH(int, roundTrip);
         QFETCH(int, step);
         QFETCH(bool, otherRead);
+        QFETCH(bool, restarted);
 
         if (action == Action::MacroSave) {
             QVERIFY(macrotest::emptyFolder());
@@ -260,6 +266,8 @@ private slots:
                 [] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
             settleLink();
         }
+        if (restarted)
+            Writer::instance()->forgetSlotsForTests();
         const FlashDataMap firstBefore = slotRecord(0);
         const FlashDataMap otherBefore = slotRecord(1);
         QVERIFY(sameRecord(firstBefore, first));
