@@ -148,6 +148,11 @@ public:
 signals:
     // A change cut off earlier was finished once the mouse answered again.
     void cutChangeFinished();
+    // A change on its way as the mouse switched to configuration slot
+    // `slot` (0-based) may have landed there, in the settings `settings`
+    // (slotrecords::Setting flags); the program had never read that slot,
+    // so it cannot put back what it held.
+    void slotMayHaveChanged(int slot, int settings);
     // The link found the mouse silent (when it was opened, at a change it
     // refused or one that failed): the window shows it silent, also when the
     // action tells of the failure itself or no notice tells of it.

@@ -2,12 +2,14 @@
 
 #include "app/delays.h"
 #include "app/postmsg.h"
+#include "device/buttonfunction.h"
 #include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
 #include "device/notekeeper.h"
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
+#include "device/recordvalues.h"
 #include "device/reportdecoder.h"
 #include "device/setters.h"
 #include "platform/hidusb/dumpformat.h"
@@ -17,6 +19,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -276,10 +279,18 @@ Writer *Writer::instance()
 
 void Writer::onWriteEnded(unsigned long long token, int outcome)
 {
-    // On a library thread: only the two numbers cross to the GUI thread.
+    // On a library thread: the two numbers cross to the GUI thread, and the
+    // blocks that may have landed in another slot, asked here while the
+    // library can tell them.
+    QByteArray moved;
+    if (outcome == UsbWriteMoved) {
+        moved = QByteArray(slotrecords::kBlocks, '\0');
+        ProtocolDataMovedBlocks(reinterpret_cast<unsigned char *>(moved.data()), slotrecords::kBlocks);
+    }
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [token, outcome] { Writer::instance()->stepEnded(token, outcome); }, Qt::QueuedConnection);
+            app, [token, outcome, moved] { Writer::instance()->stepEnded(token, outcome, moved); },
+            Qt::QueuedConnection);
 }
 
 bool Writer::stepped(const Job &job) const
@@ -644,6 +655,7 @@ void Writer::startStep(Job &job)
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
+    m_stepReportedSlot = m_reportedSlot;
     const quint64 token = ++m_token;
     if (!ProtocolDataSend(&m_step, delays::ms(delays::Delay::WriteConfirm), &Writer::onWriteEnded, token)) {
         // Nothing could go: the device is gone, or the link with it.
@@ -665,12 +677,14 @@ void Writer::takeStep()
             held[i] = sent[i];
 }
 
-void Writer::stepEnded(quint64 token, int outcome)
+void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
 {
     if (!m_running || token != m_token || m_queue.empty())
         return;
     m_running = false;
     if (m_slotPaused || outcome == UsbWriteMoved) {
+        if (outcome == UsbWriteMoved)
+            stepLanded(moved);
         pauseForSlot();
         return;
     }
@@ -679,6 +693,7 @@ void Writer::stepEnded(quint64 token, int outcome)
         return;
     }
     takeStep();
+    keepConfirmed();
     Job &job = m_queue.front();
     if (stepped(job)) {
         FlashDataMap target = m_confirmed;
@@ -842,6 +857,9 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
+    // A file's record (an import with nothing of the mouse read) is no
+    // slot's until the mouse confirms it.
+    m_keepable = readNumber != 0;
     if (m_battery.read == 0 || readNumber == 0) {
         // Nothing to confirm, or a record that answers no read known.
     } else if (onlineTurns != m_battery.turns || readNumber > m_battery.read) {
@@ -860,8 +878,11 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         m_notes->save(cacheName(), notes);
     }
     compose();
-    if (!slotReadPending())
+    if (!slotReadPending()) {
+        mendLanded();
         finishNoted();
+    }
+    keepConfirmed();
     pump();
 }
 
@@ -910,6 +931,7 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
     // follows a stage or rate report puts it back.
     std::memcpy(recordBytes(m_confirmed) + offset, bytes, length);
     compose();
+    keepConfirmed();
 }
 
 void Writer::slotChanged()
@@ -927,6 +949,19 @@ void Writer::slotChanged()
 
 void Writer::slotIs(int slot)
 {
+    if (slot != m_reportedSlot) {
+        m_reportedSlot = slot;
+        // A step that landed before the mouse told its new slot landed in
+        // the first other one it tells.
+        bool resolved = false;
+        for (slotrecords::Landing &landing : keptSlots().landings)
+            if (landing.slot < 0 && landing.from != slot && slot >= 0 && slot < hidusb::kConfigSlots) {
+                landing.slot = slot;
+                resolved = true;
+            }
+        if (resolved)
+            saveSlots();
+    }
     // Another slot than the one whose record is held: the mouse switched
     // (its report of the switch may come after this one). Nothing more goes
     // to the old slot, and this one's record is read first.
@@ -934,8 +969,11 @@ void Writer::slotIs(int slot)
         slotChanged();
     const bool changed = slot != m_slot;
     m_slot = slot;
-    if (changed && !m_needRead && !slotReadPending())
+    if (changed && !m_needRead && !slotReadPending()) {
+        mendLanded();
         finishNoted();
+    }
+    keepConfirmed();
     pump();
 }
 
@@ -1034,6 +1072,13 @@ void Writer::resetForTests()
     m_slotPaused = false;
     m_slot = -1;
     m_quitting = false;
+    m_keepable = false;
+    m_reportedSlot = -1;
+    m_stepReportedSlot = -1;
+    m_slots = slotrecords::Slots();
+    m_slotsName.clear();
+    m_slotsLoaded = false;
+    slotrecords::removeAllForTests();
     // The attempt count goes on: a timer of an earlier attempt still on its
     // way must not take a later one for its own.
     const quint64 attempt = m_battery.attempt;
@@ -1043,6 +1088,161 @@ void Writer::resetForTests()
     m_outcomes.clear();
     m_actions.clear();
     m_waiters.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Configuration slots
+
+slotrecords::Slots &Writer::keptSlots()
+{
+    const QString name = cacheName();
+    if (!m_slotsLoaded || name != m_slotsName) {
+        // What is read back is sent back: a record no page of the model
+        // writes is not taken from the file.
+        const recordvalues::Model model = recordvalues::catalogueModel(currentDevice.get().modelIndex);
+        const QVector<int> locks = buttonfn::dpiLockCodes(model.table, model.sensor);
+        m_slots = slotrecords::load(name, [&model, &locks](const FlashDataMap &record) {
+            return canHold(record) && recordvalues::settingsWritten(record, model)
+                   && buttonfn::buttonRecordsSound(record, locks);
+        });
+        m_slotsName = name;
+        m_slotsLoaded = true;
+    }
+    return m_slots;
+}
+
+void Writer::saveSlots()
+{
+    if (m_slotsLoaded && !m_slotsName.isEmpty())
+        slotrecords::save(m_slotsName, m_slots);
+}
+
+// The confirmed record is the mouse's in its slot: kept as that slot's, to
+// put back what a step landing there later overwrites.
+void Writer::keepConfirmed()
+{
+    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || m_quitting
+        || slotReadPending() || !currentFlashDataIsOpenDevice())
+        return;
+    slotrecords::Slots &kept = keptSlots();
+    for (const slotrecords::Landing &landing : kept.landings)
+        if (landing.slot == m_slot)
+            return; // what it held before the landing is still needed
+    // A mend on its way is what the slot is to hold.
+    FlashDataMap record = m_confirmed;
+    for (const Job &job : m_queue)
+        if (job.mend && job.slot == m_slot)
+            job.change.edit.apply(record);
+    const std::size_t slot = std::size_t(m_slot);
+    if (kept.known[slot] && std::memcmp(&kept.records[slot], &record, sizeof record) == 0)
+        return;
+    kept.known[slot] = true;
+    kept.records[slot] = record;
+    saveSlots();
+}
+
+// The step on the link met the mouse's switch to another slot: the blocks
+// the library had not heard back of may have landed there. Which slot is
+// the one the mouse tells next, unless it has told it already.
+void Writer::stepLanded(const QByteArray &blocks)
+{
+    if (blocks.size() != slotrecords::kBlocks || !blocks.contains('\1'))
+        return;
+    slotrecords::Landing landing;
+    landing.image = QByteArray(slotrecords::kImageBytes, '\0');
+    if (!hidusb::dump::recordToImage(m_step, reinterpret_cast<std::uint8_t *>(landing.image.data())))
+        return;
+    landing.blocks = blocks;
+    landing.from = m_stepReportedSlot;
+    if (m_reportedSlot >= 0 && m_reportedSlot != m_stepReportedSlot)
+        landing.slot = m_reportedSlot;
+    keptSlots().landings.append(landing);
+    saveSlots();
+}
+
+// The slot a step landed in has been read: each byte of the landed blocks
+// that still holds what the step put there goes back to what the slot held
+// before (a byte changed since - by the user, or the mouse - stays). Where
+// the slot was never read the user is told what may have changed.
+void Writer::mendLanded()
+{
+    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || m_quitting
+        || !currentFlashDataIsOpenDevice())
+        return;
+    slotrecords::Slots &kept = keptSlots();
+    QList<slotrecords::Landing> here;
+    QList<slotrecords::Landing> elsewhere;
+    for (const slotrecords::Landing &landing : kept.landings)
+        (landing.slot == m_slot ? here : elsewhere).append(landing);
+    if (here.isEmpty())
+        return;
+    kept.landings = elsewhere;
+    const std::size_t slot = std::size_t(m_slot);
+    using Image = std::array<std::uint8_t, slotrecords::kImageBytes>;
+    Image now{};
+    Image before{};
+    RecordEdit edit;
+    bool mended = kept.known[slot] && hidusb::dump::recordToImage(m_confirmed, now.data())
+                  && hidusb::dump::recordToImage(kept.records[slot], before.data());
+    if (mended) {
+        Image target = now;
+        for (const slotrecords::Landing &landing : here) {
+            const auto *landed = reinterpret_cast<const std::uint8_t *>(landing.image.constData());
+            for (int b = 0; b < slotrecords::kBlocks; ++b) {
+                if (!landing.blocks.at(b))
+                    continue;
+                for (int i = b * slotrecords::kBlockBytes; i < (b + 1) * slotrecords::kBlockBytes; ++i)
+                    if (now[std::size_t(i)] == landed[i] && before[std::size_t(i)] != landed[i])
+                        target[std::size_t(i)] = before[std::size_t(i)];
+            }
+        }
+        FlashDataMap from{};
+        FlashDataMap to{};
+        mended = hidusb::dump::imageToRecord(now.data(), now.size(), &from)
+                 && hidusb::dump::imageToRecord(target.data(), target.size(), &to);
+        if (mended)
+            edit = RecordEdit::between(from, to);
+    }
+    if (!mended) {
+        int settings = 0;
+        for (const slotrecords::Landing &landing : here)
+            settings |= slotrecords::settingsIn(landing.blocks);
+        const int shown = m_slot;
+        if (settings)
+            QMetaObject::invokeMethod(
+                WriteNotices::instance(),
+                [shown, settings] { emit WriteNotices::instance()->slotMayHaveChanged(shown, settings); },
+                Qt::QueuedConnection);
+    }
+    FlashDataMap target = m_confirmed;
+    edit.apply(target);
+    // A button whose records go back may be parked on the way: its function
+    // goes with them, or it would stay parked.
+    for (int b = 0; b < kButtons; ++b)
+        if (buttonTouched(edit.mask(), b))
+            edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b),
+                     &target.buttonFunctions[b], sizeof(ButtonFunction));
+    if (edit.empty() || !canHold(target)) {
+        saveSlots();
+        return;
+    }
+    // In the steps of a change of buttons (noted before it goes, so that a
+    // cut finishes it), ahead of every change asked since.
+    Job job;
+    job.ids.push_back(++m_lastId);
+    job.change.kind = Kind::Bindings;
+    job.change.edit = edit;
+    job.slot = m_slot;
+    job.mend = true;
+    m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
+    kept.known[slot] = true;
+    kept.records[slot] = target;
+    saveSlots();
+    compose();
+    // The pages were filled from the record as it was read.
+    QMetaObject::invokeMethod(
+        WriteNotices::instance(), [] { refillPages(RefillSource::LoadedRecord, currentFlashData); },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 // been read. GUI thread only, but for the
 // functions marked otherwise.
 
+#include "device/slotrecords.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
@@ -160,6 +161,9 @@ public:
 
     // Tests: drops every queue, note in memory and state.
     void resetForTests();
+    // Tests: forgets what it keeps of the slots in memory, as a new start
+    // does; read again from the file.
+    void forgetSlotsForTests() { m_slotsLoaded = false; }
     // Tests: waits until every note is in its file and on the disk (the
     // writer hears of it from its event loop).
     void waitForNotesForTests();
@@ -186,6 +190,8 @@ private:
         // file first (0: none).
         bool noted = false;
         quint64 noteSave = 0;
+        // Puts back what a step that landed in this slot overwrote.
+        bool mend = false;
     };
     struct ActionState
     {
@@ -197,7 +203,7 @@ private:
 
     void pump();
     void startStep(Job &job);
-    void stepEnded(quint64 token, int outcome);
+    void stepEnded(quint64 token, int outcome, const QByteArray &moved);
     void takeStep();
     void receiverEnded(quint64 token, bool taken);
     void finishJob(bool held);
@@ -215,6 +221,13 @@ private:
     void clearNoted(const Job &job);
     void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
     void finishNoted();
+    // Slots: what the mouse confirmed in each, and the steps that landed in
+    // another one as it switched.
+    slotrecords::Slots &keptSlots();
+    void saveSlots();
+    void keepConfirmed();
+    void stepLanded(const QByteArray &blocks);
+    void mendLanded();
     // The read behind battery option send `attempt` did not come in time.
     void batteryUnconfirmed(quint64 attempt);
     QString cacheName() const;
@@ -231,6 +244,13 @@ private:
     bool m_needRead = false;   // nothing goes until the mouse has been read
     bool m_slotPaused = false; // the slot changed under the running step
     int m_slot = -1;           // the slot of the confirmed record, -1 unknown
+    // The confirmed record is one the mouse sent or confirmed (not a file's).
+    bool m_keepable = false;
+    int m_reportedSlot = -1;     // the slot the mouse last reported
+    int m_stepReportedSlot = -1; // that slot as the step on the link went
+    slotrecords::Slots m_slots;  // of the device named m_slotsName
+    QString m_slotsName;
+    bool m_slotsLoaded = false;
     bool m_quitting = false;
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable

@@ -115,6 +115,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
+    connect(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged, this, &DialogMain::showSlotMayHaveChanged);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     emit hub->SigLanguageSameA(languageIndex);
@@ -131,6 +132,8 @@ DialogMain::~DialogMain()
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete cutFinishedNotice.data();
+    for (const QPointer<SlotChanged> &notice : slotChangedNotices)
+        delete notice.data();
     delete trayIcon;
 }
 
@@ -373,6 +376,23 @@ void DialogMain::showCutChangeFinished()
     // modal, may open in the very moment the finish is told.
     new AboveModalDialogs(notice, this);
     cutFinishedNotice = notice;
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
+void DialogMain::showSlotMayHaveChanged(int slot, int settings)
+{
+    // Shown without a loop of its own, like the finished cut change's: the
+    // link goes on, and the notice stays until the user closes it.
+    auto *notice = new SlotChanged(slot, settings, nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    look::centreOn(notice, this, 0, -20);
+    if (isVisible() && windowHandle()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(windowHandle());
+    }
+    slotChangedNotices.append(notice);
     notice->show();
     notice->raise();
     notice->activateWindow();

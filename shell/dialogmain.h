@@ -3,6 +3,7 @@
 #include "platform/crashdump.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@ class QMenu;
 class DialogChange;
 class Dialog;
 class CutFinished;
+class SlotChanged;
 class ListChangeHold;
 
 namespace Ui {
@@ -58,6 +60,9 @@ public slots:
     // A button change the link cut off was finished once the mouse answered:
     // its notice, shown without waiting for it to close.
     void showCutChangeFinished();
+    // A change on its way may have landed in configuration slot `slot`,
+    // which was never read: which of its settings, shown the same way.
+    void showSlotMayHaveChanged(int slot, int settings);
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -118,6 +123,8 @@ private:
     Dialog *devicePage = nullptr;
     // The notice of a finished cut change while it is open.
     QPointer<CutFinished> cutFinishedNotice;
+    // The notices of slots that may have changed while they are open.
+    QList<QPointer<SlotChanged>> slotChangedNotices;
     QString openMainText;
     QString exitText;
     bool trayActivationConnected = false;

@@ -10,6 +10,7 @@
 #include "ui_lessthree.h"
 #include "ui_mouseoffline.h"
 #include "ui_questiondialogb.h"
+#include "ui_slotchanged.h"
 #include "ui_updatewarning.h"
 
 #include <QAbstractButton>
@@ -123,6 +124,55 @@ void CutFinished::on_NewHong_clicked()
 }
 
 void CutFinished::on_CloseButton_clicked()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+
+SlotChanged::SlotChanged(int slot, int settings, QWidget *parent)
+    : QDialog(parent), ui(new Ui::SlotChanged), m_slot(qBound(0, slot, 3))
+{
+    ui->setupUi(this);
+    for (QLabel *label : {ui->labelButtons, ui->labelLights, ui->labelSensor})
+        look::setSheet(label, look::colorSheet(QStringLiteral("QLabel"), look::Role::Label,
+                                               QStringLiteral("background:transparent;")));
+    ui->labelButtons->setVisible(settings & 1);
+    ui->labelLights->setVisible(settings & 2);
+    ui->labelSensor->setVisible(settings & 4);
+    pictureDir = look::setUpNotice(this, {ui->SlotChangedA, ui->label, ui->CloseButton, {ui->NewHong}});
+    watchNoticeTexts(this, texts());
+}
+
+SlotChanged::~SlotChanged() = default;
+
+const NoticeTexts &SlotChanged::texts()
+{
+    static const NoticeTexts list = {
+        {"label", "infoTips", "DialogSlotChanged1"},        {"label", "infoTips", "DialogSlotChanged2"},
+        {"label", "infoTips", "DialogSlotChanged3"},        {"label", "infoTips", "DialogSlotChanged4"},
+        {"labelButtons", "infoTips", "SlotChangedButtons"}, {"labelLights", "infoTips", "SlotChangedLights"},
+        {"labelSensor", "infoTips", "SlotChangedSensor"},   {"NewHong", "common", "OK"}};
+    return list;
+}
+
+void SlotChanged::SlotAllLanguage(int index)
+{
+    static const char *const slotTexts[] = {"DialogSlotChanged1", "DialogSlotChanged2", "DialogSlotChanged3",
+                                            "DialogSlotChanged4"};
+    ui->label->setText(listedText(texts(), slotTexts[m_slot], index));
+    ui->labelButtons->setText(listedText(texts(), "SlotChangedButtons", index));
+    ui->labelLights->setText(listedText(texts(), "SlotChangedLights", index));
+    ui->labelSensor->setText(listedText(texts(), "SlotChangedSensor", index));
+    ui->NewHong->setText(listedText(texts(), "OK", index));
+}
+
+void SlotChanged::on_NewHong_clicked()
+{
+    close();
+}
+
+void SlotChanged::on_CloseButton_clicked()
 {
     close();
 }

@@ -11,6 +11,7 @@ namespace Ui {
 class QuestiondialogB;
 class MouseOffLine;
 class CutFinished;
+class SlotChanged;
 class ContainReset;
 class UpDateWarning;
 class LessThree;
@@ -82,6 +83,34 @@ public slots:
 private:
     std::unique_ptr<Ui::CutFinished> ui;
     QString pictureDir;
+};
+
+// A change on its way as the mouse switched to another configuration slot
+// may have landed there, in a slot the program never read: which slot, and
+// which of its settings.
+class SlotChanged : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `slot` 0-based; `settings` slotrecords::Setting flags (1 buttons,
+    // 2 lights, 4 sensor).
+    SlotChanged(int slot, int settings, QWidget *parent = nullptr);
+    explicit SlotChanged(QWidget *parent = nullptr) : SlotChanged(0, 7, parent) {}
+    ~SlotChanged() override;
+
+    // Every catalogue text the notice can show (see app/noticetexts.h).
+    static const NoticeTexts &texts();
+
+public slots:
+    void SlotAllLanguage(int index);
+    void on_NewHong_clicked();
+    void on_CloseButton_clicked();
+
+private:
+    std::unique_ptr<Ui::SlotChanged> ui;
+    QString pictureDir;
+    int m_slot = 0;
 };
 
 // A question with OK and Cancel; `accepted` tells the answer.

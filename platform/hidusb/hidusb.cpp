@@ -432,6 +432,11 @@ bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallbac
     return ok;
 }
 
+int ProtocolDataMovedBlocks(unsigned char *moved, int count)
+{
+    return lib().movedBlocks(moved, count);
+}
+
 bool ProtocolDataAwaitingRead()
 {
     return lib().awaitingRead();

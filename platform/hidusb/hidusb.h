@@ -174,6 +174,15 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
 // stage, a report rate) does not fail it. False, and no callback, when
 // ProtocolDataUpdate would return false.
 bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
+// Called from the callback of ProtocolDataSend while it tells UsbWriteMoved
+// (on that thread): sets moved[b] to 1 for each block b of the device image
+// (of `count`, at most 144) whose write of that send, or the same data
+// already on its way that it waited for, was not answered when the device
+// reported the other configuration, and to 0 for the others. Those blocks,
+// as the send's record holds them, may have landed in that configuration.
+// Returns how many were set to 1; 0 (and moved untouched) outside such a
+// callback.
+int ProtocolDataMovedBlocks(unsigned char *moved, int count);
 // True from the moment the device reports another configuration than the
 // one last read (its slot button, a settings clear) until a whole record
 // of it has been read. Meanwhile ProtocolDataUpdate and ProtocolDataSend

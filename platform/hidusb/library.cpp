@@ -17,6 +17,8 @@ namespace hidusb {
 namespace {
 
 thread_local bool tlLibraryThread = false;
+// While the watch thread tells a send that its writes moved: their blocks.
+thread_local const std::vector<int> *tlMovedBlocks = nullptr;
 constexpr std::size_t kJournalLimit = 20000;
 constexpr std::size_t kInflightLimit = 16;
 // How often the packet thread looks for writes that went unanswered.
@@ -664,6 +666,21 @@ bool Library::awaitingRead()
     return awaitingRead_;
 }
 
+int Library::movedBlocks(unsigned char *moved, int count) const
+{
+    const std::vector<int> *blocks = tlMovedBlocks;
+    if (!blocks || !moved || count <= 0)
+        return 0;
+    std::memset(moved, 0, static_cast<std::size_t>(count));
+    int set = 0;
+    for (const int block : *blocks)
+        if (block >= 0 && block < count && !moved[block]) {
+            moved[block] = 1;
+            ++set;
+        }
+    return set;
+}
+
 bool Library::watchedLocked(std::uint64_t origin) const
 {
     for (const Watch &watch : watches_)
@@ -725,6 +742,7 @@ void Library::watchLoop()
             UsbWriteCallback callback;
             unsigned long long token;
             Answer answer;
+            std::vector<int> moved; // blocks whose writes were on their way
         };
         std::vector<Ended> ended;
         Clock::time_point next = Clock::time_point::max();
@@ -738,7 +756,14 @@ void Library::watchLoop()
                 ++it;
                 continue;
             }
-            ended.push_back(Ended{it->callback, it->token, *state});
+            std::vector<int> moved;
+            if (*state == Answer::Moved)
+                for (const auto &write : it->writes) {
+                    const auto answer = answers_.find(write.second);
+                    if (write.first >= 0 && answer != answers_.end() && answer->second == Answer::Moved)
+                        moved.push_back(write.first);
+                }
+            ended.push_back(Ended{it->callback, it->token, *state, std::move(moved)});
             it = watches_.erase(it);
         }
         if (!ended.empty()) {
@@ -746,11 +771,14 @@ void Library::watchLoop()
             for (auto it = answers_.begin(); it != answers_.end();)
                 it = watchedLocked(it->first) ? std::next(it) : answers_.erase(it);
             lk.unlock();
-            for (const Ended &e : ended)
+            for (const Ended &e : ended) {
+                tlMovedBlocks = e.answer == Answer::Moved ? &e.moved : nullptr;
                 if (e.callback)
                     e.callback(e.token, e.answer == Answer::Held    ? UsbWriteHeld
                                         : e.answer == Answer::Moved ? UsbWriteMoved
                                                                     : UsbWriteFailed);
+                tlMovedBlocks = nullptr;
+            }
             lk.lock();
             continue;
         }

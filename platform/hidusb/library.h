@@ -91,6 +91,9 @@ public:
     // device ends with (see ProtocolDataSend).
     bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
     bool awaitingRead();
+    // In a watched send's callback that tells UsbWriteMoved: its blocks
+    // whose writes were on their way (see ProtocolDataMovedBlocks).
+    int movedBlocks(unsigned char *moved, int count) const;
     int readsPending();
     void setOnlineCallback(UsbOnlineCallback callback);
 

@@ -43,6 +43,7 @@ const QList<Notice> &notices()
         notice<QuestiondialogB>("QuestiondialogB"),
         notice<MouseOffLine>("MouseOffLine"),
         notice<CutFinished>("CutFinished"),
+        notice<SlotChanged>("SlotChanged"),
         notice<ContainReset>("ContainReset"),
         notice<UpDateWarning>("UpDateWarning"),
         notice<LessThree>("LessThree"),

@@ -823,6 +823,63 @@ private slots:
                  catalogueText(QStringLiteral("common"), QStringLiteral("OK"), language));
     }
 
+    // A change landed in a slot the program never read: the window names
+    // that slot and the settings that may have changed, in the user's
+    // language, without holding the caller, until the user closes it.
+    void slotMayHaveChangedNotice_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("settings");
+        QTest::newRow("English, buttons and sensor of profile 2") << 0 << 1 << 5;
+        QTest::newRow("Chinese, lights of profile 4") << 1 << 3 << 2;
+        QTest::newRow("Russian, everything of profile 1") << 2 << 0 << 7;
+    }
+    void slotMayHaveChangedNotice()
+    {
+        QFETCH(int, language);
+        QFETCH(int, slot);
+        QFETCH(int, settings);
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString key = QStringLiteral("DialogSlotChanged%1").arg(slot + 1);
+        const QString text = catalogueText(QStringLiteral("infoTips"), key, language);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(language == 0 || text != catalogueText(QStringLiteral("infoTips"), key, 0));
+        bool held = false;
+        QObject during;
+        QTimer::singleShot(0, &during, [&] { held = true; });
+        emit WriteNotices::instance()->slotMayHaveChanged(slot, settings);
+        QVERIFY2(!held, "the caller waited for the notice to close");
+        QWidget *notice = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const auto *label = w->findChild<QLabel *>(QStringLiteral("label"));
+            if (w->isVisible() && label && label->text() == text)
+                notice = w;
+        }
+        QVERIFY(notice);
+        const struct
+        {
+            const char *label;
+            const char *key;
+            int setting;
+        } parts[] = {{"labelButtons", "SlotChangedButtons", 1},
+                     {"labelLights", "SlotChangedLights", 2},
+                     {"labelSensor", "SlotChangedSensor", 4}};
+        for (const auto &part : parts) {
+            const auto *label = notice->findChild<QLabel *>(QLatin1String(part.label));
+            QVERIFY(label);
+            QCOMPARE(label->isVisible(), (settings & part.setting) != 0);
+            QCOMPARE(label->text(), catalogueText(QStringLiteral("infoTips"), QLatin1String(part.key), language));
+        }
+        QPointer<QWidget> open = notice;
+        QTest::mouseClick(notice->findChild<QToolButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
+        QTRY_VERIFY(open.isNull());
+    }
+
     // Last: quitting ends the application's event loops for good, so no
     // modal loop could run after it.
     // The window hands the settings page's dialogs to its list page: after

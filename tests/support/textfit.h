@@ -144,6 +144,7 @@ inline const QStringList &chineseWords()
                  "文件夹",
                  "升级",
                  "所需",
+                 "未读取",
              })
             out << QString::fromUtf8(word);
         return out;

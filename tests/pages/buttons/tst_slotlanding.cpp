@@ -1,0 +1,377 @@
+// The mouse's own slot button pressed while a step of a change is on a slow
+// link: the blocks on their way land in the slot the mouse switched to. The
+// program puts that slot back as it held it - its whole record, not only
+// what the change touched - once it has read it, or, where it never read
+// that slot, tells the user which of its settings may have changed. The
+// change itself is finished in its own slot when the user goes back there.
+// Through the real pages: a re-key on the button page, its debounce box, a
+// macro saved on the macro page and an import on the settings page.
+
+#include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
+#include "support/delayscale.h"
+#include "support/macrofixture.h"
+#include "support/modalhandler.h"
+#include "support/testmain.h"
+#include "support/usedrecord.h"
+#include "support/writerwait.h"
+
+#include "app/macrostore.h"
+#include "device/linkcontrols.h"
+#include "device/recordvalues.h"
+#include "device/slotrecords.h"
+#include "device/writer.h"
+#include "pages/buttons/debouncetime.h"
+#include "pages/macro/macro.h"
+#include "pages/settings/updataparam.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using cutlink::linkAtRest;
+using cutlink::MainWindowStandIn;
+using cutlink::settleLink;
+using cutlink::waitUntil;
+
+namespace {
+
+namespace sim = hidusb::sim;
+using buttonpagetest::kMouse;
+using pagetest::sameRecord;
+
+enum class Action { Rekey, Setter, MacroSave, Import };
+
+// A re-key of this button takes three steps (park, keys, function).
+constexpr int kButton = 1;
+// The macro page's bound button (second model), and the debounce index the
+// setter picks.
+constexpr int kMacroButton = 7;
+constexpr int kDebounce = 16;
+
+const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
+                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
+
+MacroRecord macroOf(const QByteArray &file, const QString &name)
+{
+    return MacroStore::toRecord(name, MacroStore::parse(file).events);
+}
+
+FlashDataMap slotRecord(int slot)
+{
+    FlashDataMap r{};
+    sim::flashRecord(kMouse, &r, slot);
+    return r;
+}
+
+// The steps the writer has sent: each is one watched record send.
+int stepSends()
+{
+    int sends = 0;
+    for (const sim::JournalEntry &e : sim::journal())
+        sends += e.function == QLatin1String("ProtocolDataUpdate") && e.arguments.startsWith(QLatin1String("watched"));
+    return sends;
+}
+
+// What the first slot holds as each action starts.
+FlashDataMap firstRecord(Action action)
+{
+    FlashDataMap r = usedrecord::usedRecord(1);
+    r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    r.keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
+    if (action == Action::MacroSave) {
+        r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::Macro, quint8(kMacroButton), 1};
+        r.macros[kMacroButton] = macroOf(kFirstMacro, QStringLiteral("first"));
+    }
+    return r;
+}
+
+// The second slot's record: other bindings, rate, lift-off, debounce and
+// sleep than the first's.
+FlashDataMap secondRecord(const FlashDataMap &first)
+{
+    FlashDataMap r = usedrecord::usedRecord(3);
+    r.reportRate = first.reportRate == 1 ? 2 : 1;
+    r.liftOffDistance = first.liftOffDistance == 1 ? 2 : 1;
+    r.debounceTime = first.debounceTime == 20 ? 21 : 20;
+    r.sleepTime = first.sleepTime == r.sleepTime ? quint8(first.sleepTime + 1) : r.sleepTime;
+    return r;
+}
+
+// The settings of a record that differ between two: by the fields of the
+// pages they belong to.
+int changedSettings(const FlashDataMap &a, const FlashDataMap &b)
+{
+    int settings = 0;
+    const unsigned char *x = recordBytes(a);
+    const unsigned char *y = recordBytes(b);
+    const int lightsStart = int(offsetof(FlashDataMap, dpiLed));
+    const int buttonsStart = int(offsetof(FlashDataMap, buttonFunctions));
+    for (int i = 0; i < int(sizeof a); ++i) {
+        if (x[i] == y[i])
+            continue;
+        if (i == int(offsetof(FlashDataMap, lightOffWhenMoving)) || (i >= lightsStart && i < buttonsStart))
+            settings |= slotrecords::Lights;
+        else if (i < lightsStart)
+            settings |= slotrecords::Sensor;
+        else
+            settings |= slotrecords::Buttons;
+    }
+    return settings;
+}
+
+// Whether `held` has the settings of `wanted` and each of its buttons plays
+// what the button plays there.
+bool playsAsIn(const FlashDataMap &held, const FlashDataMap &wanted)
+{
+    if (std::memcmp(&held, &wanted, offsetof(FlashDataMap, buttonFunctions)) != 0)
+        return false;
+    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
+        const ButtonFunction &f = held.buttonFunctions[b];
+        if (std::memcmp(&f, &wanted.buttonFunctions[b], sizeof f) != 0)
+            return false;
+        if (f.type == buttonfn::KeyCombination
+            && std::memcmp(&held.keyCombos[b], &wanted.keyCombos[b], sizeof(KeyComboRecord)) != 0)
+            return false;
+        if (f.type == buttonfn::Macro && std::memcmp(&held.macros[b], &wanted.macros[b], sizeof(MacroRecord)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Runs the import of `fileName` as the settings page does.
+void runImport(const QString &fileName)
+{
+    importResult = 0;
+    ModalHandler modal;
+    modal.queue([](QDialog *) {}); // the wait notice runs the import
+    modal.queue([](QDialog *dialog) { dialog->close(); });
+    UpDataParam notice;
+    notice.startJobTimer();
+    notice.importRequested = true;
+    notice.fileName = fileName;
+    notice.exec();
+}
+
+// Presses the mouse's slot button as soon as its step `step` went out.
+struct PressDuringStep
+{
+    QTimer poll;
+    bool pressed = false;
+    PressDuringStep(int step)
+    {
+        const int first = stepSends();
+        QObject::connect(&poll, &QTimer::timeout, [this, first, step] {
+            if (pressed || stepSends() < first + step)
+                return;
+            pressed = true;
+            sim::pressSlotButton(kMouse);
+        });
+        poll.start(0);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestSlotLanding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        testdelays::shrink(0.25);
+        loadTextCatalogue();
+        QVERIFY(files.isValid());
+        importFile = files.filePath(QStringLiteral("import.bin"));
+        QVERIFY(pagetest::writeFile(importFile, pagetest::exportedFile("Derez", "3950", usedrecord::usedRecord(2))));
+    }
+
+    void cleanup() { cutlink::endLink(); }
+
+    void slotButtonDuringAStep_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("roundTrip");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("otherRead");
+        QTest::addColumn<bool>("restarted");
+        const struct
+        {
+            Action action;
+            const char *name;
+            int steps;
+        } actions[] = {{Action::Rekey, "re-key", 3},
+                       {Action::Setter, "debounce", 1},
+                       {Action::MacroSave, "macro save", 3},
+                       {Action::Import, "import", 3}};
+        for (const auto &a : actions)
+            for (const int roundTrip : {8, 40}) {
+                for (int step = 1; step <= a.steps; ++step)
+                    QTest::addRow("%s, step %d, round trip %d ms", a.name, step, roundTrip)
+                        << a.action << roundTrip << step << true << false;
+                QTest::addRow("%s, step 1, round trip %d ms, other slot never read", a.name, roundTrip)
+                    << a.action << roundTrip << 1 << false << false;
+            }
+        // What the program kept of the second slot outlives it.
+        QTest::addRow("re-key, step 1, round trip 40 ms, other slot read before a new start")
+            << Action::Rekey << 40 << 1 << true << true;
+    }
+    void slotButtonDuringAStep()
+    {
+        QFETCH(Action, action);
+        QFETCH(int, roundTrip);
+        QFETCH(int, step);
+        QFETCH(bool, otherRead);
+        QFETCH(bool, restarted);
+
+        if (action == Action::MacroSave) {
+            QVERIFY(macrotest::emptyFolder());
+            macrotest::writeMacro("first", kFirstMacro);
+        }
+        const FlashDataMap first = firstRecord(action);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        if (action == Action::MacroSave) {
+            currentDevice.update([](DeviceAllInfo &d) { d.modelIndex = 1; });
+            page.page->SlotUpDataButtonUIB(page.start);
+        }
+        devicePageActive = 1;
+        deviceOnline = true;
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        if (action == Action::MacroSave)
+            emit PostMsg::instance()->SigAddMacroButton();
+
+        // The second slot holds a record of its own, read by the program
+        // (and the first slot read after it), or never looked at.
+        if (otherRead) {
+            QVERIFY(chooseConfigSlot(1));
+            QVERIFY(waitUntil(
+                [] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
+            QVERIFY(pagetest::giveMouse(secondRecord(first)));
+            QVERIFY(chooseConfigSlot(0));
+            QVERIFY(waitUntil(
+                [] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
+            settleLink();
+        }
+        if (restarted)
+            Writer::instance()->forgetSlotsForTests();
+        const FlashDataMap firstBefore = slotRecord(0);
+        const FlashDataMap otherBefore = slotRecord(1);
+        QVERIFY(sameRecord(firstBefore, first));
+        QVERIFY(!sameRecord(otherBefore, first));
+
+        std::unique_ptr<Macro> macro;
+        if (action == Action::MacroSave) {
+            macro = std::make_unique<Macro>(nullptr);
+            macro->show();
+            QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+            const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            emit list->clicked(list->currentIndex());
+        }
+
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
+        sim::setRoundTrip(roundTrip);
+        PressDuringStep presser(step);
+        FlashDataMap wanted = firstBefore; // what the first slot is to end with
+        switch (action) {
+        case Action::Rekey:
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            wanted.keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+            break;
+        case Action::Setter:
+            page.w<DebounceTime>("DebunceButton")->comboBox()->setCurrentIndex(kDebounce);
+            wanted.debounceTime = kDebounce;
+            break;
+        case Action::MacroSave: {
+            QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
+            events->clear();
+            for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
+                events->addItem(macro->makeEventItem(e));
+            macro->eventsModified = true;
+            macro->on_Save_clicked();
+            wanted.macros[kMacroButton] = macroOf(kSavedMacro, QStringLiteral("first"));
+            break;
+        }
+        case Action::Import:
+            runImport(importFile);
+            wanted = usedrecord::usedRecord(2);
+            break;
+        }
+        QVERIFY(waitUntil(
+            [&] {
+                return presser.pressed && sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice()
+                       && linkAtRest();
+            },
+            60000));
+        settleLink();
+        QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
+        QCOMPARE(offline.count(), 0);
+
+        const FlashDataMap other = slotRecord(1);
+        if (otherRead) {
+            // Put back whole, and no notice: nothing is lost.
+            QVERIFY2(sameRecord(other, otherBefore),
+                     qPrintable(QStringLiteral("settings changed: %1").arg(changedSettings(other, otherBefore))));
+            QCOMPARE(told.count(), 0);
+        } else if (!sameRecord(other, otherBefore)) {
+            // Landed in a slot never read: the user is told which slot and
+            // every kind of setting that changed there.
+            QCOMPARE(told.count(), 1);
+            QCOMPARE(told.at(0).at(0).toInt(), 1);
+            const int changed = changedSettings(other, otherBefore);
+            QCOMPARE(told.at(0).at(1).toInt() & changed, changed);
+            ++landedUnread;
+        }
+        QVERIFY(sameRecord(currentFlashData, other));
+
+        // Back in the first slot, the change is finished there (a setter's
+        // single field, refused as the slot changed, may have stayed out;
+        // of an import, what its buttons play and its settings).
+        QVERIFY(chooseConfigSlot(0));
+        const auto finished = [&] {
+            const FlashDataMap held = slotRecord(0);
+            if (action == Action::Import)
+                return playsAsIn(held, wanted);
+            return sameRecord(held, wanted) || (action == Action::Setter && sameRecord(held, firstBefore));
+        };
+        QVERIFY(waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest() && finished();
+            },
+            60000));
+        settleLink();
+        QVERIFY(finished());
+        QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
+        QCOMPARE(offline.count(), 0);
+    }
+
+    // The rows with the second slot never read told of what landed there
+    // at least once (a press that came after a step's blocks were answered
+    // lands nothing, so one row alone cannot ask for it).
+    void cleanupTestCase() { QVERIFY(landedUnread > 0); }
+
+private:
+    QTemporaryDir files;
+    QString importFile;
+    int landedUnread = 0;
+};
+
+VELMORAX_TEST_MAIN(TestSlotLanding)
+#include "tst_slotlanding.moc"
