@@ -5,6 +5,7 @@
 #include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
+#include "device/notebook.h"
 #include "device/notekeeper.h"
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
@@ -200,60 +201,11 @@ bool pageRefilling()
     return buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing;
 }
 
-// The bytes of a button: its function, key sequence and macro.
-void buttonRanges(int b, std::size_t ranges[3][2])
-{
-    ranges[0][0] = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b);
-    ranges[0][1] = sizeof(ButtonFunction);
-    ranges[1][0] = offsetof(FlashDataMap, keyCombos) + sizeof(KeyComboRecord) * std::size_t(b);
-    ranges[1][1] = sizeof(KeyComboRecord);
-    ranges[2][0] = offsetof(FlashDataMap, macros) + sizeof(MacroRecord) * std::size_t(b);
-    ranges[2][1] = sizeof(MacroRecord);
-}
-
-constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
-
-bool buttonTouched(const QByteArray &mask, int b)
-{
-    std::size_t ranges[3][2];
-    buttonRanges(b, ranges);
-    for (auto &range : ranges)
-        for (std::size_t i = 0; i < range[1]; ++i)
-            if (mask.at(int(range[0] + i)))
-                return true;
-    return false;
-}
-
-bool within(std::size_t offset, std::size_t start, std::size_t size)
-{
-    return offset >= start && offset < start + size;
-}
-
-bool inButton(std::size_t offset)
-{
-    return within(offset, offsetof(FlashDataMap, buttonFunctions), sizeof(FlashDataMap::buttonFunctions))
-           || within(offset, offsetof(FlashDataMap, keyCombos), sizeof(FlashDataMap::keyCombos))
-           || within(offset, offsetof(FlashDataMap, macros), sizeof(FlashDataMap::macros));
-}
-
-// What button b plays in `r`: its function, and the record that function
-// plays.
-bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
-{
-    const ButtonFunction &fa = a.buttonFunctions[button];
-    const ButtonFunction &fb = b.buttonFunctions[button];
-    if (std::memcmp(&fa, &fb, sizeof fa) != 0)
-        return false;
-    if (fa.type == 5)
-        return std::memcmp(&a.keyCombos[button], &b.keyCombos[button], sizeof(KeyComboRecord)) == 0;
-    if (fa.type == 6)
-        return std::memcmp(&a.macros[button], &b.macros[button], sizeof(MacroRecord)) == 0;
-    return true;
-}
-
 } // namespace
 
-Writer::Writer() : m_notes(std::make_unique<NoteKeeper>(this, [this] { pump(); })) {}
+Writer::Writer()
+    : m_notes(std::make_unique<NoteKeeper>(this, [this] { pump(); })), m_notebook(std::make_unique<Notebook>(*m_notes))
+{}
 
 Writer::~Writer() = default;
 
@@ -335,8 +287,8 @@ quint64 Writer::submit(Change change)
     if (job.change.kind == Kind::Bindings) {
         // A button whose records change may be parked on its way: its
         // function goes with them, or it would stay parked.
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(job.change.edit.mask(), b))
+        for (int b = 0; b < Notebook::kButtons; ++b) {
+            if (!Notebook::buttonTouched(job.change.edit.mask(), b))
                 continue;
             const std::size_t at = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b);
             for (std::size_t i = at; i < at + sizeof(ButtonFunction); ++i)
@@ -816,10 +768,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // The answer to the read behind it: the mouse took it.
         m_battery.read = 0;
         m_battery.watched = false;
-        QList<cutnote::Note> notes = m_notes->notes(cacheName());
-        for (cutnote::Note &note : notes)
-            note.batteryOwed = false;
-        m_notes->save(cacheName(), notes);
+        m_notebook->batteryTaken(cacheName());
     }
     compose();
     if (!slotReadPending())
@@ -833,10 +782,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
         return;
     m_battery.watched = false;
     m_battery.read = 0;
-    bool owed = false;
-    for (const cutnote::Note &note : m_notes->notes(cacheName()))
-        owed = owed || note.batteryOwed;
-    if (!owed)
+    if (!m_notebook->batteryOwed(cacheName()))
         return; // its read came meanwhile
     // Sent again at most twice in one attach: a read the mouse never
     // answered, left on the library's list, holds every later confirmation
@@ -1019,109 +965,29 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
 {
     if (jobs.empty() || !m_confirmedValid)
         return 0;
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    cutnote::Note *note = nullptr;
-    for (cutnote::Note &n : notes)
-        if (n.slot == slot)
-            note = &n;
-    if (!note) {
-        cutnote::Note fresh;
-        fresh.slot = slot;
-        fresh.mask = QByteArray(kFlashDataSize, '\0');
-        fresh.before = m_confirmed;
-        fresh.target = m_confirmed;
-        notes.append(fresh);
-        note = &notes.last();
-    }
-    for (const Job &job : jobs) {
-        const QByteArray &mask = job.change.edit.mask();
-        FlashDataMap target = note->target;
-        job.change.edit.apply(target);
-        for (int i = 0; i < kFlashDataSize; ++i) {
-            if (!mask.at(i))
-                continue;
-            if (!note->mask.at(i))
-                recordBytes(note->before)[i] = recordBytes(m_confirmed)[i];
-            note->mask[i] = 1;
-            recordBytes(note->target)[i] = recordBytes(target)[i];
-        }
-        // A button goes whole: its function, key sequence and macro.
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(mask, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                for (std::size_t i = 0; i < range[1]; ++i) {
-                    const int at = int(range[0] + i);
-                    if (!note->mask.at(at))
-                        recordBytes(note->before)[at] = recordBytes(m_confirmed)[at];
-                    note->mask[at] = 1;
-                    if (!mask.at(at))
-                        recordBytes(note->target)[at] = recordBytes(note->before)[at];
-                }
-        }
-    }
-    return m_notes->save(cacheName(), notes);
+    std::vector<const RecordEdit *> edits;
+    for (const Job &job : jobs)
+        edits.push_back(&job.change.edit);
+    return m_notebook->note(cacheName(), edits, slot, m_confirmed);
 }
 
 quint64 Writer::noteBatteryOwed()
 {
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    bool merged = false;
-    for (cutnote::Note &note : notes)
-        if (note.slot == -1) {
-            note.batteryOwed = true;
-            merged = true;
-        }
-    if (!merged)
-        notes.append(cutnote::Note::batteryOwedOnly());
-    return m_notes->save(cacheName(), notes);
+    return m_notebook->noteBatteryOwed(cacheName());
 }
 
 void Writer::stripNote(const RecordEdit &edit, int slot)
 {
-    forgetNoted(edit, slot, false);
+    m_notebook->forget(cacheName(), edit, slot, false);
 }
 
 void Writer::clearNoted(const Job &job)
 {
-    forgetNoted(job.change.edit, job.slot, true);
-}
-
-// What the edit sets is no longer owed: its bytes, and every button it
-// touches whole.
-void Writer::forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly)
-{
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    bool changed = false;
-    for (cutnote::Note &note : notes) {
-        const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
-        if (!sameSlot)
-            continue;
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(edit.mask(), b) || !buttonTouched(note.mask, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                std::memset(note.mask.data() + range[0], 0, range[1]);
-            changed = true;
-        }
-        for (int i = 0; i < kFlashDataSize; ++i)
-            if (edit.mask().at(i) && note.mask.at(i)) {
-                note.mask[i] = 0;
-                changed = true;
-            }
-    }
-    if (changed)
-        m_notes->save(cacheName(), notes);
+    m_notebook->forget(cacheName(), job.change.edit, job.slot, true);
 }
 
 // The mouse answers and its record has been read: what a cut change still
-// owes this slot goes now. A button is finished while it is parked or still
-// plays what it played before the change; a field while it holds its old
-// value. Whatever else the mouse holds there was chosen since, and stays.
+// owes this slot goes now.
 void Writer::finishNoted()
 {
     if (!m_confirmedValid || m_needRead || m_quitting || !currentFlashDataIsOpenDevice())
@@ -1129,48 +995,8 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
             return; // one finish at a time, and none inside a clear
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    if (notes.isEmpty())
-        return;
-    bool battery = false;
-    RecordEdit edit;
-    QList<cutnote::Note> kept;
-    for (const cutnote::Note &note : notes) {
-        battery = battery || note.batteryOwed;
-        if (note.slot != m_slot && note.slot != -1) {
-            kept.append(note);
-            continue;
-        }
-        if (note.slot == -1 && m_slot == -1 && note.mask.contains('\1')) {
-            // The slot is not known yet: asked once it is.
-            kept.append(note);
-            continue;
-        }
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(note.mask, b))
-                continue;
-            const ButtonFunction &now = m_confirmed.buttonFunctions[b];
-            const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
-            if (!parked && !sameBinding(m_confirmed, note.before, b))
-                continue;
-            if (sameBinding(m_confirmed, note.target, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                edit.set(range[0], recordBytes(note.target) + range[0], range[1]);
-        }
-        for (int i = 0; i < kFlashDataSize; ++i) {
-            if (!note.mask.at(i) || inButton(std::size_t(i)))
-                continue;
-            if (recordBytes(m_confirmed)[i] == recordBytes(note.before)[i]
-                && recordBytes(m_confirmed)[i] != recordBytes(note.target)[i])
-                edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
-        }
-        if (note.batteryOwed)
-            kept.append(cutnote::Note::batteryOwedOnly());
-    }
-    if (battery && m_battery.read == 0) {
+    const Notebook::Owed owed = m_notebook->takeOwed(cacheName(), m_slot, m_confirmed);
+    if (owed.battery && m_battery.read == 0) {
         Change on;
         on.kind = Kind::BatteryOn;
         Job job;
@@ -1180,15 +1006,14 @@ void Writer::finishNoted()
         // Behind a step on the link, ahead of everything else.
         m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
-    m_notes->save(cacheName(), kept);
-    if (edit.empty())
+    if (owed.edit.empty())
         return;
     // The finish is noted again as it starts: until the mouse confirms its
     // end, what is kept is owed.
     Job job;
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;
-    job.change.edit = edit;
+    job.change.edit = owed.edit;
     job.slot = m_slot;
     job.finish = true;
     Job noted = job;

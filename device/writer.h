@@ -40,6 +40,7 @@
 #include <vector>
 
 class NoteKeeper;
+class Notebook;
 
 // The bytes of the record a change sets.
 class RecordEdit
@@ -213,7 +214,6 @@ private:
     quint64 noteBatteryOwed();
     void stripNote(const RecordEdit &edit, int slot);
     void clearNoted(const Job &job);
-    void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
     void finishNoted();
     // The read behind battery option send `attempt` did not come in time.
     void batteryUnconfirmed(quint64 attempt);
@@ -258,6 +258,7 @@ private:
     };
     std::multimap<quint64, Waiter> m_waiters;
     std::unique_ptr<NoteKeeper> m_notes;
+    std::unique_ptr<Notebook> m_notebook; // the rules of the notes, over m_notes
     class ReceiverLink *m_receiver = nullptr;
     friend class ReceiverLink;
 };
