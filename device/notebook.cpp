@@ -1,5 +1,6 @@
 #include "device/notebook.h"
 
+#include "device/buttonfunction.h"
 #include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/notekeeper.h"
@@ -35,6 +36,39 @@ bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
     return true;
 }
 
+// An owner's part named `key` ("receiver" or "path").
+QByteArray ownerPart(const QByteArray &owner, const QByteArray &key)
+{
+    for (const QByteArray &part : owner.split('\n'))
+        if (part.startsWith(key + '='))
+            return part.mid(key.size() + 1);
+    return QByteArray();
+}
+
+// Whether `note` was made on `mouse` (a note of no owner is any mouse's):
+// the same receiver when both name one (it may be plugged elsewhere since),
+// else the same path.
+bool belongs(const cutnote::Note &note, const NotedMouse &mouse)
+{
+    if (note.owner.isEmpty())
+        return true;
+    const QByteArray receiver = ownerPart(note.owner, "receiver");
+    const QByteArray receiverNow = ownerPart(mouse.owner, "receiver");
+    if (!receiver.isEmpty() && !receiverNow.isEmpty())
+        return receiver == receiverNow;
+    return ownerPart(note.owner, "path") == ownerPart(mouse.owner, "path");
+}
+
+bool sameButton(const FlashDataMap &a, const FlashDataMap &b, int button)
+{
+    std::size_t ranges[3][2];
+    Notebook::buttonRanges(button, ranges);
+    for (auto &range : ranges)
+        if (std::memcmp(recordBytes(a) + range[0], recordBytes(b) + range[0], range[1]) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 Notebook::Notebook(NoteKeeper &keeper) : m_keeper(keeper) {}
@@ -49,6 +83,35 @@ void Notebook::buttonRanges(int button, std::size_t ranges[3][2])
     ranges[2][1] = sizeof(MacroRecord);
 }
 
+bool Notebook::pagesWrite(const FlashDataMap &confirmed, const RecordEdit &edit, const recordvalues::Model &model)
+{
+    FlashDataMap sent = confirmed;
+    edit.apply(sent);
+    FlashDataMap buttons = sent;
+    for (int b = 0; b < kButtons; ++b) {
+        if (buttonTouched(edit.mask(), b))
+            continue;
+        buttons.buttonFunctions[b] = buttonfn::factoryFunction(b);
+        std::memset(&buttons.keyCombos[b], 0, sizeof buttons.keyCombos[b]);
+        std::memset(&buttons.macros[b], 0, sizeof buttons.macros[b]);
+    }
+    if (!buttonfn::buttonRecordsSound(buttons, buttonfn::dpiLockCodes(model.table, model.sensor)))
+        return false;
+    bool settings = false;
+    for (int i = 0; i < kFlashDataSize && !settings; ++i)
+        settings = edit.sets(std::size_t(i)) && !inButton(std::size_t(i));
+    if (!settings)
+        return true;
+    const unsigned char *bytes = recordBytes(sent);
+    const int stages = bytes[1];
+    const int activeStage = bytes[2];
+    if (stages > model.maxStages || stages < 1 || activeStage >= stages)
+        return false;
+    // A record whose settings no page wrote before stays as it was, but
+    // for what the pages write.
+    return recordvalues::settingsWritten(sent, model) || !recordvalues::settingsWritten(confirmed, model);
+}
+
 bool Notebook::buttonTouched(const QByteArray &mask, int button)
 {
     std::size_t ranges[3][2];
@@ -60,19 +123,22 @@ bool Notebook::buttonTouched(const QByteArray &mask, int button)
     return false;
 }
 
-quint64 Notebook::note(const QString &cacheName, const std::vector<const RecordEdit *> &edits, int slot,
+quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
                        const FlashDataMap &confirmed)
 {
     if (edits.empty())
         return 0;
-    QList<cutnote::Note> notes = m_keeper.notes(cacheName);
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     cutnote::Note *note = nullptr;
     for (cutnote::Note &n : notes)
-        if (n.slot == slot)
+        if (n.slot == slot && belongs(n, mouse))
             note = &n;
-    if (!note) {
+    if (note) {
+        note->owner = mouse.owner;
+    } else {
         cutnote::Note fresh;
         fresh.slot = slot;
+        fresh.owner = mouse.owner;
         fresh.mask = QByteArray(kFlashDataSize, '\0');
         fresh.before = confirmed;
         fresh.target = confirmed;
@@ -108,46 +174,48 @@ quint64 Notebook::note(const QString &cacheName, const std::vector<const RecordE
                 }
         }
     }
-    return m_keeper.save(cacheName, notes);
+    return m_keeper.save(mouse.cacheName, notes);
 }
 
-quint64 Notebook::noteBatteryOwed(const QString &cacheName)
+quint64 Notebook::noteBatteryOwed(const NotedMouse &mouse)
 {
-    QList<cutnote::Note> notes = m_keeper.notes(cacheName);
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool merged = false;
     for (cutnote::Note &note : notes)
-        if (note.slot == -1) {
+        if (note.slot == -1 && belongs(note, mouse)) {
             note.batteryOwed = true;
+            note.owner = mouse.owner;
             merged = true;
         }
     if (!merged)
-        notes.append(cutnote::Note::batteryOwedOnly());
-    return m_keeper.save(cacheName, notes);
+        notes.append(cutnote::Note::batteryOwedOnly(mouse.owner));
+    return m_keeper.save(mouse.cacheName, notes);
 }
 
-void Notebook::batteryTaken(const QString &cacheName)
+void Notebook::batteryTaken(const NotedMouse &mouse)
 {
-    QList<cutnote::Note> notes = m_keeper.notes(cacheName);
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     for (cutnote::Note &note : notes)
-        note.batteryOwed = false;
-    m_keeper.save(cacheName, notes);
+        if (belongs(note, mouse))
+            note.batteryOwed = false;
+    m_keeper.save(mouse.cacheName, notes);
 }
 
-bool Notebook::batteryOwed(const QString &cacheName)
+bool Notebook::batteryOwed(const NotedMouse &mouse)
 {
-    for (const cutnote::Note &note : m_keeper.notes(cacheName))
-        if (note.batteryOwed)
+    for (const cutnote::Note &note : m_keeper.notes(mouse.cacheName))
+        if (note.batteryOwed && belongs(note, mouse))
             return true;
     return false;
 }
 
-void Notebook::forget(const QString &cacheName, const RecordEdit &edit, int slot, bool thisSlotOnly)
+void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, bool thisSlotOnly)
 {
-    QList<cutnote::Note> notes = m_keeper.notes(cacheName);
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool changed = false;
     for (cutnote::Note &note : notes) {
         const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
-        if (!sameSlot)
+        if (!sameSlot || !belongs(note, mouse))
             continue;
         for (int b = 0; b < kButtons; ++b) {
             if (!buttonTouched(edit.mask(), b) || !buttonTouched(note.mask, b))
@@ -165,17 +233,34 @@ void Notebook::forget(const QString &cacheName, const RecordEdit &edit, int slot
             }
     }
     if (changed)
-        m_keeper.save(cacheName, notes);
+        m_keeper.save(mouse.cacheName, notes);
 }
 
-Notebook::Owed Notebook::takeOwed(const QString &cacheName, int slot, const FlashDataMap &confirmed)
+void Notebook::forgetAll(const NotedMouse &mouse)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool changed = false;
+    for (cutnote::Note &note : notes)
+        if (belongs(note, mouse) && note.mask.contains('\1')) {
+            note.mask.fill('\0');
+            changed = true;
+        }
+    if (changed)
+        m_keeper.save(mouse.cacheName, notes);
+}
+
+Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const FlashDataMap &confirmed)
 {
     Owed owed;
-    const QList<cutnote::Note> notes = m_keeper.notes(cacheName);
+    const QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     if (notes.isEmpty())
         return owed;
     QList<cutnote::Note> kept;
     for (const cutnote::Note &note : notes) {
+        if (!belongs(note, mouse)) {
+            kept.append(note);
+            continue;
+        }
         owed.battery = owed.battery || note.batteryOwed;
         if (note.slot != slot && note.slot != -1) {
             kept.append(note);
@@ -191,9 +276,9 @@ Notebook::Owed Notebook::takeOwed(const QString &cacheName, int slot, const Flas
                 continue;
             const ButtonFunction &now = confirmed.buttonFunctions[b];
             const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
-            if (!parked && !sameBinding(confirmed, note.before, b))
+            if (!parked && !sameBinding(confirmed, note.before, b) && !sameBinding(confirmed, note.target, b))
                 continue;
-            if (sameBinding(confirmed, note.target, b))
+            if (sameButton(confirmed, note.target, b))
                 continue;
             std::size_t ranges[3][2];
             buttonRanges(b, ranges);
@@ -208,8 +293,8 @@ Notebook::Owed Notebook::takeOwed(const QString &cacheName, int slot, const Flas
                 owed.edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
         }
         if (note.batteryOwed)
-            kept.append(cutnote::Note::batteryOwedOnly());
+            kept.append(cutnote::Note::batteryOwedOnly(mouse.owner));
     }
-    m_keeper.save(cacheName, kept);
+    m_keeper.save(mouse.cacheName, kept);
     return owed;
 }

@@ -148,6 +148,12 @@ public:
 signals:
     // A change cut off earlier was finished once the mouse answered again.
     void cutChangeFinished();
+    // A change cut off earlier was dropped instead: what it would send is not
+    // what a page of the open model writes (a damaged or foreign note).
+    void cutChangeDropped();
+    // The note of a change on its way could not be put in its file: the
+    // change goes, but a cut of it would not outlive the program.
+    void noteNotSaved();
     // A change failed because the mouse does not answer: the window shows it
     // silent (also when the action tells of the failure itself).
     void mouseSilent();

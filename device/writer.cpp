@@ -204,7 +204,8 @@ bool pageRefilling()
 } // namespace
 
 Writer::Writer()
-    : m_notes(std::make_unique<NoteKeeper>(this, [this] { pump(); })), m_notebook(std::make_unique<Notebook>(*m_notes))
+    : m_notes(std::make_unique<NoteKeeper>(this, [this] { notesWritten(); })),
+      m_notebook(std::make_unique<Notebook>(*m_notes))
 {}
 
 Writer::~Writer() = default;
@@ -282,8 +283,11 @@ quint64 Writer::submit(Change change)
         // slot's record; what was asked before goes to the old slot first.
         slotChangeAsked(job.change.slot);
     }
-    if (job.change.kind == Kind::SettingsClear)
+    if (job.change.kind == Kind::SettingsClear) {
         settingsClearAnswered = false;
+        // The user asked for defaults: nothing cut off earlier is owed.
+        m_notebook->forgetAll(notedMouse());
+    }
     if (job.change.kind == Kind::Bindings) {
         // A button whose records change may be parked on its way: its
         // function goes with them, or it would stay parked.
@@ -524,7 +528,26 @@ void Writer::startStep(Job &job)
         // back on once the mouse answers, also when the clear is cut before
         // the decoder could switch it on.
         job.noted = true;
-        job.noteSave = stepped(job) ? noteJobs({job}, job.slot) : noteBatteryOwed();
+        if (stepped(job)) {
+            // The whole action is noted at once, with what waits behind of
+            // it: its later changes then go without a note of their own,
+            // so none of them waits for the disk.
+            std::vector<Job> action{job};
+            std::vector<Job *> behind;
+            for (Job &other : m_queue)
+                if (&other != &job && job.action && other.action == job.action && other.slot == job.slot && !other.noted
+                    && !other.started && !other.finish && stepped(other)) {
+                    action.push_back(other);
+                    behind.push_back(&other);
+                }
+            job.noteSave = noteJobs(action, job.slot);
+            for (Job *other : behind) {
+                other->noted = true;
+                other->noteSave = job.noteSave;
+            }
+        } else {
+            job.noteSave = noteBatteryOwed();
+        }
         if (!m_notes->inFile(job.noteSave))
             return; // the pump goes on once it is there
     }
@@ -768,7 +791,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // The answer to the read behind it: the mouse took it.
         m_battery.read = 0;
         m_battery.watched = false;
-        m_notebook->batteryTaken(cacheName());
+        m_notebook->batteryTaken(notedMouse());
     }
     compose();
     if (!slotReadPending())
@@ -782,7 +805,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
         return;
     m_battery.watched = false;
     m_battery.read = 0;
-    if (!m_notebook->batteryOwed(cacheName()))
+    if (!m_notebook->batteryOwed(notedMouse()))
         return; // its read came meanwhile
     // Sent again at most twice in one attach: a read the mouse never
     // answered, left on the library's list, holds every later confirmation
@@ -956,9 +979,25 @@ void Writer::resetForTests()
 // ---------------------------------------------------------------------------
 // Notes of cut changes
 
-QString Writer::cacheName() const
+NotedMouse Writer::notedMouse() const
 {
-    return cacheNameForId(currentDevice.get().id);
+    const DeviceAllInfo device = currentDevice.get();
+    NotedMouse mouse;
+    mouse.cacheName = cacheNameForId(device.id);
+    // What the link tells apart: a mouse through its receiver by the
+    // receiver it is paired with, and the path it is reached by.
+    if (!device.wired && !device.receiverId.isEmpty())
+        mouse.owner = QByteArrayLiteral("receiver=") + device.receiverId.toHex() + '\n';
+    mouse.owner += QByteArrayLiteral("path=") + device.path.toUtf8();
+    return mouse;
+}
+
+void Writer::notesWritten()
+{
+    if (m_notes->takeUnwritten() && !m_quitting)
+        QMetaObject::invokeMethod(
+            WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
+    pump();
 }
 
 quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
@@ -968,22 +1007,22 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
     std::vector<const RecordEdit *> edits;
     for (const Job &job : jobs)
         edits.push_back(&job.change.edit);
-    return m_notebook->note(cacheName(), edits, slot, m_confirmed);
+    return m_notebook->note(notedMouse(), edits, slot, m_confirmed);
 }
 
 quint64 Writer::noteBatteryOwed()
 {
-    return m_notebook->noteBatteryOwed(cacheName());
+    return m_notebook->noteBatteryOwed(notedMouse());
 }
 
 void Writer::stripNote(const RecordEdit &edit, int slot)
 {
-    m_notebook->forget(cacheName(), edit, slot, false);
+    m_notebook->forget(notedMouse(), edit, slot, false);
 }
 
 void Writer::clearNoted(const Job &job)
 {
-    m_notebook->forget(cacheName(), job.change.edit, job.slot, true);
+    m_notebook->forget(notedMouse(), job.change.edit, job.slot, true);
 }
 
 // The mouse answers and its record has been read: what a cut change still
@@ -995,7 +1034,7 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
             return; // one finish at a time, and none inside a clear
-    const Notebook::Owed owed = m_notebook->takeOwed(cacheName(), m_slot, m_confirmed);
+    const Notebook::Owed owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed);
     if (owed.battery && m_battery.read == 0) {
         Change on;
         on.kind = Kind::BatteryOn;
@@ -1008,6 +1047,14 @@ void Writer::finishNoted()
     }
     if (owed.edit.empty())
         return;
+    if (!Notebook::pagesWrite(m_confirmed, owed.edit, recordvalues::catalogueModel(currentDevice.get().modelIndex))) {
+        // Held to the rules of an imported file: a note damaged or made by
+        // something else than this program (its checksum is no guard) would
+        // give the mouse what no page can show or undo. It is dropped.
+        QMetaObject::invokeMethod(
+            WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); }, Qt::QueuedConnection);
+        return;
+    }
     // The finish is noted again as it starts: until the mouse confirms its
     // end, what is kept is owed.
     Job job;

@@ -41,6 +41,7 @@
 
 class NoteKeeper;
 class Notebook;
+struct NotedMouse;
 
 // The bytes of the record a change sets.
 class RecordEdit
@@ -217,7 +218,9 @@ private:
     void finishNoted();
     // The read behind battery option send `attempt` did not come in time.
     void batteryUnconfirmed(quint64 attempt);
-    QString cacheName() const;
+    NotedMouse notedMouse() const;
+    // The keeper put notes in their files (or could not).
+    void notesWritten();
 
     static void onWriteEnded(unsigned long long token, int outcome);
 

@@ -61,6 +61,8 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
+    connect(WriteNotices::instance(), &WriteNotices::cutChangeDropped, this, &DialogMain::showCutChangeDropped);
+    connect(WriteNotices::instance(), &WriteNotices::noteNotSaved, this, &DialogMain::showNoteNotSaved);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     // One icon for both: each icon made from a file reads and decodes it.
@@ -83,6 +85,8 @@ DialogMain::~DialogMain()
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete cutFinishedNotice.data();
+    delete cutDroppedNotice.data();
+    delete noteNotSavedNotice.data();
     delete trayIcon;
 }
 
@@ -309,6 +313,38 @@ void DialogMain::showCutChangeFinished()
     notice->show();
     notice->raise();
     notice->activateWindow();
+}
+
+void DialogMain::showCutChangeDropped()
+{
+    // As the finished notice: one at a time, without a loop of its own.
+    if (cutDroppedNotice && cutDroppedNotice->isVisible()) {
+        cutDroppedNotice->raise();
+        cutDroppedNotice->activateWindow();
+        return;
+    }
+    auto *notice = new CutFinished(nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->dropped();
+    look::centreOn(notice, this, 0, -20);
+    if (isVisible() && windowHandle()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(windowHandle());
+    }
+    cutDroppedNotice = notice;
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
+void DialogMain::showNoteNotSaved()
+{
+    // The change goes on meanwhile: no loop of its own, one at a time.
+    if (noteNotSavedNotice && noteNotSavedNotice->isVisible()) {
+        noteNotSavedNotice->raise();
+        return;
+    }
+    noteNotSavedNotice = openNotSavedNotice(NotSaved::CutNote, this);
 }
 
 void DialogMain::SlotUpPageLight() {}

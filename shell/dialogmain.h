@@ -55,6 +55,8 @@ public slots:
     // A button change the link cut off was finished once the mouse answered:
     // its notice, shown without waiting for it to close.
     void showCutChangeFinished();
+    void showCutChangeDropped();
+    void showNoteNotSaved();
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -115,6 +117,8 @@ private:
     Dialog *devicePage = nullptr;
     // The notice of a finished cut change while it is open.
     QPointer<CutFinished> cutFinishedNotice;
+    QPointer<CutFinished> cutDroppedNotice;
+    QPointer<QDialog> noteNotSavedNotice;
     QString openMainText;
     QString exitText;
     bool trayActivationConnected = false;
