@@ -16,17 +16,23 @@ namespace cutnote {
 
 namespace {
 
-const char kMagic[] = "VELMORAX-CUT-1";
-constexpr int kMaxNotes = 8;
-constexpr qint64 kEntryBytes = 4 + 1 + 3 * qint64(kFlashDataSize);
+// Files of the first kind name no owner: their notes are any mouse's.
+const char kMagicOwnerless[] = "VELMORAX-CUT-1";
+const char kMagic[] = "VELMORAX-CUT-2";
+constexpr int kMaxOwner = 256;
+// Each mouse of a model sharing the file may hold a note per slot and one
+// of no slot.
+constexpr int kMaxNotes = 4 * (hidusb::kConfigSlots + 1);
+constexpr qint64 kEntryBytes = 4 + 1 + 4 + kMaxOwner + 3 * (4 + qint64(kFlashDataSize));
 constexpr qint64 kFileLimit = 64 + kMaxNotes * kEntryBytes + 64;
 
 } // namespace
 
-Note Note::batteryOwedOnly()
+Note Note::batteryOwedOnly(const QByteArray &owner)
 {
     Note note;
     note.slot = -1;
+    note.owner = owner;
     note.mask = QByteArray(kFlashDataSize, '\0');
     note.batteryOwed = true;
     return note;
@@ -61,7 +67,9 @@ QList<Note> load(const QString &cacheName)
     quint32 count = 0;
     quint32 checksum = 0;
     in >> magic >> count;
-    if (in.status() != QDataStream::Ok || magic != QByteArray(kMagic) || count > quint32(kMaxNotes))
+    const bool owned = magic == QByteArray(kMagic);
+    if (in.status() != QDataStream::Ok || (!owned && magic != QByteArray(kMagicOwnerless))
+        || count > quint32(kMaxNotes))
         return notes;
     QList<Note> read;
     for (quint32 i = 0; i < count; ++i) {
@@ -69,8 +77,11 @@ QList<Note> load(const QString &cacheName)
         qint32 slot = -1;
         quint8 battery = 0;
         QByteArray before, target;
-        in >> slot >> battery >> note.mask >> before >> target;
-        if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots
+        in >> slot >> battery;
+        if (owned)
+            in >> note.owner;
+        in >> note.mask >> before >> target;
+        if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots || note.owner.size() > kMaxOwner
             || note.mask.size() != kFlashDataSize || before.size() != kFlashDataSize || target.size() != kFlashDataSize)
             return notes;
         note.slot = slot;
@@ -115,7 +126,7 @@ bool saveFile(const QString &path, const QList<Note> &notes)
     out.setVersion(QDataStream::Qt_5_0);
     out << QByteArray(kMagic) << quint32(kept.size());
     for (const Note &note : kept)
-        out << qint32(note.slot) << quint8(note.batteryOwed ? 1 : 0) << note.mask
+        out << qint32(note.slot) << quint8(note.batteryOwed ? 1 : 0) << note.owner.left(kMaxOwner) << note.mask
             << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
     out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));

@@ -10,6 +10,11 @@
 // the action wanted (`target`), and whether the battery option a settings
 // clear switched off is still to be switched on again. Slot -1: the slot
 // was not known when the note was made.
+//
+// The file is named by the model; mice of one model share it, and each
+// note names the mouse it was made on (`owner`: what the link tells apart,
+// the receiver it is paired with or the path it is reached by). A note of
+// no owner (an older file's) is any mouse's of the model.
 
 #include "platform/hidusb/records.h"
 
@@ -22,13 +27,14 @@ namespace cutnote {
 struct Note
 {
     int slot = -1;
-    QByteArray mask; // one byte per record byte: 1 where the action sets it
+    QByteArray owner; // the mouse it was made on; empty: any mouse of the model
+    QByteArray mask;  // one byte per record byte: 1 where the action sets it
     FlashDataMap before{};
     FlashDataMap target{};
     bool batteryOwed = false;
 
-    // A note of no slot that owes only the battery option.
-    static Note batteryOwedOnly();
+    // A note of no slot that owes only the battery option of `owner`.
+    static Note batteryOwedOnly(const QByteArray &owner);
 
     bool empty() const;
     // Whether the note owes a record byte at `offset`.

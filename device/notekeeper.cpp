@@ -5,13 +5,24 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace {
 
 std::mutex hookMutex;
 std::function<void()> writeHook;
+std::function<void()> syncHook;
+
+void runHook(const std::function<void()> &which)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = which;
+    }
+    if (hook)
+        hook();
+}
 
 } // namespace
 
@@ -19,6 +30,7 @@ NoteKeeper::NoteKeeper(QObject *context, std::function<void()> inFile)
     : m_context(context), m_inFileCallback(std::move(inFile))
 {
     m_thread = std::thread([this] { loop(); });
+    m_syncThread = std::thread([this] { syncLoop(); });
 }
 
 NoteKeeper::~NoteKeeper()
@@ -30,6 +42,8 @@ NoteKeeper::~NoteKeeper()
     m_cv.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_syncThread.joinable())
+        m_syncThread.join();
 }
 
 QList<cutnote::Note> NoteKeeper::notes(const QString &cacheName)
@@ -71,13 +85,21 @@ bool NoteKeeper::inFile(quint64 number) const
 bool NoteKeeper::settled() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pending.empty() && !m_busy;
+    return m_pending.empty() && !m_busy && m_unsynced.empty() && !m_syncing;
 }
 
 void NoteKeeper::flush()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_pending.empty() && !m_busy; });
+    m_cv.wait(lock, [this] { return m_pending.empty() && !m_busy && m_unsynced.empty() && !m_syncing; });
+}
+
+bool NoteKeeper::takeUnwritten()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool unwritten = m_unwritten;
+    m_unwritten = false;
+    return unwritten;
 }
 
 void NoteKeeper::forgetForTests()
@@ -92,53 +114,65 @@ void NoteKeeper::setWriteHookForTests(std::function<void()> hook)
     writeHook = std::move(hook);
 }
 
+void NoteKeeper::setSyncHookForTests(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    syncHook = std::move(hook);
+}
+
 void NoteKeeper::loop()
 {
-    // Saves go to their files ahead of the disk syncs of earlier ones: a
-    // step waits for the first only, never behind a sync.
-    std::set<QString> unsynced;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_cv.wait(lock, [&] { return m_quit || !m_pending.empty() || !unsynced.empty(); });
-        if (!m_pending.empty()) {
-            std::map<QString, std::pair<QList<cutnote::Note>, quint64>> batch;
-            batch.swap(m_pending);
-            m_busy = true;
-            lock.unlock();
-            quint64 last = 0;
-            for (const auto &entry : batch) {
-                std::function<void()> hook;
-                {
-                    std::lock_guard<std::mutex> hookLock(hookMutex);
-                    hook = writeHook;
-                }
-                if (hook)
-                    hook();
-                if (!cutnote::saveFile(entry.first, entry.second.first))
-                    qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
-                unsynced.insert(entry.first);
-                last = std::max(last, entry.second.second);
+        m_cv.wait(lock, [&] { return m_quit || !m_pending.empty(); });
+        if (m_pending.empty())
+            return; // quitting, everything written; the syncs follow
+        std::map<QString, std::pair<QList<cutnote::Note>, quint64>> batch;
+        batch.swap(m_pending);
+        m_busy = true;
+        lock.unlock();
+        quint64 last = 0;
+        bool unwritten = false;
+        for (const auto &entry : batch) {
+            runHook(writeHook);
+            if (!cutnote::saveFile(entry.first, entry.second.first)) {
+                // Kept in memory: the change goes all the same (holding it
+                // until the disk takes its note could hold it for good),
+                // and the user is told that a cut would not outlive the
+                // program.
+                qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
+                unwritten = true;
             }
-            lock.lock();
-            m_inFile = std::max(m_inFile, last);
-            lock.unlock();
-            QMetaObject::invokeMethod(m_context, m_inFileCallback, Qt::QueuedConnection);
-            lock.lock();
-            continue;
+            last = std::max(last, entry.second.second);
         }
-        if (!unsynced.empty()) {
-            const QString name = *unsynced.begin();
-            unsynced.erase(unsynced.begin());
-            lock.unlock();
-            atomicfile::syncToDisk(name);
-            lock.lock();
-            if (unsynced.empty() && m_pending.empty()) {
-                m_busy = false;
-                m_cv.notify_all();
-            }
-            continue;
-        }
-        if (m_quit)
+        lock.lock();
+        for (const auto &entry : batch)
+            m_unsynced.insert(entry.first);
+        m_unwritten = m_unwritten || unwritten;
+        m_inFile = std::max(m_inFile, last);
+        m_busy = false;
+        lock.unlock();
+        m_cv.notify_all();
+        QMetaObject::invokeMethod(m_context, m_inFileCallback, Qt::QueuedConnection);
+        lock.lock();
+    }
+}
+
+void NoteKeeper::syncLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_cv.wait(lock, [&] { return !m_unsynced.empty() || (m_quit && m_pending.empty() && !m_busy); });
+        if (m_unsynced.empty())
             return; // everything written and synced
+        const QString name = *m_unsynced.begin();
+        m_unsynced.erase(m_unsynced.begin());
+        m_syncing = true;
+        lock.unlock();
+        runHook(syncHook);
+        atomicfile::syncToDisk(name);
+        lock.lock();
+        m_syncing = false;
+        m_cv.notify_all();
     }
 }

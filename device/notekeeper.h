@@ -6,10 +6,12 @@
 //
 // Every save gets a number. A save is first put in its file whole (renamed
 // over the old one: a crash or a close of the program keeps it), then
-// synced to the disk. A step that a note guards waits for the first only;
-// inFile() tells when it is there, and the callback given at construction
-// runs in `context`'s thread (the GUI thread) after each batch of saves
-// reached their files.
+// synced to the disk by a second thread, so that a save never waits for the
+// sync of an earlier one. A step that a note guards waits for the first
+// only; inFile() tells when it is there (or could not be: see
+// takeUnwritten()), and the callback given at construction runs in
+// `context`'s thread (the GUI thread) after each batch of saves reached
+// their files.
 // GUI thread, but for the worker's own.
 
 #include "device/cutnote.h"
@@ -22,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 class NoteKeeper
@@ -46,11 +49,18 @@ public:
     void flush();
     // Tests: waits for the saves, then forgets what is kept in memory.
     void forgetForTests();
+    // Whether a save could not be put in its file (a full disk, a
+    // read-only folder, something else in the file's place) since this was
+    // last asked. The notes stay in memory.
+    bool takeUnwritten();
     // Tests: runs on the worker before each file is written (a slow disk).
     static void setWriteHookForTests(std::function<void()> hook);
+    // Tests: runs on the syncing thread before each sync (a slow disk).
+    static void setSyncHookForTests(std::function<void()> hook);
 
 private:
     void loop();
+    void syncLoop();
 
     std::map<QString, QList<cutnote::Note>> m_kept; // GUI thread
     quint64 m_saves = 0;                            // GUI thread
@@ -61,8 +71,12 @@ private:
     std::condition_variable m_cv;
     // By note file: the last notes saved to it, and the save's number.
     std::map<QString, std::pair<QList<cutnote::Note>, quint64>> m_pending;
-    quint64 m_inFile = 0; // the saves up to this one are in their files
-    bool m_busy = false;  // the worker holds saves taken from m_pending (until on the disk)
+    quint64 m_inFile = 0;         // the saves up to this one are in their files
+    bool m_busy = false;          // the worker holds saves taken from m_pending (until in their files)
+    std::set<QString> m_unsynced; // files written, not yet synced
+    bool m_syncing = false;       // the syncing thread holds one of them
+    bool m_unwritten = false;
     bool m_quit = false;
     std::thread m_thread;
+    std::thread m_syncThread;
 };

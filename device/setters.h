@@ -153,6 +153,12 @@ signals:
     // (slotrecords::Setting flags); the program had never read that slot,
     // so it cannot put back what it held.
     void slotMayHaveChanged(int slot, int settings);
+    // A change cut off earlier was dropped instead: what it would send is not
+    // what a page of the open model writes (a damaged or foreign note).
+    void cutChangeDropped();
+    // The note of a change on its way could not be put in its file: the
+    // change goes, but a cut of it would not outlive the program.
+    void noteNotSaved();
     // The link found the mouse silent (when it was opened, at a change it
     // refused or one that failed): the window shows it silent, also when the
     // action tells of the failure itself or no notice tells of it.

@@ -6,6 +6,7 @@
 #include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/linkcontrols.h"
+#include "device/notebook.h"
 #include "device/notekeeper.h"
 #include "device/pagelink.h"
 #include "device/recordsteps.h"
@@ -16,6 +17,7 @@
 #include "platform/hidusb/hidusb.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QTimer>
 
@@ -203,60 +205,12 @@ bool pageRefilling()
     return buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing;
 }
 
-// The bytes of a button: its function, key sequence and macro.
-void buttonRanges(int b, std::size_t ranges[3][2])
-{
-    ranges[0][0] = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b);
-    ranges[0][1] = sizeof(ButtonFunction);
-    ranges[1][0] = offsetof(FlashDataMap, keyCombos) + sizeof(KeyComboRecord) * std::size_t(b);
-    ranges[1][1] = sizeof(KeyComboRecord);
-    ranges[2][0] = offsetof(FlashDataMap, macros) + sizeof(MacroRecord) * std::size_t(b);
-    ranges[2][1] = sizeof(MacroRecord);
-}
-
-constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
-
-bool buttonTouched(const QByteArray &mask, int b)
-{
-    std::size_t ranges[3][2];
-    buttonRanges(b, ranges);
-    for (auto &range : ranges)
-        for (std::size_t i = 0; i < range[1]; ++i)
-            if (mask.at(int(range[0] + i)))
-                return true;
-    return false;
-}
-
-bool within(std::size_t offset, std::size_t start, std::size_t size)
-{
-    return offset >= start && offset < start + size;
-}
-
-bool inButton(std::size_t offset)
-{
-    return within(offset, offsetof(FlashDataMap, buttonFunctions), sizeof(FlashDataMap::buttonFunctions))
-           || within(offset, offsetof(FlashDataMap, keyCombos), sizeof(FlashDataMap::keyCombos))
-           || within(offset, offsetof(FlashDataMap, macros), sizeof(FlashDataMap::macros));
-}
-
-// What button b plays in `r`: its function, and the record that function
-// plays.
-bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
-{
-    const ButtonFunction &fa = a.buttonFunctions[button];
-    const ButtonFunction &fb = b.buttonFunctions[button];
-    if (std::memcmp(&fa, &fb, sizeof fa) != 0)
-        return false;
-    if (fa.type == 5)
-        return std::memcmp(&a.keyCombos[button], &b.keyCombos[button], sizeof(KeyComboRecord)) == 0;
-    if (fa.type == 6)
-        return std::memcmp(&a.macros[button], &b.macros[button], sizeof(MacroRecord)) == 0;
-    return true;
-}
-
 } // namespace
 
-Writer::Writer() : m_notes(std::make_unique<NoteKeeper>(this, [this] { pump(); })) {}
+Writer::Writer()
+    : m_notes(std::make_unique<NoteKeeper>(this, [this] { notesWritten(); })),
+      m_notebook(std::make_unique<Notebook>(*m_notes))
+{}
 
 Writer::~Writer() = default;
 
@@ -341,13 +295,16 @@ quint64 Writer::submit(Change change)
         // slot's record; what was asked before goes to the old slot first.
         slotChangeAsked(job.change.slot);
     }
-    if (job.change.kind == Kind::SettingsClear)
+    if (job.change.kind == Kind::SettingsClear) {
         settingsClearAnswered = false;
+        // The user asked for defaults: nothing cut off earlier is owed.
+        m_notebook->forgetAll(notedMouse());
+    }
     if (job.change.kind == Kind::Bindings) {
         // A button whose records change may be parked on its way: its
         // function goes with them, or it would stay parked.
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(job.change.edit.mask(), b))
+        for (int b = 0; b < Notebook::kButtons; ++b) {
+            if (!Notebook::buttonTouched(job.change.edit.mask(), b))
                 continue;
             const std::size_t at = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b);
             for (std::size_t i = at; i < at + sizeof(ButtonFunction); ++i)
@@ -621,7 +578,26 @@ void Writer::startStep(Job &job)
         // back on once the mouse answers, also when the clear is cut before
         // the decoder could switch it on.
         job.noted = true;
-        job.noteSave = stepped(job) ? noteJobs({job}, job.slot) : noteBatteryOwed();
+        if (stepped(job)) {
+            // The whole action is noted at once, with what waits behind of
+            // it: its later changes then go without a note of their own,
+            // so none of them waits for the disk.
+            std::vector<Job> action{job};
+            std::vector<Job *> behind;
+            for (Job &other : m_queue)
+                if (&other != &job && job.action && other.action == job.action && other.slot == job.slot && !other.noted
+                    && !other.started && !other.finish && stepped(other)) {
+                    action.push_back(other);
+                    behind.push_back(&other);
+                }
+            job.noteSave = noteJobs(action, job.slot);
+            for (Job *other : behind) {
+                other->noted = true;
+                other->noteSave = job.noteSave;
+            }
+        } else {
+            job.noteSave = noteBatteryOwed();
+        }
         if (!m_notes->inFile(job.noteSave))
             return; // the pump goes on once it is there
     }
@@ -872,10 +848,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // The answer to the read behind it: the mouse took it.
         m_battery.read = 0;
         m_battery.watched = false;
-        QList<cutnote::Note> notes = m_notes->notes(cacheName());
-        for (cutnote::Note &note : notes)
-            note.batteryOwed = false;
-        m_notes->save(cacheName(), notes);
+        m_notebook->batteryTaken(notedMouse());
     }
     compose();
     if (!slotReadPending()) {
@@ -892,10 +865,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
         return;
     m_battery.watched = false;
     m_battery.read = 0;
-    bool owed = false;
-    for (const cutnote::Note &note : m_notes->notes(cacheName()))
-        owed = owed || note.batteryOwed;
-    if (!owed)
+    if (!m_notebook->batteryOwed(notedMouse()))
         return; // its read came meanwhile
     // Sent again at most twice in one attach: a read the mouse never
     // answered, left on the library's list, holds every later confirmation
@@ -1095,7 +1065,12 @@ void Writer::resetForTests()
 
 slotrecords::Slots &Writer::keptSlots()
 {
-    const QString name = cacheName();
+    // Kept per mouse, as its notes are: two mice of one model hold records
+    // of their own.
+    const NotedMouse mouse = notedMouse();
+    const QString name =
+        mouse.cacheName + QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(mouse.owner, QCryptographicHash::Sha1).toHex().left(12));
     if (!m_slotsLoaded || name != m_slotsName) {
         // What is read back is sent back: a record no page of the model
         // writes is not taken from the file.
@@ -1218,8 +1193,8 @@ void Writer::mendLanded()
     edit.apply(target);
     // A button whose records go back may be parked on the way: its function
     // goes with them, or it would stay parked.
-    for (int b = 0; b < kButtons; ++b)
-        if (buttonTouched(edit.mask(), b))
+    for (int b = 0; b < Notebook::kButtons; ++b)
+        if (Notebook::buttonTouched(edit.mask(), b))
             edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b),
                      &target.buttonFunctions[b], sizeof(ButtonFunction));
     if (edit.empty() || !canHold(target)) {
@@ -1248,118 +1223,54 @@ void Writer::mendLanded()
 // ---------------------------------------------------------------------------
 // Notes of cut changes
 
-QString Writer::cacheName() const
+NotedMouse Writer::notedMouse() const
 {
-    return cacheNameForId(currentDevice.get().id);
+    const DeviceAllInfo device = currentDevice.get();
+    NotedMouse mouse;
+    mouse.cacheName = cacheNameForId(device.id);
+    // What the link tells apart: a mouse through its receiver by the
+    // receiver it is paired with, and the path it is reached by.
+    if (!device.wired && !device.receiverId.isEmpty())
+        mouse.owner = QByteArrayLiteral("receiver=") + device.receiverId.toHex() + '\n';
+    mouse.owner += QByteArrayLiteral("path=") + device.path.toUtf8();
+    return mouse;
+}
+
+void Writer::notesWritten()
+{
+    if (m_notes->takeUnwritten() && !m_quitting)
+        QMetaObject::invokeMethod(
+            WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
+    pump();
 }
 
 quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
 {
     if (jobs.empty() || !m_confirmedValid)
         return 0;
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    cutnote::Note *note = nullptr;
-    for (cutnote::Note &n : notes)
-        if (n.slot == slot)
-            note = &n;
-    if (!note) {
-        cutnote::Note fresh;
-        fresh.slot = slot;
-        fresh.mask = QByteArray(kFlashDataSize, '\0');
-        fresh.before = m_confirmed;
-        fresh.target = m_confirmed;
-        notes.append(fresh);
-        note = &notes.last();
-    }
-    for (const Job &job : jobs) {
-        const QByteArray &mask = job.change.edit.mask();
-        FlashDataMap target = note->target;
-        job.change.edit.apply(target);
-        for (int i = 0; i < kFlashDataSize; ++i) {
-            if (!mask.at(i))
-                continue;
-            if (!note->mask.at(i))
-                recordBytes(note->before)[i] = recordBytes(m_confirmed)[i];
-            note->mask[i] = 1;
-            recordBytes(note->target)[i] = recordBytes(target)[i];
-        }
-        // A button goes whole: its function, key sequence and macro.
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(mask, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                for (std::size_t i = 0; i < range[1]; ++i) {
-                    const int at = int(range[0] + i);
-                    if (!note->mask.at(at))
-                        recordBytes(note->before)[at] = recordBytes(m_confirmed)[at];
-                    note->mask[at] = 1;
-                    if (!mask.at(at))
-                        recordBytes(note->target)[at] = recordBytes(note->before)[at];
-                }
-        }
-    }
-    return m_notes->save(cacheName(), notes);
+    std::vector<const RecordEdit *> edits;
+    for (const Job &job : jobs)
+        edits.push_back(&job.change.edit);
+    return m_notebook->note(notedMouse(), edits, slot, m_confirmed);
 }
 
 quint64 Writer::noteBatteryOwed()
 {
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    bool merged = false;
-    for (cutnote::Note &note : notes)
-        if (note.slot == -1) {
-            note.batteryOwed = true;
-            merged = true;
-        }
-    if (!merged)
-        notes.append(cutnote::Note::batteryOwedOnly());
-    return m_notes->save(cacheName(), notes);
+    return m_notebook->noteBatteryOwed(notedMouse());
 }
 
 void Writer::stripNote(const RecordEdit &edit, int slot)
 {
-    forgetNoted(edit, slot, false);
+    m_notebook->forget(notedMouse(), edit, slot, false);
 }
 
 void Writer::clearNoted(const Job &job)
 {
-    forgetNoted(job.change.edit, job.slot, true);
-}
-
-// What the edit sets is no longer owed: its bytes, and every button it
-// touches whole.
-void Writer::forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly)
-{
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    bool changed = false;
-    for (cutnote::Note &note : notes) {
-        const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
-        if (!sameSlot)
-            continue;
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(edit.mask(), b) || !buttonTouched(note.mask, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                std::memset(note.mask.data() + range[0], 0, range[1]);
-            changed = true;
-        }
-        for (int i = 0; i < kFlashDataSize; ++i)
-            if (edit.mask().at(i) && note.mask.at(i)) {
-                note.mask[i] = 0;
-                changed = true;
-            }
-    }
-    if (changed)
-        m_notes->save(cacheName(), notes);
+    m_notebook->forget(notedMouse(), job.change.edit, job.slot, true);
 }
 
 // The mouse answers and its record has been read: what a cut change still
-// owes this slot goes now. A button is finished while it is parked or still
-// plays what it played before the change; a field while it holds its old
-// value. Whatever else the mouse holds there was chosen since, and stays.
+// owes this slot goes now.
 void Writer::finishNoted()
 {
     if (!m_confirmedValid || m_needRead || m_quitting || !currentFlashDataIsOpenDevice())
@@ -1367,78 +1278,16 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
             return; // one finish at a time, and none inside a clear
-    QList<cutnote::Note> notes = m_notes->notes(cacheName());
-    if (notes.isEmpty())
-        return;
     // A change still in the queue was noted before its first packet: it is
     // on its way, not cut. What it sets stays noted as it is, neither
     // finished (a record read between its steps shows it half done) nor
     // dropped.
-    QByteArray owned(kFlashDataSize, '\0');
-    for (const Job &job : m_queue) {
-        if (!job.noted || !stepped(job))
-            continue;
-        const QByteArray &mask = job.change.edit.mask();
-        for (int i = 0; i < kFlashDataSize; ++i)
-            if (mask.at(i))
-                owned[i] = 1;
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(mask, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                std::memset(owned.data() + range[0], 1, range[1]);
-        }
-    }
-    bool battery = false;
-    RecordEdit edit;
-    QList<cutnote::Note> kept;
-    for (const cutnote::Note &note : notes) {
-        battery = battery || note.batteryOwed;
-        if (note.slot != m_slot && note.slot != -1) {
-            kept.append(note);
-            continue;
-        }
-        if (note.slot == -1 && m_slot == -1 && note.mask.contains('\1')) {
-            // The slot is not known yet: asked once it is.
-            kept.append(note);
-            continue;
-        }
-        cutnote::Note onItsWay = note;
-        onItsWay.batteryOwed = false;
-        bool owes = false;
-        for (int i = 0; i < kFlashDataSize; ++i) {
-            onItsWay.mask[i] = note.mask.at(i) && owned.at(i) ? 1 : 0;
-            owes = owes || onItsWay.mask.at(i);
-        }
-        if (owes)
-            kept.append(onItsWay);
-        for (int b = 0; b < kButtons; ++b) {
-            if (!buttonTouched(note.mask, b) || buttonTouched(owned, b))
-                continue;
-            const ButtonFunction &now = m_confirmed.buttonFunctions[b];
-            const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
-            if (!parked && !sameBinding(m_confirmed, note.before, b))
-                continue;
-            if (sameBinding(m_confirmed, note.target, b))
-                continue;
-            std::size_t ranges[3][2];
-            buttonRanges(b, ranges);
-            for (auto &range : ranges)
-                edit.set(range[0], recordBytes(note.target) + range[0], range[1]);
-        }
-        for (int i = 0; i < kFlashDataSize; ++i) {
-            if (!note.mask.at(i) || owned.at(i) || inButton(std::size_t(i)))
-                continue;
-            if (recordBytes(m_confirmed)[i] == recordBytes(note.before)[i]
-                && recordBytes(m_confirmed)[i] != recordBytes(note.target)[i])
-                edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
-        }
-        if (note.batteryOwed)
-            kept.append(cutnote::Note::batteryOwedOnly());
-    }
-    if (battery && m_battery.read == 0) {
+    QByteArray onItsWay(kFlashDataSize, '\0');
+    for (const Job &job : m_queue)
+        if (job.noted && stepped(job))
+            Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
+    const Notebook::Owed owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed, onItsWay);
+    if (owed.battery && m_battery.read == 0) {
         Change on;
         on.kind = Kind::BatteryOn;
         Job job;
@@ -1448,15 +1297,22 @@ void Writer::finishNoted()
         // Behind a step on the link, ahead of everything else.
         m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
-    m_notes->save(cacheName(), kept);
-    if (edit.empty())
+    if (owed.edit.empty())
         return;
+    if (!Notebook::pagesWrite(m_confirmed, owed.edit, recordvalues::catalogueModel(currentDevice.get().modelIndex))) {
+        // Held to the rules of an imported file: a note damaged or made by
+        // something else than this program (its checksum is no guard) would
+        // give the mouse what no page can show or undo. It is dropped.
+        QMetaObject::invokeMethod(
+            WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); }, Qt::QueuedConnection);
+        return;
+    }
     // The finish is noted again as it starts: until the mouse confirms its
     // end, what is kept is owed.
     Job job;
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;
-    job.change.edit = edit;
+    job.change.edit = owed.edit;
     job.slot = m_slot;
     job.finish = true;
     Job noted = job;

@@ -41,6 +41,8 @@
 #include <vector>
 
 class NoteKeeper;
+class Notebook;
+struct NotedMouse;
 
 // The bytes of the record a change sets.
 class RecordEdit
@@ -219,7 +221,6 @@ private:
     quint64 noteBatteryOwed();
     void stripNote(const RecordEdit &edit, int slot);
     void clearNoted(const Job &job);
-    void forgetNoted(const RecordEdit &edit, int slot, bool thisSlotOnly);
     void finishNoted();
     // Slots: what the mouse confirmed in each, and the steps that landed in
     // another one as it switched.
@@ -230,7 +231,9 @@ private:
     void mendLanded();
     // The read behind battery option send `attempt` did not come in time.
     void batteryUnconfirmed(quint64 attempt);
-    QString cacheName() const;
+    NotedMouse notedMouse() const;
+    // The keeper put notes in their files (or could not).
+    void notesWritten();
 
     static void onWriteEnded(unsigned long long token, int outcome);
 
@@ -282,6 +285,7 @@ private:
     };
     std::multimap<quint64, Waiter> m_waiters;
     std::unique_ptr<NoteKeeper> m_notes;
+    std::unique_ptr<Notebook> m_notebook; // the rules of the notes, over m_notes
     class ReceiverLink *m_receiver = nullptr;
     friend class ReceiverLink;
 };

@@ -116,6 +116,8 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, &DialogMain::showCutChangeFinished);
     connect(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged, this, &DialogMain::showSlotMayHaveChanged);
+    connect(WriteNotices::instance(), &WriteNotices::cutChangeDropped, this, &DialogMain::showCutChangeDropped);
+    connect(WriteNotices::instance(), &WriteNotices::noteNotSaved, this, &DialogMain::showNoteNotSaved);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     emit hub->SigLanguageSameA(languageIndex);
@@ -134,6 +136,8 @@ DialogMain::~DialogMain()
     delete cutFinishedNotice.data();
     for (const QPointer<SlotChanged> &notice : slotChangedNotices)
         delete notice.data();
+    delete cutDroppedNotice.data();
+    delete noteNotSavedNotice.data();
     delete trayIcon;
 }
 
@@ -396,6 +400,38 @@ void DialogMain::showSlotMayHaveChanged(int slot, int settings)
     notice->show();
     notice->raise();
     notice->activateWindow();
+}
+
+void DialogMain::showCutChangeDropped()
+{
+    // As the finished notice: one at a time, without a loop of its own.
+    if (cutDroppedNotice && cutDroppedNotice->isVisible()) {
+        cutDroppedNotice->raise();
+        cutDroppedNotice->activateWindow();
+        return;
+    }
+    auto *notice = new CutFinished(nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->dropped();
+    look::centreOn(notice, this, 0, -20);
+    if (isVisible() && windowHandle()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(windowHandle());
+    }
+    cutDroppedNotice = notice;
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
+void DialogMain::showNoteNotSaved()
+{
+    // The change goes on meanwhile: no loop of its own, one at a time.
+    if (noteNotSavedNotice && noteNotSavedNotice->isVisible()) {
+        noteNotSavedNotice->raise();
+        return;
+    }
+    noteNotSavedNotice = openNotSavedNotice(NotSaved::CutNote, this);
 }
 
 void DialogMain::SlotUpPageLight() {}

@@ -63,6 +63,8 @@ public slots:
     // A change on its way may have landed in configuration slot `slot`,
     // which was never read: which of its settings, shown the same way.
     void showSlotMayHaveChanged(int slot, int settings);
+    void showCutChangeDropped();
+    void showNoteNotSaved();
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -125,6 +127,8 @@ private:
     QPointer<CutFinished> cutFinishedNotice;
     // The notices of slots that may have changed while they are open.
     QList<QPointer<SlotChanged>> slotChangedNotices;
+    QPointer<CutFinished> cutDroppedNotice;
+    QPointer<QDialog> noteNotSavedNotice;
     QString openMainText;
     QString exitText;
     bool trayActivationConnected = false;

@@ -108,13 +108,23 @@ CutFinished::~CutFinished() = default;
 
 const NoticeTexts &CutFinished::texts()
 {
-    static const NoticeTexts list = {{"label", "infoTips", "DialogCutFinished"}, {"NewHong", "common", "OK"}};
+    static const NoticeTexts list = {
+        {"label", "infoTips", "DialogCutFinished"},
+        {"label", "infoTips", "DialogCutDropped"},
+        {"NewHong", "common", "OK"},
+    };
     return list;
+}
+
+void CutFinished::dropped()
+{
+    m_dropped = true;
+    SlotAllLanguage(languageIndex);
 }
 
 void CutFinished::SlotAllLanguage(int index)
 {
-    ui->label->setText(listedText(texts(), "DialogCutFinished", index));
+    ui->label->setText(listedText(texts(), m_dropped ? "DialogCutDropped" : "DialogCutFinished", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
@@ -256,6 +266,7 @@ const NoticeTexts &UpDateWarning::texts()
         {"label", "home", "NotSavedAutoStartOff"},
         {"label", "home", "NotSavedAutoStartOn"},
         {"label", "home", "NotSavedLanguage"},
+        {"label", "home", "NotSavedCutNote"},
         // The settings page: auto start, the system's mouse settings, firmware.
         {"label", "home", "AutoStartPath"},
         {"label", "home", "NoMouseSettings"},
@@ -302,7 +313,9 @@ void UpDateWarning::on_CloseButton_clicked()
     close();
 }
 
-void showNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
+namespace {
+
+const char *notSavedKey(NotSaved what)
 {
     const char *key = "NotSaved";
     switch (what) {
@@ -317,7 +330,31 @@ void showNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
     case NotSaved::AutoStartOff:
         key = "NotSavedAutoStartOff";
         break;
+    case NotSaved::CutNote:
+        key = "NotSavedCutNote";
+        break;
     }
+    return key;
+}
+
+} // namespace
+
+UpDateWarning *openNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
+{
+    auto *notice = new UpDateWarning(nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->SlotAllLanguage(languageIndex);
+    notice->setTextOf(notSavedKey(what));
+    look::centreOn(notice, over, dx, dy);
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+    return notice;
+}
+
+void showNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
+{
+    const char *key = notSavedKey(what);
     UpDateWarning notice(nullptr);
     notice.SlotAllLanguage(languageIndex);
     notice.setTextOf(key);

@@ -62,8 +62,9 @@ private:
 };
 
 // A button change the link cut off was finished once the mouse answered
-// again. It tells of something done, not of the link's state, so nothing
-// but the user's OK or close button closes it.
+// again (or, after dropped(), was dropped: it would have given the mouse
+// what no page of its model writes). It tells of something done, not of
+// the link's state, so nothing but the user's OK or close button closes it.
 class CutFinished : public QDialog
 {
     Q_OBJECT
@@ -71,6 +72,9 @@ class CutFinished : public QDialog
 public:
     explicit CutFinished(QWidget *parent = nullptr);
     ~CutFinished() override;
+
+    // Tells of a cut change dropped instead.
+    void dropped();
 
     // Every catalogue text the notice can show (see app/noticetexts.h).
     static const NoticeTexts &texts();
@@ -83,6 +87,7 @@ public slots:
 private:
     std::unique_ptr<Ui::CutFinished> ui;
     QString pictureDir;
+    bool m_dropped = false;
 };
 
 // A change on its way as the mouse switched to another configuration slot
@@ -172,12 +177,16 @@ enum class NotSaved {
     Language,     // the language: the next start keeps the previous one
     AutoStartOn,  // the start at log-in: the program will start by itself
     AutoStartOff, // the start at log-in: the program will not start by itself
+    CutNote,      // the note of a change on its way: a cut is not finished later
 };
 
 // Says that what the user just did could not be saved because the folder
 // that keeps it is full or read-only, and what follows from that; waits to
 // be closed. One notice per action, wherever the action's file is written.
 void showNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
+// The same without a loop of its own: the notice is shown and deletes
+// itself once closed.
+UpDateWarning *openNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
 
 // The text a notice took for one of its listed entries from elsewhere than
 // the loaded catalogue (a language file it read itself); empty for none.

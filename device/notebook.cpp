@@ -1,0 +1,325 @@
+#include "device/notebook.h"
+
+#include "device/buttonfunction.h"
+#include "device/cutnote.h"
+#include "device/devicestate.h"
+#include "device/notekeeper.h"
+
+#include <cstring>
+
+namespace {
+
+bool within(std::size_t offset, std::size_t start, std::size_t size)
+{
+    return offset >= start && offset < start + size;
+}
+
+bool inButton(std::size_t offset)
+{
+    return within(offset, offsetof(FlashDataMap, buttonFunctions), sizeof(FlashDataMap::buttonFunctions))
+           || within(offset, offsetof(FlashDataMap, keyCombos), sizeof(FlashDataMap::keyCombos))
+           || within(offset, offsetof(FlashDataMap, macros), sizeof(FlashDataMap::macros));
+}
+
+// Whether button `button` plays the same in `a` and `b`: its function, and
+// the record that function plays.
+bool sameBinding(const FlashDataMap &a, const FlashDataMap &b, int button)
+{
+    const ButtonFunction &fa = a.buttonFunctions[button];
+    const ButtonFunction &fb = b.buttonFunctions[button];
+    if (std::memcmp(&fa, &fb, sizeof fa) != 0)
+        return false;
+    if (fa.type == 5)
+        return std::memcmp(&a.keyCombos[button], &b.keyCombos[button], sizeof(KeyComboRecord)) == 0;
+    if (fa.type == 6)
+        return std::memcmp(&a.macros[button], &b.macros[button], sizeof(MacroRecord)) == 0;
+    return true;
+}
+
+// An owner's part named `key` ("receiver" or "path").
+QByteArray ownerPart(const QByteArray &owner, const QByteArray &key)
+{
+    for (const QByteArray &part : owner.split('\n'))
+        if (part.startsWith(key + '='))
+            return part.mid(key.size() + 1);
+    return QByteArray();
+}
+
+// Whether `note` was made on `mouse` (a note of no owner is any mouse's):
+// the same receiver when both name one (it may be plugged elsewhere since),
+// else the same path.
+bool belongs(const cutnote::Note &note, const NotedMouse &mouse)
+{
+    if (note.owner.isEmpty())
+        return true;
+    const QByteArray receiver = ownerPart(note.owner, "receiver");
+    const QByteArray receiverNow = ownerPart(mouse.owner, "receiver");
+    if (!receiver.isEmpty() && !receiverNow.isEmpty())
+        return receiver == receiverNow;
+    return ownerPart(note.owner, "path") == ownerPart(mouse.owner, "path");
+}
+
+bool sameButton(const FlashDataMap &a, const FlashDataMap &b, int button)
+{
+    std::size_t ranges[3][2];
+    Notebook::buttonRanges(button, ranges);
+    for (auto &range : ranges)
+        if (std::memcmp(recordBytes(a) + range[0], recordBytes(b) + range[0], range[1]) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Notebook::Notebook(NoteKeeper &keeper) : m_keeper(keeper) {}
+
+void Notebook::buttonRanges(int button, std::size_t ranges[3][2])
+{
+    ranges[0][0] = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(button);
+    ranges[0][1] = sizeof(ButtonFunction);
+    ranges[1][0] = offsetof(FlashDataMap, keyCombos) + sizeof(KeyComboRecord) * std::size_t(button);
+    ranges[1][1] = sizeof(KeyComboRecord);
+    ranges[2][0] = offsetof(FlashDataMap, macros) + sizeof(MacroRecord) * std::size_t(button);
+    ranges[2][1] = sizeof(MacroRecord);
+}
+
+bool Notebook::pagesWrite(const FlashDataMap &confirmed, const RecordEdit &edit, const recordvalues::Model &model)
+{
+    FlashDataMap sent = confirmed;
+    edit.apply(sent);
+    FlashDataMap buttons = sent;
+    for (int b = 0; b < kButtons; ++b) {
+        if (buttonTouched(edit.mask(), b))
+            continue;
+        buttons.buttonFunctions[b] = buttonfn::factoryFunction(b);
+        std::memset(&buttons.keyCombos[b], 0, sizeof buttons.keyCombos[b]);
+        std::memset(&buttons.macros[b], 0, sizeof buttons.macros[b]);
+    }
+    if (!buttonfn::buttonRecordsSound(buttons, buttonfn::dpiLockCodes(model.table, model.sensor)))
+        return false;
+    bool settings = false;
+    for (int i = 0; i < kFlashDataSize && !settings; ++i)
+        settings = edit.sets(std::size_t(i)) && !inButton(std::size_t(i));
+    if (!settings)
+        return true;
+    const unsigned char *bytes = recordBytes(sent);
+    const int stages = bytes[1];
+    const int activeStage = bytes[2];
+    if (stages > model.maxStages || stages < 1 || activeStage >= stages)
+        return false;
+    // A record whose settings no page wrote before stays as it was, but
+    // for what the pages write.
+    return recordvalues::settingsWritten(sent, model) || !recordvalues::settingsWritten(confirmed, model);
+}
+
+bool Notebook::buttonTouched(const QByteArray &mask, int button)
+{
+    std::size_t ranges[3][2];
+    buttonRanges(button, ranges);
+    for (auto &range : ranges)
+        for (std::size_t i = 0; i < range[1]; ++i)
+            if (mask.at(int(range[0] + i)))
+                return true;
+    return false;
+}
+
+quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
+                       const FlashDataMap &confirmed)
+{
+    if (edits.empty())
+        return 0;
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    cutnote::Note *note = nullptr;
+    for (cutnote::Note &n : notes)
+        if (n.slot == slot && belongs(n, mouse))
+            note = &n;
+    if (note) {
+        note->owner = mouse.owner;
+    } else {
+        cutnote::Note fresh;
+        fresh.slot = slot;
+        fresh.owner = mouse.owner;
+        fresh.mask = QByteArray(kFlashDataSize, '\0');
+        fresh.before = confirmed;
+        fresh.target = confirmed;
+        notes.append(fresh);
+        note = &notes.last();
+    }
+    for (const RecordEdit *edit : edits) {
+        const QByteArray &mask = edit->mask();
+        FlashDataMap target = note->target;
+        edit->apply(target);
+        for (int i = 0; i < kFlashDataSize; ++i) {
+            if (!mask.at(i))
+                continue;
+            if (!note->mask.at(i))
+                recordBytes(note->before)[i] = recordBytes(confirmed)[i];
+            note->mask[i] = 1;
+            recordBytes(note->target)[i] = recordBytes(target)[i];
+        }
+        // A button goes whole: its function, key sequence and macro.
+        for (int b = 0; b < kButtons; ++b) {
+            if (!buttonTouched(mask, b))
+                continue;
+            std::size_t ranges[3][2];
+            buttonRanges(b, ranges);
+            for (auto &range : ranges)
+                for (std::size_t i = 0; i < range[1]; ++i) {
+                    const int at = int(range[0] + i);
+                    if (!note->mask.at(at))
+                        recordBytes(note->before)[at] = recordBytes(confirmed)[at];
+                    note->mask[at] = 1;
+                    if (!mask.at(at))
+                        recordBytes(note->target)[at] = recordBytes(note->before)[at];
+                }
+        }
+    }
+    return m_keeper.save(mouse.cacheName, notes);
+}
+
+quint64 Notebook::noteBatteryOwed(const NotedMouse &mouse)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool merged = false;
+    for (cutnote::Note &note : notes)
+        if (note.slot == -1 && belongs(note, mouse)) {
+            note.batteryOwed = true;
+            note.owner = mouse.owner;
+            merged = true;
+        }
+    if (!merged)
+        notes.append(cutnote::Note::batteryOwedOnly(mouse.owner));
+    return m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::batteryTaken(const NotedMouse &mouse)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    for (cutnote::Note &note : notes)
+        if (belongs(note, mouse))
+            note.batteryOwed = false;
+    m_keeper.save(mouse.cacheName, notes);
+}
+
+bool Notebook::batteryOwed(const NotedMouse &mouse)
+{
+    for (const cutnote::Note &note : m_keeper.notes(mouse.cacheName))
+        if (note.batteryOwed && belongs(note, mouse))
+            return true;
+    return false;
+}
+
+void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, bool thisSlotOnly)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool changed = false;
+    for (cutnote::Note &note : notes) {
+        const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
+        if (!sameSlot || !belongs(note, mouse))
+            continue;
+        for (int b = 0; b < kButtons; ++b) {
+            if (!buttonTouched(edit.mask(), b) || !buttonTouched(note.mask, b))
+                continue;
+            std::size_t ranges[3][2];
+            buttonRanges(b, ranges);
+            for (auto &range : ranges)
+                std::memset(note.mask.data() + range[0], 0, range[1]);
+            changed = true;
+        }
+        for (int i = 0; i < kFlashDataSize; ++i)
+            if (edit.mask().at(i) && note.mask.at(i)) {
+                note.mask[i] = 0;
+                changed = true;
+            }
+    }
+    if (changed)
+        m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::forgetAll(const NotedMouse &mouse)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool changed = false;
+    for (cutnote::Note &note : notes)
+        if (belongs(note, mouse) && note.mask.contains('\1')) {
+            note.mask.fill('\0');
+            changed = true;
+        }
+    if (changed)
+        m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::addWholeButtons(QByteArray &into, const QByteArray &mask)
+{
+    for (int i = 0; i < kFlashDataSize; ++i)
+        if (mask.at(i))
+            into[i] = 1;
+    for (int b = 0; b < kButtons; ++b) {
+        if (!buttonTouched(mask, b))
+            continue;
+        std::size_t ranges[3][2];
+        buttonRanges(b, ranges);
+        for (auto &range : ranges)
+            std::memset(into.data() + range[0], 1, range[1]);
+    }
+}
+
+Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const FlashDataMap &confirmed,
+                                  const QByteArray &onItsWay)
+{
+    Owed owed;
+    const QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    if (notes.isEmpty())
+        return owed;
+    QList<cutnote::Note> kept;
+    for (const cutnote::Note &note : notes) {
+        if (!belongs(note, mouse)) {
+            kept.append(note);
+            continue;
+        }
+        owed.battery = owed.battery || note.batteryOwed;
+        if (note.slot != slot && note.slot != -1) {
+            kept.append(note);
+            continue;
+        }
+        if (note.slot == -1 && slot == -1 && note.mask.contains('\1')) {
+            // The slot is not known yet: asked once it is.
+            kept.append(note);
+            continue;
+        }
+        cutnote::Note going = note;
+        going.batteryOwed = false;
+        bool goes = false;
+        for (int i = 0; i < kFlashDataSize; ++i) {
+            going.mask[i] = note.mask.at(i) && onItsWay.at(i) ? 1 : 0;
+            goes = goes || going.mask.at(i);
+        }
+        if (goes)
+            kept.append(going);
+        for (int b = 0; b < kButtons; ++b) {
+            if (!buttonTouched(note.mask, b) || buttonTouched(onItsWay, b))
+                continue;
+            const ButtonFunction &now = confirmed.buttonFunctions[b];
+            const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
+            if (!parked && !sameBinding(confirmed, note.before, b) && !sameBinding(confirmed, note.target, b))
+                continue;
+            if (sameButton(confirmed, note.target, b))
+                continue;
+            std::size_t ranges[3][2];
+            buttonRanges(b, ranges);
+            for (auto &range : ranges)
+                owed.edit.set(range[0], recordBytes(note.target) + range[0], range[1]);
+        }
+        for (int i = 0; i < kFlashDataSize; ++i) {
+            if (!note.mask.at(i) || onItsWay.at(i) || inButton(std::size_t(i)))
+                continue;
+            if (recordBytes(confirmed)[i] == recordBytes(note.before)[i]
+                && recordBytes(confirmed)[i] != recordBytes(note.target)[i])
+                owed.edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
+        }
+        if (note.batteryOwed)
+            kept.append(cutnote::Note::batteryOwedOnly(mouse.owner));
+    }
+    m_keeper.save(mouse.cacheName, kept);
+    return owed;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The rules of the notes of cut changes (device/cutnote.h): what a user's
+// action notes before it goes, what a newer change takes out of a note, and
+// what a note still owes a slot once the mouse answers there and has been
+// read. The writer decides when; this class decides what. The notes
+// themselves are kept by a NoteKeeper (in memory, and in their files).
+// GUI thread.
+
+#include "device/recordvalues.h"
+#include "device/writer.h"
+#include "platform/hidusb/records.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+class NoteKeeper;
+
+// The mouse whose notes are meant: the file its model's notes are kept in,
+// and what tells it apart from another mouse of its model (see
+// cutnote::Note::owner): lines "receiver=<hex>" (a mouse reached through
+// its receiver, the receiver's id) and "path=<path>".
+struct NotedMouse
+{
+    QString cacheName;
+    QByteArray owner;
+};
+
+class Notebook
+{
+public:
+    explicit Notebook(NoteKeeper &keeper);
+
+    // Note an action: the edits of its changes, made in `slot` of
+    // `mouse`, which held `confirmed`
+    // before they went. A button an edit touches is noted whole (its
+    // function, key sequence and macro). The save's number (0: none).
+    quint64 note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
+                 const FlashDataMap &confirmed);
+    // The battery option a settings clear switches off is owed until it is
+    // back on.
+    quint64 noteBatteryOwed(const NotedMouse &mouse);
+    // The mouse took the battery option back.
+    void batteryTaken(const NotedMouse &mouse);
+    bool batteryOwed(const NotedMouse &mouse);
+
+    // Forget what a newer change sets: its bytes, and every button it
+    // touches whole, in its slot (and, unless `thisSlotOnly`, in notes of
+    // an unknown slot).
+    void forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, bool thisSlotOnly);
+    // The mouse's settings are cleared: nothing of its notes is owed any
+    // more in any slot, but the battery option.
+    void forgetAll(const NotedMouse &mouse);
+
+    // What is owed in `slot` now that the mouse holds `confirmed` there. A
+    // button is owed while it is parked or plays what it played before the
+    // change or what the change gives it: then every byte of it the note
+    // holds goes (a key sequence or macro no function plays among them, so
+    // that an import ends with the whole record). A field is owed while it
+    // holds its old value. Whatever else the mouse holds there was chosen
+    // since, and stays. The notes of the slot are taken out as owed (the
+    // caller notes the finish again as it goes); other mice's notes stay.
+    struct Owed
+    {
+        RecordEdit edit;
+        bool battery = false; // the battery option is owed (any slot)
+    };
+    // What `onItsWay` marks belongs to a change still queued, noted before
+    // its first packet: it is on its way, not cut, and stays noted as it is.
+    Owed takeOwed(const NotedMouse &mouse, int slot, const FlashDataMap &confirmed, const QByteArray &onItsWay);
+
+    // Whether what `edit` sends over `confirmed` is what a page of `model`
+    // writes: the check of an imported file, held to what the edit
+    // touches (the buttons it sets, in a record whose other buttons hold
+    // their factory functions; the settings when it sets any), so that
+    // what the mouse holds elsewhere neither lets it pass nor stops it.
+    static bool pagesWrite(const FlashDataMap &confirmed, const RecordEdit &edit, const recordvalues::Model &model);
+
+    // The bytes of a button: its function, key sequence and macro.
+    static void buttonRanges(int button, std::size_t ranges[3][2]);
+    // Marks in `into` every byte `mask` sets, and every button it touches
+    // whole.
+    static void addWholeButtons(QByteArray &into, const QByteArray &mask);
+    // Whether `mask` sets a byte of button `button`.
+    static bool buttonTouched(const QByteArray &mask, int button);
+    static constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
+
+private:
+    NoteKeeper &m_keeper;
+};

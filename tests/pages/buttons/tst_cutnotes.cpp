@@ -1,0 +1,463 @@
+// The notes of cut changes through the real pages: a note belongs to the
+// mouse it was made on and is finished only there; Restore defaults voids
+// every note of the mouse; a note is finished only when what it sends is
+// what a page of the model writes; a note that cannot be written is told,
+// and the change goes all the same; and the changes of one action never
+// wait for the disk to sync an earlier note.
+
+#include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
+#include "support/delayscale.h"
+#include "support/macrofixture.h"
+#include "support/modalhandler.h"
+#include "support/testmain.h"
+#include "support/writerwait.h"
+
+#include "app/macrostore.h"
+#include "app/textcatalogue.h"
+#include "device/cutnote.h"
+#include "device/firmwarecheck.h"
+#include "device/linkcontrols.h"
+#include "device/notekeeper.h"
+#include "device/worker.h"
+#include "device/writer.h"
+#include "pages/macro/macro.h"
+#include "pages/settings/formsetting.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+using cutlink::linkAtRest;
+using cutlink::MainWindowStandIn;
+using cutlink::settleLink;
+using cutlink::waitUntil;
+
+namespace {
+
+namespace sim = hidusb::sim;
+using buttonpagetest::kMouse;
+using pagetest::sameRecord;
+
+// A re-key of it takes three steps (park, keys, function).
+constexpr int kButton = 1;
+
+const KeyComboRecord &ctrlShiftA()
+{
+    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Ctrl+Shift+A");
+    return keys;
+}
+const KeyComboRecord &altF4()
+{
+    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
+    return keys;
+}
+
+bool holds(const FlashDataMap &r, const KeyComboRecord &keys)
+{
+    return r.buttonFunctions[kButton].type == buttonfn::KeyCombination
+           && std::memcmp(&r.keyCombos[kButton], &keys, sizeof keys) == 0;
+}
+
+FlashDataMap recordOf(const QString &mouse, int slot = -1)
+{
+    FlashDataMap r{};
+    sim::flashRecord(mouse, &r, slot);
+    return r;
+}
+
+QString noteName()
+{
+    return cacheNameForId(currentDevice.get().id);
+}
+
+// The button page over the mouse, button 1 on Ctrl+Shift+A, the mouse's
+// reports reaching the program as on the device page, the slot it holds
+// known.
+struct Page : buttonpagetest::Fixture
+{
+    // `factory`: the button keeps its factory function instead.
+    explicit Page(bool factory = false)
+        : buttonpagetest::Fixture([factory](FlashDataMap &r) {
+              if (factory)
+                  return;
+              r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+              r.keyCombos[kButton] = ctrlShiftA();
+          })
+    {
+        devicePageActive = 1;
+        deviceOnline = true;
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+    }
+    ~Page() { devicePageActive = 0; }
+};
+
+// Presses the mouse's slot button once `packets` packets have gone to it.
+struct SlotPressAfter
+{
+    QTimer poll;
+    bool pressed = false;
+    explicit SlotPressAfter(quint64 packets)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, packets] {
+            if (pressed || sim::counters().packetsToDevice < packets)
+                return;
+            pressed = true;
+            sim::pressSlotButton(kMouse);
+        });
+        poll.start(0);
+    }
+};
+
+// What choosing a device in the list does: the worker takes the entry and
+// reads the device in a pass of its own.
+void openThrough(const QString &receiver)
+{
+    QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
+    DeviceAllInfo entry;
+    entry.path = sim::pathOf(receiver);
+    const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(entry.path.toLocal8Bit().constData(), 0);
+    entry.id = info.id;
+    entry.linkCode = info.linkCode;
+    entry.modelIndex = 0;
+    entry.online = true;
+    emit PostMsg::instance()->SigSelectMouseInfo(entry);
+    currentDevicePath = entry.path.toLocal8Bit();
+    loadedCacheName = cacheNameForId(entry.id);
+    runRequested = true;
+    workerThread->start();
+    QVERIFY(waitUntil(
+        [&] { return currentDevice.get().path == entry.path && currentFlashDataIsOpenDevice() && linkAtRest(); },
+        60000));
+    settleLink();
+}
+
+// Confirms Restore defaults on the settings page and lets its wait notice
+// run to its end; each page marks itself refilled by the cleared record.
+void restoreDefaults()
+{
+    FormSetting settings;
+    const QMetaObject::Connection refills = QObject::connect(
+        PostMsg::instance(), &PostMsg::SigForm, PostMsg::instance(),
+        [] {
+            sensorPageRefreshed = true;
+            lightPageRefreshed = true;
+            buttonPageRefreshed = true;
+        },
+        Qt::BlockingQueuedConnection);
+    auto unhook = qScopeGuard([&] { QObject::disconnect(refills); });
+    ModalHandler modals;
+    modals.queue([](QDialog *d) { d->findChild<QToolButton *>(QStringLiteral("OK"))->click(); });
+    modals.queue([](QDialog *) {});
+    settings.findChild<QToolButton *>(QStringLiteral("Reset"))->click();
+    QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+    settleLink();
+}
+
+// Goes round the mouse's slots with its own button until it is in `slot`
+// again, each slot's record read.
+void pressSlotsUntil(int slot)
+{
+    for (int i = 0; i < hidusb::kConfigSlots && sim::activeSlot(kMouse) != slot; ++i) {
+        QVERIFY(sim::pressSlotButton(kMouse));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+    }
+    QCOMPARE(sim::activeSlot(kMouse), slot);
+}
+
+enum class Crafted { Sound, HeldKey, Count255, NoOption, DpiLockNoCode, OtherButtonsMacro };
+
+constexpr int kMacroButtons[] = {1, 2, 3, 4, 5};
+const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Crafted)
+
+class TestCutNotes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        testdelays::shrink(0.25);
+        loadTextCatalogue();
+        setFirmwareImageFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/no-firmware-images"));
+        QVERIFY(scenarioDir.isValid());
+    }
+
+    void cleanup()
+    {
+        NoteKeeper::setSyncHookForTests(nullptr);
+        qunsetenv("VELMORAX_DEVICES");
+        cutlink::endLink();
+    }
+
+    // Mouse A's binding is cut by pulling its receiver out; mouse B, of the
+    // same model on a receiver of its own, is opened meanwhile: B keeps its
+    // record and A's note stays, to be finished on A once it is back.
+    void noteBelongsToTheMouseItWasMadeOn()
+    {
+        const QString scenario = scenarioDir.filePath(QStringLiteral("two-mice.json"));
+        QFile file(scenario);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"devices": [
+            {"id": "receiver", "type": "receiver", "kind": 8, "receiverId": [18, 52, 86]},
+            {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "receiverId": [18, 52, 86], "online": true},
+            {"id": "receiver2", "type": "receiver", "kind": 8, "receiverId": [4, 5, 6]},
+            {"id": "mouse2", "type": "mouse", "pairedTo": "receiver2", "receiverId": [4, 5, 6], "online": true}
+        ]})");
+        file.close();
+        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
+
+        Page page;
+        QVERIFY(sim::deviceIds().contains(QStringLiteral("mouse2")));
+        QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+        const FlashDataMap bBefore = recordOf(QStringLiteral("mouse2"));
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+
+        QVERIFY(sim::pullOutAfter(QStringLiteral("receiver"), 2));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        QVERIFY(!holds(recordOf(kMouse), altF4()));
+        QVERIFY(writerwait::idle());
+        const QString notes = noteName();
+        QCOMPARE(cutnote::load(notes).size(), 1);
+
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(cacheNameForId(currentDevice.get().id), notes);
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QVERIFY(sameRecord(currentFlashData, bBefore));
+        QCOMPARE(finished.count(), 0);
+        const QList<cutnote::Note> kept = cutnote::load(notes);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().sets(int(offsetof(FlashDataMap, keyCombos) + sizeof(KeyComboRecord) * kButton)));
+
+        QVERIFY(sim::plug(QStringLiteral("receiver")));
+        openThrough(QStringLiteral("receiver"));
+        QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(holds(currentFlashData, altF4()));
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(cutnote::load(notes).isEmpty());
+    }
+
+    // A binding of the first slot paused by the mouse's slot button, then
+    // Restore defaults in the second slot: back in the first, where the
+    // button has its factory function again as before the binding, the
+    // paused binding does not come back (the user asked for defaults).
+    void restoreDefaultsVoidsEveryNote()
+    {
+        Page page(true);
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        sim::resetCounters();
+        sim::setRoundTrip(8);
+        SlotPressAfter press(1);
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::ended());
+        QVERIFY(waitUntil([&] { return press.pressed && currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QCOMPARE(sim::activeSlot(kMouse), 1);
+        QVERIFY(!holds(recordOf(kMouse, 0), altF4()));
+        QVERIFY(!cutnote::load(noteName()).isEmpty());
+
+        restoreDefaults();
+        pressSlotsUntil(0);
+        settleLink();
+        QVERIFY(!holds(recordOf(kMouse, 0), altF4()));
+        QVERIFY(!holds(currentFlashData, altF4()));
+        QCOMPARE(finished.count(), 0);
+    }
+
+    // A note whose checksum holds but that would give the button what no
+    // page writes is dropped, and the user told; a sound one is finished.
+    void craftedNoteIsHeldToThePages_data()
+    {
+        QTest::addColumn<Crafted>("crafted");
+        QTest::newRow("sound key combination") << Crafted::Sound;
+        QTest::newRow("a key held down") << Crafted::HeldKey;
+        QTest::newRow("a count of 255") << Crafted::Count255;
+        QTest::newRow("function ff ff ff") << Crafted::NoOption;
+        QTest::newRow("DPI lock of code 0xff") << Crafted::DpiLockNoCode;
+        QTest::newRow("a macro playing another button's") << Crafted::OtherButtonsMacro;
+    }
+    void craftedNoteIsHeldToThePages()
+    {
+        QFETCH(Crafted, crafted);
+        Page page;
+        const FlashDataMap before = recordOf(kMouse);
+        FlashDataMap target = before;
+        ButtonFunction &function = target.buttonFunctions[kButton];
+        KeyComboRecord &keys = target.keyCombos[kButton];
+        switch (crafted) {
+        case Crafted::Sound:
+            keys = altF4();
+            break;
+        case Crafted::HeldKey:
+            keys = altF4();
+            keys.count = 2; // both pressed, neither released
+            break;
+        case Crafted::Count255:
+            keys = altF4();
+            keys.count = 255;
+            break;
+        case Crafted::NoOption:
+            function = ButtonFunction{0xff, 0xff, 0xff};
+            break;
+        case Crafted::DpiLockNoCode:
+            function = ButtonFunction{buttonfn::DpiLock, 0xff, 0};
+            break;
+        case Crafted::OtherButtonsMacro:
+            function = ButtonFunction{buttonfn::Macro, quint8(kButton + 1), 1};
+            target.macros[kButton + 1] = usedrecordMacro();
+            break;
+        }
+        cutnote::Note note;
+        note.slot = 0;
+        note.mask = QByteArray(int(sizeof(FlashDataMap)), '\0');
+        for (int i = 0; i < int(sizeof(FlashDataMap)); ++i)
+            if (recordBytes(before)[i] != recordBytes(target)[i])
+                note.mask[i] = 1;
+        note.before = before;
+        note.target = target;
+
+        // A note found at start: the writer knows nothing yet, and reads the
+        // mouse and its slot. Finished or dropped, the note is gone.
+        Writer::instance()->resetForTests();
+        QVERIFY(cutnote::save(noteName(), {note}));
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        sim::resetCounters();
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
+        settleLink();
+        if (crafted == Crafted::Sound) {
+            QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(dropped.count(), 0);
+            return;
+        }
+        QVERIFY(sameRecord(recordOf(kMouse), before));
+        QCOMPARE(sim::counters().recordBlocksWritten, quint64(0));
+        QTRY_COMPARE(dropped.count(), 1);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    // The note's file cannot be written (a folder in its place): the user
+    // is told, and the change goes all the same; one cut then is finished
+    // from what is kept in memory once the mouse answers again.
+    void unwritableNoteIsToldAndTheChangeGoes()
+    {
+        Page page;
+        MainWindowStandIn mainWindow;
+        const QString path = cutnote::notePath(noteName());
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const auto removeFolder = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::held());
+        QVERIFY(holds(recordOf(kMouse), altF4()));
+        QTRY_VERIFY(notSaved.count() >= 1);
+        QVERIFY(QFileInfo(path).isDir());
+
+        QVERIFY(sim::pullOutAfter(QStringLiteral("receiver"), 2));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A")));
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        QVERIFY(sim::plug(QStringLiteral("receiver")));
+        QVERIFY(waitUntil([] { return holds(recordOf(kMouse), ctrlShiftA()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(holds(currentFlashData, ctrlShiftA()));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // A macro bound to five buttons renamed, then another binding, while the
+    // disk holds every sync of a note: the mouse holds both, as no change
+    // waits for an earlier note to reach the disk (only for its own note to
+    // be in its file).
+    void renameOfFiveButtonsWaitsForNoSync()
+    {
+        QVERIFY(macrotest::emptyFolder());
+        macrotest::writeMacro("first", kFirstMacro);
+        const MacroRecord first = MacroStore::toRecord("first", MacroStore::parse(kFirstMacro).events);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) {
+            for (const int b : kMacroButtons) {
+                r.buttonFunctions[b] = ButtonFunction{buttonfn::Macro, quint8(b), 1};
+                r.macros[b] = first;
+            }
+        });
+        devicePageActive = 1;
+        deviceOnline = true;
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        emit PostMsg::instance()->SigAddMacroButton();
+        settleLink();
+        auto macro = std::make_unique<Macro>(nullptr);
+        macro->show();
+        QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+        const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        list->setCurrentItem(found.first());
+        emit list->clicked(list->currentIndex());
+
+        QSemaphore syncing, released;
+        NoteKeeper::setSyncHookForTests([&] {
+            syncing.release();
+            released.tryAcquire(1, 60000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            released.release(1000);
+            NoteKeeper::setSyncHookForTests(nullptr);
+        });
+        const quint64 before = lastChangeId();
+        {
+            ModalHandler modal;
+            modal.queue(macrotest::enterName(QStringLiteral("renamed")));
+            macro->RenameMacro();
+        }
+        QCOMPARE(lastChangeId() - before, quint64(std::size(kMacroButtons)));
+        QVERIFY(writerwait::held(lastChangeId(), 20000));
+        QVERIFY(syncing.available() >= 1); // a sync is held meanwhile
+        const FlashDataMap onMouse = recordOf(kMouse);
+        for (const int b : kMacroButtons)
+            QVERIFY2(MacroStore::recordName(onMouse.macros[b]) == QStringLiteral("renamed"),
+                     qPrintable(QString::number(b)));
+        // The next action's note is written while the disk still syncs the
+        // first one's, and its change goes.
+        QVERIFY(page.page->assignKeyCombination(kMacroButtons[0], QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::held(lastChangeId(), 20000));
+        QCOMPARE(int(recordOf(kMouse).buttonFunctions[kMacroButtons[0]].type), int(buttonfn::KeyCombination));
+        released.release(1000);
+        QVERIFY(writerwait::idle());
+        settleLink();
+    }
+
+private:
+    static MacroRecord usedrecordMacro()
+    {
+        return MacroStore::toRecord(QStringLiteral("other"), MacroStore::parse(kFirstMacro).events);
+    }
+
+    QTemporaryDir scenarioDir;
+};
+
+VELMORAX_TEST_MAIN(TestCutNotes)
+#include "tst_cutnotes.moc"
