@@ -676,10 +676,10 @@ void Writer::startStep(Job &job)
     const quint64 token = ++m_token;
     if (!ProtocolDataSend(&m_step, delays::ms(delays::Delay::WriteConfirm), &Writer::onWriteEnded, token)) {
         // Nothing could go: the device is gone, or the link with it - or the
-        // program left it (the device page was left), while the mouse
+        // program left it (the device page was left) while the mouse
         // answers: not a silent mouse then. What changes buttons is noted
         // and finished once the mouse is read again.
-        failRunning(!openDeviceAnswers());
+        failRunning(devicePageActive || !openDeviceAnswers());
         return;
     }
     m_running = true;
