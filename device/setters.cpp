@@ -221,7 +221,9 @@ bool WriteAction::failed() const
 
 void tellMouseSilent(quint64 action)
 {
-    offlineRule(action, true);
+    // The wait of a user action (a restore) tells once with what the writer
+    // told for the same silence; a wait of its own tells each time.
+    offlineRule(action, action != 0);
 }
 
 bool checkDeviceOnline()

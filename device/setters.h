@@ -42,9 +42,9 @@ bool writerIdle();
 
 bool checkDeviceOnline();
 // Raises the offline notice, unless WriteAction `action` (its token(); 0 for
-// none) has told of a silent mouse already, the silence going on was told
-// of (until the mouse answers again) or a page is being refilled (the wait
-// notices).
+// none) has told of a silent mouse already or, for an action, the silence
+// going on was told of (until the mouse answers again), or a page is being
+// refilled (the wait notices).
 void tellMouseSilent(quint64 action = 0);
 
 bool setReportRate(int code);
