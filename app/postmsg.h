@@ -37,7 +37,8 @@ signals:
     void SigUpPageLight();                                                   // 14
     void SigAddMacroButton();                                                // 15
     void SigDeleteMacroButton(QString MacroName);                            // 16
-    void SigMacroDownLoadData(QString MacroName, int index);                 // 17
+    // `action`: the user action the send belongs to (0: none).
+    void SigMacroDownLoadData(QString MacroName, int index, quint64 action); // 17
     void SigUpDataMacro(QString MacroName, int index);                       // 18
     void SigUpDataParam(int index);                                          // 19
     void SigUpDataReportRate(int index);                                     // 20

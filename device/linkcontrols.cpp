@@ -176,6 +176,17 @@ void readDeviceAgain()
         workerThread->start(QThread::InheritPriority);
 }
 
+namespace {
+
+// The writer asks for a read when nobody knows any more what the mouse holds.
+[[maybe_unused]] const bool heardFromTheWriter = [] {
+    Writer::whenMade(
+        [](Writer *writer) { QObject::connect(writer, &Writer::readAgainWanted, writer, [] { readDeviceAgain(); }); });
+    return true;
+}();
+
+} // namespace
+
 ModalOperation::ModalOperation(OnlineCheck check) : m_pausedOnlineCheck(check == PauseOnlineCheck)
 {
     modalOperation = true;

@@ -7,10 +7,13 @@
 #include "platform/hidusb/hidusb.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 
 #include <cstring>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -158,19 +161,83 @@ void readReceiverLights(QObject *context, std::function<void()> then)
     Writer::instance()->submit(std::move(change));
 }
 
+namespace {
+
+// A change of a control on its way: the control's value before it (what
+// `restore` puts back) and the record's bytes that value stands for.
+struct KeptValue
+{
+    quint64 id = 0;
+    std::vector<std::pair<std::size_t, unsigned char>> before;
+    std::function<void()> restore;
+};
+
+// By the control that made the changes, in the order they were taken.
+std::map<QObject *, std::vector<KeptValue>> &keptValues()
+{
+    static std::map<QObject *, std::vector<KeptValue>> kept;
+    return kept;
+}
+
+bool recordShows(const std::vector<std::pair<std::size_t, unsigned char>> &bytes)
+{
+    for (const auto &byte : bytes)
+        if (recordBytes(currentFlashData)[byte.first] != byte.second)
+            return false;
+    return true;
+}
+
+// The restore that shows the record as it stands, once no change of the
+// control is on its way any more: the value of the latest change whose
+// bytes before it are the record's again (several changes that failed
+// together go back to the value before the first, not to the one before
+// the last). Null when the record shows another value: a change held, or
+// one the mouse made itself, which a refill shows.
+std::function<void()> restoreForRecord(QObject *control, quint64 failed)
+{
+    auto found = keptValues().find(control);
+    if (found == keptValues().end())
+        return {};
+    std::vector<KeptValue> &values = found->second;
+    for (const KeptValue &value : values)
+        if (changeOutcome(value.id) < 0)
+            return {}; // what the record shows is not decided yet
+    std::function<void()> restore;
+    for (const KeptValue &value : values)
+        if (value.before.empty() ? value.id == failed : recordShows(value.before))
+            restore = value.restore;
+    keptValues().erase(found);
+    return restore;
+}
+
+} // namespace
+
 void restoreIfChangeFails(std::initializer_list<QObject *> controls, std::function<void()> restore)
 {
     QVector<QPointer<QObject>> kept;
     for (QObject *control : controls)
         kept.append(QPointer<QObject>(control));
     QObject *context = controls.size() > 0 ? *controls.begin() : nullptr;
-    whenChangeDone(lastChangeId(), context, [kept, restore](bool held) {
+    const quint64 id = lastChangeId();
+    if (context) {
+        std::vector<KeptValue> &values = keptValues()[context];
+        bool ended = true;
+        for (const KeptValue &value : values)
+            ended = ended && changeOutcome(value.id) >= 0;
+        if (ended)
+            values.clear(); // of a control gone, whose address this one took
+        values.push_back(KeptValue{id, Writer::instance()->shownBefore(id), restore});
+    }
+    whenChangeDone(id, context, [kept, restore, context, id](bool held) {
         if (held || !restore)
+            return;
+        const std::function<void()> back = context ? restoreForRecord(context, id) : restore;
+        if (!back)
             return;
         QVarLengthArray<bool, 4> wasBlocked;
         for (const QPointer<QObject> &control : kept)
             wasBlocked.append(control && control->blockSignals(true));
-        restore();
+        back();
         int i = 0;
         for (const QPointer<QObject> &control : kept) {
             if (control)
@@ -178,4 +245,68 @@ void restoreIfChangeFails(std::initializer_list<QObject *> controls, std::functi
             ++i;
         }
     });
+}
+
+// ---------------------------------------------------------------------------
+// Changes a page hands over after a pause.
+
+namespace {
+
+struct WaitingSend
+{
+    quint64 id = 0;
+    QPointer<QObject> context;
+    std::function<void()> send;
+};
+
+std::list<WaitingSend> &waitingSends()
+{
+    static std::list<WaitingSend> sends;
+    return sends;
+}
+
+void runWaitingSend(quint64 id)
+{
+    std::list<WaitingSend> &sends = waitingSends();
+    for (auto it = sends.begin(); it != sends.end(); ++it) {
+        if (it->id != id)
+            continue;
+        const WaitingSend send = std::move(*it);
+        sends.erase(it);
+        if (send.context && send.send)
+            send.send();
+        return;
+    }
+}
+
+// The program is closing: what waits goes now, in the order it was asked.
+void runEveryWaitingSend()
+{
+    while (!waitingSends().empty())
+        runWaitingSend(waitingSends().front().id);
+}
+
+// The writer asks; the kit shows and hands over.
+[[maybe_unused]] const bool heardFromTheWriter = [] {
+    Writer::whenMade([](Writer *writer) {
+        QObject::connect(writer, &Writer::recordToShow, writer,
+                         [](const FlashDataMap &record) { refillPages(RefillSource::LoadedRecord, record); });
+        QObject::connect(writer, &Writer::closing, writer, [] { runEveryWaitingSend(); });
+    });
+    return true;
+}();
+
+} // namespace
+
+void sendAfterPause(QObject *context, int delayMs, std::function<void()> send)
+{
+    if (!context || !send)
+        return;
+    std::list<WaitingSend> &sends = waitingSends();
+    for (auto it = sends.begin(); it != sends.end();)
+        it = it->context ? std::next(it) : sends.erase(it); // their page is gone
+    static quint64 lastId = 0;
+    const quint64 id = ++lastId;
+    sends.push_back(WaitingSend{id, QPointer<QObject>(context), std::move(send)});
+    QTimer::singleShot(delayMs, context, [id] { runWaitingSend(id); });
 }

@@ -21,15 +21,18 @@ constexpr int kDpiStages = int(sizeof(FlashDataMap::dpiStages) / sizeof(DpiStage
 // The mouse is silent: no notice while a page refills itself from device data
 // (its handlers would otherwise raise one notice per control it sets), and
 // one per user action.
-void offlineRule()
+// A wait notice (`onceASilence`) tells of a silence nobody told of yet; a
+// change the user just made is told of always.
+void offlineRule(quint64 action = 0, bool onceASilence = false)
 {
     // Shown silent at once, also when no notice tells of it.
     emit WriteNotices::instance()->mouseSilent();
     Writer *writer = Writer::instance();
-    const quint64 action = writer->currentAction();
     if (action && !writer->tellSilenceOnce(action))
         return;
     if (buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing)
+        return;
+    if (!writer->silenceUntold(onceASilence))
         return;
     emit PostMsg::instance()->SigMouseOffLineo(0);
 }
@@ -37,10 +40,10 @@ void offlineRule()
 // The checks every change of the record passes before the writer takes it:
 // the mouse answers, its record is the open device's, and it can hold the
 // result.
-bool takeChange(Writer::Kind kind, const RecordEdit &edit, bool owned = false)
+bool takeChange(Writer::Kind kind, const RecordEdit &edit, bool owned = false, quint64 action = 0)
 {
     if (!openDeviceAnswers()) {
-        offlineRule();
+        offlineRule(action);
         return false;
     }
     if (!owned && !currentFlashDataIsOpenDevice())
@@ -53,6 +56,7 @@ bool takeChange(Writer::Kind kind, const RecordEdit &edit, bool owned = false)
     change.kind = kind;
     change.edit = edit;
     change.parkAll = owned;
+    change.action = action;
     Writer::instance()->submit(std::move(change));
     return true;
 }
@@ -159,18 +163,20 @@ bool setLightMode(std::size_t at, std::size_t onByte, int mode)
 // A button's function and, when `slot` is given, the key sequence or macro
 // it plays (slotSize bytes at slotAt): the whole button goes, so that a
 // finish of a cut change knows what it was to hold.
-bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize)
+bool bindButton(int button, const ButtonFunction &f, const void *slot, std::size_t slotAt, std::size_t slotSize,
+                quint64 action)
 {
     RecordEdit edit;
     edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(button), &f, sizeof f);
     if (slot)
         edit.set(slotAt, slot, slotSize);
-    return takeChange(Writer::Kind::Bindings, edit);
+    return takeChange(Writer::Kind::Bindings, edit, false, action);
 }
 
 // Copies first: callers may pass pointers into currentFlashData itself.
 template <typename Record>
-bool setButtonRecord(int button, const ButtonFunction *function, const Record *record, std::size_t recordsAt)
+bool setButtonRecord(int button, const ButtonFunction *function, const Record *record, std::size_t recordsAt,
+                     quint64 action)
 {
     if (!validButton(button) || !function || !record)
         return false;
@@ -178,7 +184,7 @@ bool setButtonRecord(int button, const ButtonFunction *function, const Record *r
     Record copy;
     std::memcpy(&f, function, sizeof f);
     std::memcpy(&copy, record, sizeof copy);
-    return bindButton(button, f, &copy, recordsAt + sizeof copy * std::size_t(button), sizeof copy);
+    return bindButton(button, f, &copy, recordsAt + sizeof copy * std::size_t(button), sizeof copy, action);
 }
 
 } // namespace
@@ -203,25 +209,11 @@ bool writerIdle()
     return Writer::instance()->idle();
 }
 
-WriteAction::WriteAction(Notice notice)
-{
-    Writer *writer = Writer::instance();
-    m_action = writer->currentAction();
-    if (!m_action) {
-        m_action = writer->beginAction(notice == CallerTells);
-        writer->setCurrentAction(m_action);
-        m_outer = true;
-    }
-}
+WriteAction::WriteAction(Notice notice) : m_action(Writer::instance()->beginAction(notice == CallerTells)) {}
 
 WriteAction::~WriteAction()
 {
-    if (!m_outer)
-        return;
-    Writer *writer = Writer::instance();
-    if (writer->currentAction() == m_action)
-        writer->setCurrentAction(0);
-    writer->endAction(m_action);
+    Writer::instance()->endAction(m_action);
 }
 
 bool WriteAction::failed() const
@@ -229,9 +221,11 @@ bool WriteAction::failed() const
     return Writer::instance()->actionFailed(m_action);
 }
 
-void tellMouseSilent()
+void tellMouseSilent(quint64 action)
 {
-    offlineRule();
+    // The wait of a user action (a restore) tells once with what the writer
+    // told for the same silence; a wait of its own tells each time.
+    offlineRule(action, action != 0);
 }
 
 bool checkDeviceOnline()
@@ -381,21 +375,21 @@ bool setMouseLightColor(int red, int green, int blue)
     return setThreeBytes(offsetof(FlashDataMap, mouseLight) + offsetof(LedBarMode, red), red, green, blue);
 }
 
-bool setButtonFunction(int button, int type, int p1, int p2)
+bool setButtonFunction(int button, int type, int p1, int p2, quint64 action)
 {
     if (!validButton(button))
         return false;
-    return bindButton(button, ButtonFunction{quint8(type), quint8(p1), quint8(p2)}, nullptr, 0, 0);
+    return bindButton(button, ButtonFunction{quint8(type), quint8(p1), quint8(p2)}, nullptr, 0, 0, action);
 }
 
-bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys)
+bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys, quint64 action)
 {
-    return setButtonRecord(button, function, keys, offsetof(FlashDataMap, keyCombos));
+    return setButtonRecord(button, function, keys, offsetof(FlashDataMap, keyCombos), action);
 }
 
-bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro)
+bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro, quint64 action)
 {
-    return setButtonRecord(button, function, macro, offsetof(FlashDataMap, macros));
+    return setButtonRecord(button, function, macro, offsetof(FlashDataMap, macros), action);
 }
 
 bool changeRecord(const std::function<void(FlashDataMap &)> &edit)
@@ -411,10 +405,10 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit)
     return takeChange(Writer::Kind::Fields, RecordEdit::between(currentFlashData, edited));
 }
 
-RecordWrite replaceRecord(const FlashDataMap &record)
+RecordWrite replaceRecord(const FlashDataMap &record, quint64 action)
 {
     if (!openDeviceAnswers()) {
-        offlineRule();
+        offlineRule(action);
         return RecordWrite::Offline;
     }
     if (!currentFlashDataIsOpenDevice())
@@ -426,13 +420,14 @@ RecordWrite replaceRecord(const FlashDataMap &record)
     Writer::Change change;
     change.kind = Writer::Kind::Import;
     change.edit = RecordEdit::whole(record);
+    change.action = action;
     Writer::instance()->submit(std::move(change));
     return RecordWrite::Taken;
 }
 
-RecordWrite importRecord(const FlashDataMap &record)
+RecordWrite importRecord(const FlashDataMap &record, quint64 action)
 {
-    const RecordWrite written = replaceRecord(record);
+    const RecordWrite written = replaceRecord(record, action);
     if (written != RecordWrite::NotLoaded)
         return written;
     const DeviceAttach attach = currentAttach();
@@ -451,6 +446,7 @@ RecordWrite importRecord(const FlashDataMap &record)
     change.kind = Writer::Kind::Import;
     change.edit = RecordEdit::whole(record);
     change.parkAll = true;
+    change.action = action;
     writer->submit(std::move(change));
     return RecordWrite::Taken;
 }
@@ -476,10 +472,11 @@ void sendFlashData()
     Writer::instance()->submit(std::move(change));
 }
 
-void requestSettingsClear()
+void requestSettingsClear(quint64 action)
 {
     Writer::Change change;
     change.kind = Writer::Kind::SettingsClear;
+    change.action = action;
     Writer::instance()->submit(std::move(change));
 }
 

@@ -9,7 +9,7 @@
 //
 // A setter refuses (false) when the mouse is silent - it then raises the
 // offline notice (SigMouseOffLineo(0)) unless a page is being refilled from
-// device data or the running WriteAction has told of it already - and,
+// device data or the WriteAction it was handed has told of it already - and,
 // without a notice, while currentFlashData has not been read from the open
 // device in its current attach (right after a silent attach, after a wake
 // until the mouse has been read again, before the first full dump of a
@@ -41,9 +41,11 @@ void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)>
 bool writerIdle();
 
 bool checkDeviceOnline();
-// Raises the offline notice, unless the running WriteAction has told of a
-// silent mouse already or a page is being refilled (the wait notices).
-void tellMouseSilent();
+// Raises the offline notice, unless WriteAction `action` (its token(); 0 for
+// none) has told of a silent mouse already or, for an action, the silence
+// going on was told of (until the mouse answers again), or a page is being
+// refilled (the wait notices).
+void tellMouseSilent(quint64 action = 0);
 
 bool setReportRate(int code);
 bool setActiveDpiStage(int stage);
@@ -90,9 +92,11 @@ bool setMouseLightBrightness(int value);
 // goes unconfirmed, currentFlashData stays at what the mouse confirmed, the
 // mouse is read again, the offline notice is raised when it is silent, and
 // the whole action is noted and finished once the mouse answers again.
-bool setButtonFunction(int button, int type, int p1, int p2);
-bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys);
-bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro);
+// `action`: the token() of the WriteAction the change belongs to (0: a
+// change of its own).
+bool setButtonFunction(int button, int type, int p1, int p2, quint64 action = 0);
+bool setButtonKeyCombo(int button, const ButtonFunction *function, const KeyComboRecord *keys, quint64 action = 0);
+bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecord *macro, quint64 action = 0);
 
 // Any other change of the record, under the same rules as the setters: `edit`
 // changes a copy of currentFlashData; the bytes it changed are the change.
@@ -108,21 +112,24 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit);
 //  - NotLoaded: the open device's own record has not been read in this attach
 //    yet (it is being read); nothing was taken, no notice was raised;
 //  - Refused: the mouse cannot hold it; nothing changed.
+// `action` as for the button setters.
 enum class RecordWrite { Taken, Offline, NotLoaded, Refused };
-RecordWrite replaceRecord(const FlashDataMap &record);
+RecordWrite replaceRecord(const FlashDataMap &record, quint64 action = 0);
 // A configuration file the user chose, once the wait for the open device's
 // own record is over: as replaceRecord, but it goes to the mouse even when
 // that record has not been read in this attach (every button parked first),
 // and then counts as read in it. NotLoaded only when no device is open any
 // more.
-RecordWrite importRecord(const FlashDataMap &record);
+RecordWrite importRecord(const FlashDataMap &record, quint64 action = 0);
 
 // One user action that may send several changes (an import, the buttons
 // bound to one macro kept in step with it): a silent mouse is told once,
 // and when one of its changes is cut off the whole action is noted and
 // finished once the mouse answers again. With CallerTells the action shows
-// its own notice instead of the offline one. Scopes on the GUI thread; an
-// inner one joins the outer.
+// its own notice instead of the offline one. Its changes are those whose
+// setters were handed token(): what anything else asks while the action
+// lives (a report, a timer, a page behind a wait's event loop) is a change
+// of its own. GUI thread.
 class WriteAction
 {
 public:
@@ -131,12 +138,13 @@ public:
     ~WriteAction();
     WriteAction(const WriteAction &) = delete;
     WriteAction &operator=(const WriteAction &) = delete;
+    // What the action's changes carry: the `action` argument of the setters.
+    quint64 token() const { return m_action; }
     // A change of this action did not reach the mouse (so far).
     bool failed() const;
 
 private:
     quint64 m_action = 0;
-    bool m_outer = false;
 };
 
 // What the writer tells the window outside any caller's call.
@@ -176,8 +184,8 @@ void sendFlashData();
 // turn. The mouse answers with its settings-cleared report, which raises
 // settingsClearAnswered and re-reads the whole configuration; until then the
 // flag is down. The battery option goes back on once the mouse answers,
-// also after a cut.
-void requestSettingsClear();
+// also after a cut. `action` as for the button setters.
+void requestSettingsClear(quint64 action = 0);
 
 // ---------------------------------------------------------------------------
 // The receiver's settings. Same rules as the record setters: the mouse must

@@ -8,7 +8,6 @@
 #include "device/linkcontrols.h"
 #include "device/notebook.h"
 #include "device/notekeeper.h"
-#include "device/pagelink.h"
 #include "device/recordsteps.h"
 #include "device/recordvalues.h"
 #include "device/reportdecoder.h"
@@ -220,12 +219,42 @@ bool Writer::canHold(const FlashDataMap &record)
     return hidusb::dump::recordToImage(record, image);
 }
 
+namespace {
+
+struct Listeners
+{
+    std::vector<std::function<void(Writer *)>> connects;
+    Writer *made = nullptr;
+};
+
+Listeners &listeners()
+{
+    static Listeners l;
+    return l;
+}
+
+} // namespace
+
+void Writer::whenMade(std::function<void(Writer *)> connect)
+{
+    if (!connect)
+        return;
+    if (Writer *made = listeners().made)
+        connect(made);
+    else
+        listeners().connects.push_back(std::move(connect));
+}
+
 Writer *Writer::instance()
 {
     static Writer *writer = [] {
         auto *w = new Writer;
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, w, [w] { w->quitting(); });
+        listeners().made = w;
+        for (const auto &connect : listeners().connects)
+            connect(w);
+        listeners().connects.clear();
         return w;
     }();
     return writer;
@@ -278,6 +307,11 @@ void Writer::releaseAction(quint64 action)
 quint64 Writer::submit(Change change)
 {
     const quint64 id = ++m_lastId;
+    m_lastShownBefore.clear();
+    if (change.kind == Kind::Fields)
+        for (int i = 0; i < kFlashDataSize; ++i)
+            if (change.edit.mask().at(i))
+                m_lastShownBefore.emplace_back(std::size_t(i), recordBytes(currentFlashData)[i]);
     if (m_queue.empty() && !m_running && currentFlashDataIsOpenDevice()) {
         // Nothing on its way: what the pages show is what the mouse holds.
         m_confirmed = currentFlashData;
@@ -287,9 +321,12 @@ quint64 Writer::submit(Change change)
     job.ids.push_back(id);
     job.change = std::move(change);
     job.slot = m_slot;
-    job.action = m_currentAction;
+    // Only an action still open takes a change: a number kept past its end
+    // makes a change of its own.
+    const auto action = m_actions.find(job.change.action);
+    job.action = action != m_actions.end() ? action->first : 0;
     if (job.action)
-        ++m_actions[job.action].open;
+        ++action->second.open;
     if (job.change.kind == Kind::SlotCommand) {
         // Closed at once: what is asked from now on waits for the new
         // slot's record; what was asked before goes to the old slot first.
@@ -299,6 +336,9 @@ quint64 Writer::submit(Change change)
         settingsClearAnswered = false;
         // The user asked for defaults: nothing cut off earlier is owed.
         m_notebook->forgetAll(notedMouse());
+        // The battery option it switches off is owed on its behalf: a
+        // silence that keeps it off is told once with the rest of it.
+        m_battery.action = job.action;
     }
     if (job.change.kind == Kind::Bindings) {
         // A button whose records change may be parked on its way: its
@@ -346,10 +386,35 @@ quint64 Writer::submit(Change change)
     return id;
 }
 
+std::vector<std::pair<std::size_t, unsigned char>> Writer::shownBefore(quint64 id) const
+{
+    if (id != m_lastId)
+        return {};
+    return m_lastShownBefore;
+}
+
 bool Writer::actionFailed(quint64 action) const
 {
     const auto it = m_actions.find(action);
     return it != m_actions.end() && it->second.failed;
+}
+
+bool Writer::silenceUntold(bool onceASilence)
+{
+    const bool told = m_silenceTold;
+    // Only a silence the library knows of is one: a wait that ran out while
+    // the mouse answers tells of nothing that lasts.
+    if (!openDeviceAnswers())
+        m_silenceTold = true;
+    return !onceASilence || !told;
+}
+
+void Writer::mouseAnswered()
+{
+    // A read or a step answered while the mouse is still known silent was
+    // on its way before it fell silent: the silence goes on.
+    if (openDeviceAnswers())
+        m_silenceTold = false;
 }
 
 bool Writer::tellSilenceOnce(quint64 action)
@@ -459,7 +524,6 @@ void Writer::done(const Job &job, bool held)
         this,
         [this, ids, held] {
             for (const quint64 id : ids) {
-                emit changeDone(id, held);
                 auto range = m_waiters.equal_range(id);
                 std::vector<Waiter> waiters;
                 for (auto it = range.first; it != range.second; ++it)
@@ -475,7 +539,9 @@ void Writer::done(const Job &job, bool held)
 
 void Writer::tellOffline(quint64 action)
 {
-    if (m_quitting || (action && !tellSilenceOnce(action)) || pageRefilling())
+    // One notice for a silence: every change it ends, of one action or of
+    // many, and the battery option's retry are told by the first.
+    if (m_quitting || (action && !tellSilenceOnce(action)) || pageRefilling() || !silenceUntold(true))
         return;
     QMetaObject::invokeMethod(
         PostMsg::instance(), [] { emit PostMsg::instance()->SigMouseOffLineo(0); }, Qt::QueuedConnection);
@@ -634,8 +700,11 @@ void Writer::startStep(Job &job)
     m_stepReportedSlot = m_reportedSlot;
     const quint64 token = ++m_token;
     if (!ProtocolDataSend(&m_step, delays::ms(delays::Delay::WriteConfirm), &Writer::onWriteEnded, token)) {
-        // Nothing could go: the device is gone, or the link with it.
-        failRunning(true);
+        // Nothing could go: the device is gone, or the link with it - or the
+        // program left it (the device page was left) while the mouse
+        // answers: not a silent mouse then. What changes buttons is noted
+        // and finished once the mouse is read again.
+        failRunning(devicePageActive || !openDeviceAnswers());
         return;
     }
     m_running = true;
@@ -668,6 +737,7 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
         failRunning(!openDeviceAnswers());
         return;
     }
+    mouseAnswered();
     takeStep();
     keepConfirmed();
     Job &job = m_queue.front();
@@ -718,9 +788,9 @@ void Writer::finishJob(bool held)
         // the mouse holds over them.
         UsbServer_ReadAllFlashData();
         QMetaObject::invokeMethod(
-            WriteNotices::instance(),
-            [] {
-                refillPages(RefillSource::LoadedRecord, currentFlashData);
+            this,
+            [this] {
+                emit recordToShow(currentFlashData);
                 emit WriteNotices::instance()->cutChangeFinished();
             },
             Qt::QueuedConnection);
@@ -773,7 +843,7 @@ void Writer::failRunning(bool silentNow)
         reReadRequested = true;
         restartPending = true;
         m_needRead = true;
-        readDeviceAgain();
+        emit readAgainWanted();
         if (silentNow && !failed.change.quiet) {
             QMetaObject::invokeMethod(
                 WriteNotices::instance(), [] { emit WriteNotices::instance()->mouseSilent(); }, Qt::QueuedConnection);
@@ -830,6 +900,7 @@ void Writer::pauseForSlot()
 
 void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns)
 {
+    mouseAnswered();
     m_confirmed = record;
     m_confirmedValid = true;
     m_needRead = false;
@@ -884,7 +955,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
     } else {
         // Looked for as silent: once it answers it is read, and the option
         // goes with the read.
-        tellOffline(0);
+        tellOffline(m_battery.action);
     }
 }
 
@@ -974,6 +1045,7 @@ void Writer::deviceLeft()
     m_confirmedValid = false;
     m_needRead = false;
     m_slot = -1;
+    m_silenceTold = false;
     for (const Job &job : jobs)
         done(job, false);
 }
@@ -982,6 +1054,9 @@ void Writer::quitting()
 {
     if (m_quitting)
         return;
+    // What a page holds back for a pause is taken first: it goes with the
+    // rest, or is noted below.
+    emit closing();
     m_quitting = true;
     m_battery.watched = false; // owed on disk, sent once the mouse is read again
     if (m_running && !m_queue.empty() && isRecordKind(m_queue.front().change.kind)) {
@@ -1054,7 +1129,7 @@ void Writer::resetForTests()
     const quint64 attempt = m_battery.attempt;
     m_battery = BatteryReEnable();
     m_battery.attempt = attempt;
-    m_currentAction = 0;
+    m_silenceTold = false;
     m_outcomes.clear();
     m_actions.clear();
     m_waiters.clear();

@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class NoteKeeper;
@@ -73,6 +74,9 @@ class Writer : public QObject
     Q_OBJECT
 public:
     static Writer *instance();
+    // Runs `connect` with the writer as it is made (at once when it has
+    // been): how the link controls and the page-link kit hear its signals.
+    static void whenMade(std::function<void(Writer *)> connect);
     // Whether the mouse's image can hold `record` at all (the library
     // refuses the others before anything is sent). Any thread.
     static bool canHold(const FlashDataMap &record);
@@ -109,6 +113,10 @@ public:
         // A silent mouse ends it without a notice (the plain send of the
         // record as it stands).
         bool quiet = false;
+        // The user action it belongs to (beginAction), handed over by the
+        // caller that makes it; 0: an action of its own. Only the changes
+        // that carry it are the action's, whatever else is asked meanwhile.
+        quint64 action = 0;
     };
 
     // Queues the change and returns its id. A change of the same bytes
@@ -116,6 +124,10 @@ public:
     quint64 submit(Change change);
     // The id of the change submitted last (0: none yet).
     quint64 lastSubmitted() const { return m_lastId; }
+    // The bytes that change sets as the pages showed them just before it
+    // was taken: every (offset, byte) of a field change, empty for other
+    // kinds or another id than lastSubmitted().
+    std::vector<std::pair<std::size_t, unsigned char>> shownBefore(quint64 id) const;
     // The outcome once known: 1 held, 0 failed, -1 not yet.
     int outcome(quint64 id) const;
     // Runs `then(held)` once change `id` has ended (at once when it has),
@@ -148,18 +160,21 @@ public:
     // most the confirmation wait; nothing more goes, and no notice shows.
     void quitting();
 
-    // One user action: the changes submitted while a scope lives belong to
-    // it; a silent mouse is told once per action, and a cut action is noted
-    // whole. CallerTells: the action shows its own notice.
+    // One user action: the changes that carry its number (Change::action)
+    // belong to it; a silent mouse is told once per action, and a cut
+    // action is noted whole. CallerTells: the action shows its own notice.
     quint64 beginAction(bool callerTells);
     void endAction(quint64 action);
-    quint64 currentAction() const { return m_currentAction; }
-    void setCurrentAction(quint64 action) { m_currentAction = action; }
     // Whether a change of the action failed.
     bool actionFailed(quint64 action) const;
     // A change of the action found the mouse silent: true when that is to be
     // told now (the first time, and the action does not tell it itself).
     bool tellSilenceOnce(quint64 action);
+    // The offline notice is about to show: false when `onceASilence` and it
+    // was shown for the silence going on (until the mouse answers again, a
+    // wait notice, the writer's failures and the battery option's retry
+    // tell it once between them). Either way the silence counts as told.
+    bool silenceUntold(bool onceASilence);
 
     // Tests: drops every queue, note in memory and state.
     void resetForTests();
@@ -171,10 +186,16 @@ public:
     void waitForNotesForTests();
 
 signals:
-    // Change `id` ended: the mouse holds it (held), or it did not reach it.
-    void changeDone(quint64 id, bool held);
-    // A change cut off earlier was finished once the mouse answered again.
-    void cutChangeFinished();
+    // Nobody knows what the mouse holds now: it is to be read again (once
+    // it answers). Connected by the link controls.
+    void readAgainWanted();
+    // A cut change was finished: the pages show `record`, what the mouse
+    // holds now. Connected by the page-link kit.
+    void recordToShow(const FlashDataMap &record);
+    // The program is closing: what a page still holds back for a pause is
+    // handed over now, before nothing more is taken. Connected by the
+    // page-link kit.
+    void closing();
 
 private:
     Writer();
@@ -187,7 +208,6 @@ private:
         int slot = -1;       // the slot the record was in when the change was made
         bool finish = false; // the end of a cut change
         bool started = false;
-        int settleSends = 0;
         // Noted before anything of it goes: the save that must be in its
         // file first (0: none).
         bool noted = false;
@@ -215,6 +235,9 @@ private:
     bool stepped(const Job &job) const;
     void done(const Job &job, bool held);
     void tellOffline(quint64 action);
+    // The mouse answered a read or a step: a silence told of is over once
+    // the library knows it answers.
+    void mouseAnswered();
     void releaseAction(quint64 action);
     // Notes
     quint64 noteJobs(const std::vector<Job> &jobs, int slot);
@@ -266,6 +289,7 @@ private:
         bool watched = false;    // until its read came or its time ran out
         quint64 retryAttach = 0; // the attach the sends again were in
         int retries = 0;         // sends again in that attach
+        quint64 action = 0;      // the settings clear's that owes it
     };
     BatteryReEnable m_battery;
     // The queued changes of the record merged in queue order, all but the
@@ -273,8 +297,11 @@ private:
     RecordEdit m_queuedEdit;
     std::vector<quint64> m_queuedEditJobs;
     quint64 m_lastId = 0;
+    std::vector<std::pair<std::size_t, unsigned char>> m_lastShownBefore;
     quint64 m_nextAction = 0;
-    quint64 m_currentAction = 0;
+    // The offline notice was shown for the silence going on: nothing the
+    // writer ends for it shows another until the mouse answers again.
+    bool m_silenceTold = false;
     std::map<quint64, int> m_outcomes;
     std::map<quint64, ActionState> m_actions;
     struct Waiter

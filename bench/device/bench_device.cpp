@@ -486,7 +486,7 @@ void sendBoundMacros(const FlashDataMap &t)
 {
     WriteAction action;
     for (const int b : boundButtons)
-        if (!setButtonMacro(b, &t.buttonFunctions[b], &t.macros[b]))
+        if (!setButtonMacro(b, &t.buttonFunctions[b], &t.macros[b], action.token()))
             return;
 }
 
@@ -530,7 +530,7 @@ QVector<Case> waitCases()
                   [](const FlashDataMap &t) {
                       WriteAction action;
                       for (const int b : boundButtons)
-                          if (!setButtonKeyCombo(b, &t.buttonFunctions[b], &t.keyCombos[b]))
+                          if (!setButtonKeyCombo(b, &t.buttonFunctions[b], &t.keyCombos[b], action.token()))
                               return;
                   }};
     // A saved macro: new events under the same name on every bound button.

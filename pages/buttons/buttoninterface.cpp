@@ -121,8 +121,12 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(std::mak
         showButtonFunction(b, f.type, f.p1, f.p2, currentFlashData);
     };
     macroHooks.builtInDefault = [this](int b) { return functionOptions->builtInDefault(b); };
-    macroHooks.assignKeyCombination = [this](int b, const QString &text) { return assignKeyCombination(b, text); };
-    macroHooks.assignMultimediaKey = [this](int b, int key) { return assignMultimediaKey(b, key); };
+    macroHooks.assignKeyCombination = [this](int b, const QString &text, quint64 action) {
+        return assignKeyCombination(b, text, action);
+    };
+    macroHooks.assignMultimediaKey = [this](int b, int key, quint64 action) {
+        return assignMultimediaKey(b, key, action);
+    };
     macroHooks.modelGroup = [this] { return modelGroup(); };
     macroHooks.listButtonAdded = [this](QToolButton *button) {
         optionGroup->addButton(button);
@@ -951,19 +955,19 @@ void Buttoninterface::mousePressEvent(QMouseEvent *event)
 // ---------------------------------------------------------------------------
 // Key sequences
 
-bool Buttoninterface::assignKeyCombination(int button, QString text)
+bool Buttoninterface::assignKeyCombination(int button, QString text, quint64 action)
 {
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     uncheckAllOptions();
     const std::optional<KeyComboRecord> record = buttonfn::parseKeyCombination(text);
-    const bool written = record && functionOptions->writeKeySequence(button, *record, text);
+    const bool written = record && functionOptions->writeKeySequence(button, *record, text, action);
     ui->stackedWidget->setCurrentWidget(ui->page_2);
     ui->scrollArea_11->verticalScrollBar()->setStyleSheet(look::selectorScrollBarSheet(true));
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     return written;
 }
 
-bool Buttoninterface::assignMultimediaKey(int button, int key)
+bool Buttoninterface::assignMultimediaKey(int button, int key, quint64 action)
 {
     if (key < 0 || key > 0xFF)
         return false;
@@ -971,7 +975,7 @@ bool Buttoninterface::assignMultimediaKey(int button, int key)
     if (!consumer)
         return false;
     return functionOptions->writeKeySequence(button, buttonfn::makeConsumerKeyRecord(consumer->usage),
-                                             formButton(consumer->option)->text());
+                                             formButton(consumer->option)->text(), action);
 }
 
 // ---------------------------------------------------------------------------

@@ -61,9 +61,10 @@ public:
     int codeToDpi(int code) const;
     // Writes a combination text into button b; false (nothing written) for
     // text outside the key vocabulary, a refused write or a lost left click.
-    bool assignKeyCombination(int button, QString text);
+    // `action`: the WriteAction token the change belongs to (0: its own).
+    bool assignKeyCombination(int button, QString text, quint64 action = 0);
     // Writes the multimedia key whose usage has low byte `key` into button b.
-    bool assignMultimediaKey(int button, int key);
+    bool assignMultimediaKey(int button, int key, quint64 action = 0);
 
     // --- macros --------------------------------------------------------------
     // A button counts as bound to macro M while its selector reads

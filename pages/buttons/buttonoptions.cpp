@@ -157,15 +157,15 @@ void ButtonFunctionOptions::relabel(int device, const QString &text)
 }
 
 bool ButtonFunctionOptions::write(int b, const ButtonFunction &function, const KeyComboRecord *keys,
-                                  const QString &label)
+                                  const QString &label, quint64 action)
 {
     const int buttons = hooks.buttonCount ? hooks.buttonCount() : buttonfn::kButtonCount;
     if (b < 0 || b >= buttonfn::kButtonCount || b >= buttons)
         return false;
     if (hooks.wouldLoseLeftClick && hooks.wouldLoseLeftClick(b, function.type, function.p1))
         return false;
-    const bool sent =
-        keys ? setButtonKeyCombo(b, &function, keys) : setButtonFunction(b, function.type, function.p1, function.p2);
+    const bool sent = keys ? setButtonKeyCombo(b, &function, keys, action)
+                           : setButtonFunction(b, function.type, function.p1, function.p2, action);
     if (!sent)
         return false;
     // The button shows its new function once the mouse holds it.
@@ -179,9 +179,9 @@ bool ButtonFunctionOptions::write(int b, const ButtonFunction &function, const K
     return true;
 }
 
-bool ButtonFunctionOptions::writeKeySequence(int b, const KeyComboRecord &record, const QString &label)
+bool ButtonFunctionOptions::writeKeySequence(int b, const KeyComboRecord &record, const QString &label, quint64 action)
 {
-    return write(b, ButtonFunction{buttonfn::KeyCombination, 0, 0}, &record, label);
+    return write(b, ButtonFunction{buttonfn::KeyCombination, 0, 0}, &record, label, action);
 }
 
 bool ButtonFunctionOptions::refuseLeftClickLoss(int b, int type, int p1)

@@ -142,8 +142,9 @@ public:
     // into button b and, when the mouse took it, labels the selector with
     // `label` and mirrors it. False, with nothing written, for a button
     // the model does not have, a lost left click or a refused write. Panels and check
-    // marks are the caller's.
-    bool writeKeySequence(int b, const KeyComboRecord &record, const QString &label);
+    // marks are the caller's. `action`: the WriteAction token the change
+    // belongs to (0: its own).
+    bool writeKeySequence(int b, const KeyComboRecord &record, const QString &label, quint64 action = 0);
 
     // The values the last confirmed fire-key dialog gave.
     int fireInterval = buttonoptions::kDefaultFireInterval;
@@ -153,7 +154,8 @@ private:
     // Writes `function` (and for a key sequence its record) into button b;
     // relabels and mirrors it when the mouse took it. Refuses silently what
     // would cost the mouse its only left click.
-    bool write(int b, const ButtonFunction &function, const KeyComboRecord *keys, const QString &label);
+    bool write(int b, const ButtonFunction &function, const KeyComboRecord *keys, const QString &label,
+               quint64 action = 0);
     // True, after showing the left-button notice, when writing (type, p1)
     // into button b would cost the mouse its only left click.
     bool refuseLeftClickLoss(int b, int type, int p1);

@@ -7,12 +7,12 @@
 #include "app/widgets/look.h"
 #include "device/buttonfunction.h"
 #include "device/devicestate.h"
+#include "device/pagelink.h"
 #include "device/setters.h"
 #include "pages/buttons/buttonoptions.h"
 #include "platform/keys/keytable.h"
 
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -178,11 +178,11 @@ void MacroBinding::deleted(QString label)
                 const int low = items.at(2).trimmed().toInt(&ok, 16);
                 if (ok && low >= 0 && low <= 0xFF && keytable::consumerKeyByLowByte(quint8(low))) {
                     tried = true;
-                    assigned = hooks.assignMultimediaKey(b, low);
+                    assigned = hooks.assignMultimediaKey(b, low, action.token());
                 }
             } else if (items.size() == 4 && buttonfn::parseKeyCombination(items.at(3).trimmed())) {
                 tried = true;
-                assigned = hooks.assignKeyCombination(b, items.at(3).trimmed());
+                assigned = hooks.assignKeyCombination(b, items.at(3).trimmed(), action.token());
             }
         }
         if (!tried) {
@@ -191,7 +191,7 @@ void MacroBinding::deleted(QString label)
             // gone. Its key slot is emptied with it.
             const ButtonFunction function = hooks.builtInDefault(b);
             const KeyComboRecord none{};
-            assigned = setButtonKeyCombo(b, &function, &none);
+            assigned = setButtonKeyCombo(b, &function, &none, action.token());
             if (assigned)
                 whenChangeDone(lastChangeId(), owner, [this, b](bool held) {
                     if (held)
@@ -217,7 +217,7 @@ void MacroBinding::renamed(const QString &name, QString newName)
         const ButtonFunction function = currentFlashData.buttonFunctions[b];
         // The label says what the mouse holds: it changes only once the
         // mouse took the new name. A silent mouse is reported once.
-        if (!setButtonMacro(b, &function, &renamedRecord))
+        if (!setButtonMacro(b, &function, &renamedRecord, action.token()))
             return;
         showWhenHeld(b, function, hooks.macroPrefix() + newName);
     }
@@ -233,11 +233,12 @@ void MacroBinding::saved(QString name, int what)
         // The macro page answers each request with the content it saved;
         // the pause gives the mouse time after the save's own traffic
         // without holding up the program.
-        QTimer::singleShot(delays::ms(delays::Delay::MacroResendDelay), owner, [name, bound] {
+        // Should the program close first, the send is handed over at once.
+        sendAfterPause(owner, delays::ms(delays::Delay::MacroResendDelay), [name, bound] {
             // One save, one notice: a silent mouse stops the other buttons.
             WriteAction action;
             for (const int b : bound)
-                emit PostMsg::instance()->SigMacroDownLoadData(name, b);
+                emit PostMsg::instance()->SigMacroDownLoadData(name, b, action.token());
         });
         return;
     }
@@ -253,7 +254,7 @@ void MacroBinding::saved(QString name, int what)
         ButtonFunction function = currentFlashData.buttonFunctions[b];
         function.p2 = quint8(repeatMode);
         const MacroRecord record = currentFlashData.macros[b];
-        if (!setButtonMacro(b, &function, &record))
+        if (!setButtonMacro(b, &function, &record, action.token()))
             return;
         showWhenHeld(b, function, hooks.label(b));
     }

@@ -55,8 +55,9 @@ public:
         // The page's own writers of a key sequence default: key combination
         // `text`, or the multimedia key of usage low byte `key`, into button
         // b, labelled as the page labels them; true once the mouse confirmed.
-        std::function<bool(int b, const QString &text)> assignKeyCombination;
-        std::function<bool(int b, int key)> assignMultimediaKey;
+        // `action`: the WriteAction token the change belongs to.
+        std::function<bool(int b, const QString &text, quint64 action)> assignKeyCombination;
+        std::function<bool(int b, int key, quint64 action)> assignMultimediaKey;
         // The open model's group of the catalogue ("Drive<N>").
         std::function<QString()> modelGroup;
         // A macro button was added to the list: the page groups it with the

@@ -1126,7 +1126,7 @@ void Macro::on_ReNumber_released() {}
 
 void Macro::on_AutoInsertDelay_released() {}
 
-void Macro::SlotMacroDownLoadData(QString MacroName, int index)
+void Macro::SlotMacroDownLoadData(QString MacroName, int index, quint64 action)
 {
     MacroName.remove(QChar(0));
     if (index < 0 || index >= 16 || !uiReady)
@@ -1138,7 +1138,7 @@ void Macro::SlotMacroDownLoadData(QString MacroName, int index)
     // travels its own way.
     const ButtonFunction function = currentFlashData.buttonFunctions[index];
     const MacroRecord record = *saved;
-    setButtonMacro(index, &function, &record);
+    setButtonMacro(index, &function, &record, action);
 }
 
 void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)

@@ -95,7 +95,7 @@ public slots:
     void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
     // Sends macro `MacroName` as it was last saved to device button `index`
     // (a macro not saved since the page was built is not sent).
-    void SlotMacroDownLoadData(QString MacroName, int index);
+    void SlotMacroDownLoadData(QString MacroName, int index, quint64 action = 0);
 
     void on_NewHong_clicked();
     void CreateMewMacro();

@@ -310,9 +310,10 @@ void FormSetting::on_Reset_clicked()
     // One action, one notice: a silent mouse is told once, by the writer or
     // by the wait notice.
     WriteAction action;
-    requestSettingsClear();
+    requestSettingsClear(action.token());
 
     UpDataParam wait(nullptr);
+    wait.action = action.token();
     wait.startJobTimer();
     wait.waitForRefresh = true;
     // Success needs the mouse's answer to the clear, not just any refill.

@@ -149,7 +149,7 @@ void UpDataParam::refreshWaitJob()
         waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
     close();
     if (!refilled && !cancelled)
-        tellMouseSilent();
+        tellMouseSilent(action);
 }
 
 void UpDataParam::importJob()
@@ -165,13 +165,13 @@ void UpDataParam::importJob()
         // The import tells of a failure itself: a mouse that stops
         // answering half way did not take the file.
         WriteAction action(WriteAction::CallerTells);
-        RecordWrite written = replaceRecord(record);
+        RecordWrite written = replaceRecord(record, action.token());
         for (int i = 0; written == RecordWrite::NotLoaded && i < kSlices && !cancelled; ++i) {
             waitOnePoll();
-            written = replaceRecord(record);
+            written = replaceRecord(record, action.token());
         }
         if (written == RecordWrite::NotLoaded && !cancelled)
-            written = importRecord(record);
+            written = importRecord(record, action.token());
         if (written == RecordWrite::Taken) {
             // The file goes to the mouse in the writer's turn; the notice
             // stays until the mouse confirmed it, or it did not reach it.

@@ -57,6 +57,9 @@ public:
     // answered a settings clear (restore defaults), so a refill from an
     // earlier dump is not taken for the cleared settings.
     bool waitForClear = false;
+    // The user action the wait is part of (its WriteAction's token): a
+    // silent mouse it already told of is not told again.
+    quint64 action = 0;
 
 public slots:
     void SlotAllLanguage(int index);

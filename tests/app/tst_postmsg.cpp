@@ -94,7 +94,7 @@ private slots:
                                       "SigUpPageLight()",
                                       "SigAddMacroButton()",
                                       "SigDeleteMacroButton(QString)",
-                                      "SigMacroDownLoadData(QString,int)",
+                                      "SigMacroDownLoadData(QString,int,qulonglong)",
                                       "SigUpDataMacro(QString,int)",
                                       "SigUpDataParam(int)",
                                       "SigUpDataReportRate(int)",

@@ -764,6 +764,51 @@ private slots:
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
     }
 
+    // Changes queued over a slow link, each a user action of its own, and
+    // the mouse falls silent under the first: every one fails, and the user
+    // is told of the silent mouse once. Once the mouse has answered again, a
+    // later silence is told again.
+    void changesQueuedWhenTheMouseFallsSilentTellItOnce_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("two") << 2;
+        QTest::newRow("ten") << 10;
+    }
+    void changesQueuedWhenTheMouseFallsSilentTellItOnce()
+    {
+        QFETCH(int, changes);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        for (int round = 0; round < 2; ++round) {
+            const QByteArray where = QByteArray("silence ") + QByteArray::number(round + 1);
+            f.pages->clear();
+            sim::setRoundTrip(100);
+            QVector<quint64> ids;
+            for (int i = 0; i < changes; ++i) {
+                // Buttons 2 to 11: one binding each, none merged with another.
+                QVERIFY2(setButtonFunction(2 + i, 1, 0x10 + round, 0), where.constData());
+                ids << lastChangeId();
+            }
+            QVERIFY(sim::cutAfter("mouse", 0, sim::Cut::Silent));
+            for (const quint64 id : ids) {
+                QVERIFY2(writerwait::ended(id), where.constData());
+                QCOMPARE(changeOutcome(id), 0);
+            }
+            QVERIFY(writerwait::idle());
+            QTRY_COMPARE(f.pages->count("SigMouseOffLineo"), 1);
+            sim::setRoundTrip(0);
+            const int reads = f.pages->count("SigForm");
+            QVERIFY(sim::wake("mouse"));
+            // Read again once it answers (and what was cut finished).
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f.pages->count("SigForm") > reads && currentFlashDataIsOpenDevice() && writerIdle(), 30000);
+            QVERIFY(settleLibrary());
+            QVERIFY(writerwait::idle());
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 1);
+        }
+    }
+
     // The note of a change that goes in steps (and the battery option a
     // settings clear owes) is written off the GUI thread: a disk that takes
     // its time holds neither the window nor the order, since nothing of the

@@ -1,8 +1,13 @@
 // Send or restore with real widgets: a refused change puts the control back
-// without a second change signal; a sent one leaves it alone.
+// without a second change signal; a sent one leaves it alone. Changes of one
+// control that fail together put it back on what the record shows.
 
+#include "device/advancedvalues.h"
 #include "device/pagelink.h"
+#include "pages/device/stopclosetime.h"
+#include "support/layoutfixture.h"
 #include "support/testmain.h"
+#include "support/writerwait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +84,53 @@ private slots:
 
         QVERIFY(sendOrRestore(true, &slider, [&] { ++restored; }));
         QCOMPARE(restored, 1);
+    }
+
+    void failedChangesOfOneControlShowTheRecord_data()
+    {
+        // The sleep-time rows the user picks in turn, counted from the one
+        // the mouse holds.
+        QTest::addColumn<QVector<int>>("picks");
+        QTest::newRow("two changes") << QVector<int>{1, 3};
+        QTest::newRow("three changes") << QVector<int>{1, 3, 5};
+        QTest::newRow("three changes, the last back to the first") << QVector<int>{2, 4, 2};
+    }
+
+    // The advanced page's sleep time picked two or three times in a row;
+    // the mouse refuses every write, so the changes fail together. The box
+    // ends on the value the record holds (what the mouse held before), not
+    // on one of the values the user passed through.
+    void failedChangesOfOneControlShowTheRecord()
+    {
+        QFETCH(QVector<int>, picks);
+        layouttest::Host<StopCloseTime> host;
+        int held = -1;
+        for (int i = 0; i < 8; ++i)
+            if (advanced::sleepCodeAt(i) == int(host.start.sleepTime))
+                held = i;
+        QVERIFY2(held >= 0, "the start record's sleep time is a row of the box");
+        host.layout->setIndexSilently(held);
+        auto *box = host.find<QComboBox>("StopClose");
+        QVERIFY(box);
+        QCOMPARE(box->count(), 8);
+
+        QVERIFY(hidusb::sim::rejectNextWrites(QStringLiteral("mouse"), 1000));
+        QVector<quint64> changes;
+        for (const int step : picks) {
+            const int pick = (held + step) % box->count();
+            box->setCurrentIndex(pick);
+            host.layout->on_StopClose_activated(pick);
+            changes << lastChangeId();
+        }
+        for (const quint64 id : changes) {
+            QVERIFY(writerwait::ended(id));
+            QCOMPARE(changeOutcome(id), 0);
+        }
+        QVERIFY(writerwait::idle());
+        QCOMPARE(int(currentFlashData.sleepTime), int(host.start.sleepTime));
+        QTRY_COMPARE(box->currentIndex(), held);
+        QVERIFY(!box->signalsBlocked());
+        QVERIFY(hidusb::sim::rejectNextWrites(QStringLiteral("mouse"), 0));
     }
 };
 

@@ -59,16 +59,26 @@ using buttonpagetest::kMouse;
 constexpr int kChildSeconds = 90;
 
 // A key combination bound over another (the button is parked, its keys
-// written, its function set), or a macro bound to three buttons renamed on
+// written, its function set), a macro bound to three buttons renamed on
 // the macro page (one user action: each button in those three steps, one
-// after the other).
-enum class Binding { ReKey, MacroRename };
+// after the other), or a macro bound to two buttons saved with other events
+// on the macro page (its buttons get them after a pause).
+enum class Binding { ReKey, MacroRename, MacroSave };
 
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x06 1 0\n10ms\n0x06 1 1\n10ms\n0x04 1 1\n";
 
 QVector<int> buttonsOf(Binding binding)
 {
-    return binding == Binding::ReKey ? QVector<int>{1} : QVector<int>{1, 2, 3};
+    switch (binding) {
+    case Binding::ReKey:
+        return {1};
+    case Binding::MacroRename:
+        return {1, 2, 3};
+    case Binding::MacroSave:
+        break;
+    }
+    return {1, 3};
 }
 
 const KeyComboRecord &keys(const char *text)
@@ -79,9 +89,9 @@ const KeyComboRecord &keys(const char *text)
     return parsed[text];
 }
 
-MacroRecord macroNamed(const QString &name)
+MacroRecord macroNamed(const QString &name, const QByteArray &file = kFirstMacro)
 {
-    return MacroStore::toRecord(name, MacroStore::parse(kFirstMacro).events);
+    return MacroStore::toRecord(name, MacroStore::parse(file).events);
 }
 
 template <typename Record>
@@ -104,6 +114,12 @@ QString heldBy(Binding binding, const FlashDataMap &r, int b)
         if (same(r.keyCombos[b], keys("Alt+F4")))
             return QStringLiteral("after");
     }
+    if (binding == Binding::MacroSave && f.type == 6 && f.p1 == b && f.p2 == 1) {
+        if (same(r.macros[b], macroNamed(QStringLiteral("first"))))
+            return QStringLiteral("before");
+        if (same(r.macros[b], macroNamed(QStringLiteral("first"), kSavedMacro)))
+            return QStringLiteral("after");
+    }
     if (binding == Binding::MacroRename && f.type == 6 && f.p1 == b && f.p2 == 1) {
         if (same(r.macros[b], macroNamed(QStringLiteral("first"))))
             return QStringLiteral("before");
@@ -115,7 +131,15 @@ QString heldBy(Binding binding, const FlashDataMap &r, int b)
 
 QString afterLabel(Binding binding, const Buttoninterface &page)
 {
-    return binding == Binding::ReKey ? QStringLiteral("Alt+F4") : page.macroLabelPrefix() + QStringLiteral("renamed");
+    switch (binding) {
+    case Binding::ReKey:
+        return QStringLiteral("Alt+F4");
+    case Binding::MacroRename:
+        return page.macroLabelPrefix() + QStringLiteral("renamed");
+    case Binding::MacroSave:
+        break;
+    }
+    return page.macroLabelPrefix() + QStringLiteral("first");
 }
 
 // The sends of the steps of a change (the writer's watched sends).
@@ -146,12 +170,28 @@ struct ChildRow
     int roundTrip = 0;
     bool tray = false;
     bool asleep = false; // the mouse stops answering as the step goes
+    int quitAfter = 0;   // a save: the quit this long after it, in milliseconds
 };
+
+QByteArray bindingName(Binding binding)
+{
+    switch (binding) {
+    case Binding::ReKey:
+        return "rekey";
+    case Binding::MacroRename:
+        return "rename";
+    case Binding::MacroSave:
+        break;
+    }
+    return "save";
+}
 
 ChildRow childRow()
 {
     ChildRow row;
-    row.binding = qgetenv("BINDINGQUIT_BINDING") == "rename" ? Binding::MacroRename : Binding::ReKey;
+    const QByteArray binding = qgetenv("BINDINGQUIT_BINDING");
+    row.binding = binding == "rename" ? Binding::MacroRename : binding == "save" ? Binding::MacroSave : Binding::ReKey;
+    row.quitAfter = qEnvironmentVariableIntValue("BINDINGQUIT_QUITAFTER");
     row.step = qEnvironmentVariableIntValue("BINDINGQUIT_STEP");
     row.roundTrip = qEnvironmentVariableIntValue("BINDINGQUIT_ROUNDTRIP");
     row.tray = qEnvironmentVariableIntValue("BINDINGQUIT_TRAY") != 0;
@@ -189,7 +229,7 @@ int firstStart(QApplication &app)
 {
     const ChildRow row = childRow();
     const QVector<int> buttons = buttonsOf(row.binding);
-    if (row.binding == Binding::MacroRename && !writeMacroFile(QStringLiteral("first"), kFirstMacro))
+    if (row.binding != Binding::ReKey && !writeMacroFile(QStringLiteral("first"), kFirstMacro))
         return 3;
     buttonpagetest::Fixture page([&](FlashDataMap &r) {
         for (const int b : buttons) {
@@ -226,7 +266,35 @@ int firstStart(QApplication &app)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { order << QStringLiteral("event loop ended"); });
     std::unique_ptr<Macro> macro;
     bool bound = false;
+    const auto quit = [&] {
+        journalAtClose = sim::journal().size();
+        order << QStringLiteral("close");
+        if (row.tray)
+            window.slotActionExitApp();
+        else
+            window.close();
+        order << QStringLiteral("quit returned");
+    };
+    QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
+    if (row.binding == Binding::MacroSave) {
+        // The save, and the quit the row's time after it: the save's send
+        // to its buttons waits in the page then.
+        QTimer::singleShot(0, &window, [&] {
+            sim::clearJournal();
+            macro = macrotest::pageEditing(QStringLiteral("first"), kSavedMacro);
+            if (!macro)
+                return;
+            macro->on_Save_clicked();
+            bound = true;
+            QTimer::singleShot(row.quitAfter, &window, [&] {
+                say(QStringLiteral("at close"), QString::number(sentToButtons.count()));
+                quit();
+            });
+        });
+    }
     QTimer::singleShot(0, &window, [&] {
+        if (row.binding == Binding::MacroSave)
+            return;
         sim::clearJournal();
         if (row.binding == Binding::ReKey)
             bound = page.page->assignKeyCombination(buttons.first(), QStringLiteral("Alt+F4"));
@@ -242,13 +310,7 @@ int firstStart(QApplication &app)
         say(QStringLiteral("at close"), QString::number(stepsSent()));
         if (row.asleep)
             sim::sleep(kMouse);
-        journalAtClose = sim::journal().size();
-        order << QStringLiteral("close");
-        if (row.tray)
-            window.slotActionExitApp();
-        else
-            window.close();
-        order << QStringLiteral("quit returned");
+        quit();
     });
     const int rc = app.exec();
     order << QStringLiteral("after the event loop");
@@ -341,8 +403,8 @@ QMap<QString, QString> runStart(const char *which, const ChildRow &row, bool *fi
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BINDINGQUIT_CHILD"), QString::fromLatin1(which));
     env.insert(QStringLiteral("BINDINGQUIT_PARENT"), QString::number(QCoreApplication::applicationPid()));
-    env.insert(QStringLiteral("BINDINGQUIT_BINDING"),
-               row.binding == Binding::MacroRename ? QStringLiteral("rename") : QStringLiteral("rekey"));
+    env.insert(QStringLiteral("BINDINGQUIT_BINDING"), QString::fromLatin1(bindingName(row.binding)));
+    env.insert(QStringLiteral("BINDINGQUIT_QUITAFTER"), QString::number(row.quitAfter));
     env.insert(QStringLiteral("BINDINGQUIT_STEP"), QString::number(row.step));
     env.insert(QStringLiteral("BINDINGQUIT_ROUNDTRIP"), QString::number(row.roundTrip));
     env.insert(QStringLiteral("BINDINGQUIT_TRAY"), row.tray ? QStringLiteral("1") : QStringLiteral("0"));
@@ -416,7 +478,7 @@ private slots:
         QFETCH(int, roundTrip);
         QFETCH(bool, tray);
         QFETCH(bool, asleep);
-        const ChildRow row{binding, step, roundTrip, tray, asleep};
+        const ChildRow row{binding, step, roundTrip, tray, asleep, 0};
         const int buttons = buttonsOf(binding).size();
 
         bool finished = false;
@@ -461,6 +523,67 @@ private slots:
         QCOMPARE(second.value("held"), repeated(QStringLiteral("after"), buttons));
         QCOMPARE(second.value("labels"), repeated(QStringLiteral("binding"), buttons));
         QCOMPARE(second.value("finished"), allHeld ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(second.value("offline"), QStringLiteral("0"));
+        QCOMPARE(second.value("note"), QStringLiteral("no"));
+    }
+
+    void quitSoonAfterAMacroSave_data()
+    {
+        QTest::addColumn<int>("quitAfter");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<int>("roundTrip");
+        for (const int quitAfter : {100, 800})
+            for (const int roundTrip : {0, 8}) {
+                QTest::addRow("closed %d ms after the save, round trip %d ms", quitAfter, roundTrip)
+                    << quitAfter << false << roundTrip;
+                QTest::addRow("quit from the tray %d ms after the save, round trip %d ms", quitAfter, roundTrip)
+                    << quitAfter << true << roundTrip;
+            }
+    }
+
+    // A macro bound to two buttons saved with other events, and the program
+    // quit before the save's send to the buttons was due: the send is handed
+    // over as the quit begins, noted, and finished at the next start. The
+    // mouse ends with the new events on both buttons.
+    void quitSoonAfterAMacroSave()
+    {
+        QFETCH(int, quitAfter);
+        QFETCH(bool, tray);
+        QFETCH(int, roundTrip);
+        ChildRow row;
+        row.binding = Binding::MacroSave;
+        row.roundTrip = roundTrip;
+        row.tray = tray;
+        row.quitAfter = quitAfter;
+        const int buttons = buttonsOf(row.binding).size();
+        QVERIFY(quitAfter < delays::ms(delays::Delay::MacroResendDelay));
+
+        bool finished = false;
+        int exitCode = -2;
+        const QMap<QString, QString> first = runStart("first", row, &finished, &exitCode);
+        const QString told = QStringLiteral("first start: ") + QStringList(first.keys()).join('|') + QLatin1Char(' ')
+                             + QStringList(first.values()).join('|');
+        QVERIFY2(finished, qPrintable(told));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(first.value("bound"), QStringLiteral("yes"));
+        // Quit before the page's pause was over.
+        QCOMPARE(first.value("at close"), QStringLiteral("0"));
+        QCOMPARE(first.value("order"), QStringLiteral("close,quit returned,event loop ended,after the event loop"));
+        QCOMPARE(first.value("offline"), QStringLiteral("0"));
+        // Nothing of the save went while quitting: it is owed on disk.
+        QCOMPARE(first.value("held at quit"), repeated(QStringLiteral("before"), buttons));
+        QCOMPARE(first.value("note"), QStringLiteral("yes"));
+
+        const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
+        const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
+                              + QStringList(second.values()).join('|');
+        QVERIFY2(finished, qPrintable(told2));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(second.value("note at start"), QStringLiteral("yes"));
+        QCOMPARE(second.value("read"), QStringLiteral("yes"));
+        QCOMPARE(second.value("held"), repeated(QStringLiteral("after"), buttons));
+        QCOMPARE(second.value("labels"), repeated(QStringLiteral("binding"), buttons));
+        QCOMPARE(second.value("finished"), QStringLiteral("1"));
         QCOMPARE(second.value("offline"), QStringLiteral("0"));
         QCOMPARE(second.value("note"), QStringLiteral("no"));
     }

@@ -687,11 +687,11 @@ private slots:
             calls << QStringLiteral("stored %1").arg(b);
         };
         hooks.builtInDefault = [](int) { return ButtonFunction{11, 2, 0}; };
-        hooks.assignKeyCombination = [&](int b, const QString &text) {
+        hooks.assignKeyCombination = [&](int b, const QString &text, quint64) {
             calls << QStringLiteral("key combination %1 %2").arg(b).arg(text);
             return true;
         };
-        hooks.assignMultimediaKey = [&](int b, int key) {
+        hooks.assignMultimediaKey = [&](int b, int key, quint64) {
             calls << QStringLiteral("multimedia key %1 %2").arg(b).arg(key);
             return true;
         };

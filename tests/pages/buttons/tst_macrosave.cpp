@@ -268,11 +268,9 @@ private slots:
         bool onLink = false;
         std::unique_ptr<QTimer> presser;
         const auto pageChange = [&] {
-            // The user's change is an action of its own: the save's scope
-            // is open around the signal.
+            // The user's change is an action of its own, though the save's
+            // action is open around the signal.
             Writer *writer = Writer::instance();
-            const quint64 saveAction = writer->currentAction();
-            writer->setCurrentAction(0);
             switch (other) {
             case Other::DpiPage:
                 taken = setActiveDpiStage(wantedStage);
@@ -284,7 +282,6 @@ private slots:
                 taken = page.page->assignKeyCombination(kOtherButton, QStringLiteral("Alt+F4"));
                 break;
             }
-            writer->setCurrentAction(saveAction);
             if (when == When::OnLink) {
                 // The writer takes its turn now, as it would had the change
                 // come a moment earlier: its first step goes out.
@@ -375,6 +372,50 @@ private slots:
         QVERIFY(pagetest::sameRecord(currentFlashData, onMouse));
         QCOMPARE(offline.count(), 0);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // The user goes back to the device list right after a save, before its
+    // pause is over: the send finds the device left by the program, not a
+    // silent mouse. No offline notice shows; the save is kept and reaches
+    // the mouse once its page is open again.
+    void leavingTheDevicePageRightAfterASave()
+    {
+        Page page({1, 3});
+        page.hearReports();
+        QVERIFY(currentFlashDataIsOpenDevice());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
+        QVERIFY(page.editMacro());
+        page.macro->on_Save_clicked();
+        QCOMPARE(sentToButtons.count(), 0);
+        // What the window does as it goes back to the list.
+        devicePageActive = 0;
+        emit PostMsg::instance()->SigMainPageChange();
+        leaveDevice();
+        QVERIFY(waitUntil([&] { return sentToButtons.count() == page.bound.size(); }, 60000));
+        QVERIFY(writerwait::idle(60000));
+        QCOMPARE(offline.count(), 0);
+
+        // The device page again: the mouse is read, and the save goes.
+        devicePageActive = 1;
+        restartReportLink();
+        readDeviceAgain();
+        QVERIFY(waitUntil(
+            [&] {
+                if (!currentFlashDataIsOpenDevice() || !linkAtRest())
+                    return false;
+                const FlashDataMap onMouse = mouseFlash();
+                for (const int b : page.bound)
+                    if (!playsSaved(onMouse, b))
+                        return false;
+                return true;
+            },
+            60000));
+        settleLink();
+        for (const int b : page.bound)
+            QCOMPARE(page.label(b), page.macroLabel());
+        QCOMPARE(offline.count(), 0);
     }
 
     void fourButtonSaveCutAfterEveryThirdPacket_data()

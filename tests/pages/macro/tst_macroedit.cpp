@@ -412,7 +412,7 @@ void MacroEditTest::recordedEditedSavedAndSent()
     QSignalSpy updates(PostMsg::instance(), &PostMsg::SigUpDataMacro);
     connect(PostMsg::instance(), &PostMsg::SigUpDataMacro, page.get(), [](const QString &name, int index) {
         if (index == 0)
-            emit PostMsg::instance()->SigMacroDownLoadData(name, 4);
+            emit PostMsg::instance()->SigMacroDownLoadData(name, 4, 0);
     });
     QTest::mouseClick(child<QToolButton>(*page, "Save"), Qt::LeftButton);
     QCOMPARE(readMacro("m"), QByteArray("1\n0x14 1 1\n300ms\n0x08 1 0\n40ms\n0x1A 1 1\n"));

@@ -650,7 +650,7 @@ void MacroPageTest::savedMacroGoesToBoundButton()
     page = makePage();
     clickMacro(*page, "m");
     // Asked for before any save: there is no saved content to send.
-    emit PostMsg::instance()->SigMacroDownLoadData("m", 3);
+    emit PostMsg::instance()->SigMacroDownLoadData("m", 3, 0);
     QCOMPARE(int(currentFlashData.macros[3].eventCount), 0);
     page->eventsModified = true;
     page->on_Save_clicked();
@@ -660,12 +660,12 @@ void MacroPageTest::savedMacroGoesToBoundButton()
 
     // Not the saved macro, or user changes not allowed yet: nothing is sent.
     uiReady = false;
-    emit PostMsg::instance()->SigMacroDownLoadData("m", 3);
+    emit PostMsg::instance()->SigMacroDownLoadData("m", 3, 0);
     uiReady = true;
-    emit PostMsg::instance()->SigMacroDownLoadData("other", 3);
+    emit PostMsg::instance()->SigMacroDownLoadData("other", 3, 0);
     QCOMPARE(int(currentFlashData.macros[3].eventCount), 0);
 
-    emit PostMsg::instance()->SigMacroDownLoadData(QString("m") + QChar(0), 3);
+    emit PostMsg::instance()->SigMacroDownLoadData(QString("m") + QChar(0), 3, 0);
     const MacroRecord &sent = currentFlashData.macros[3];
     QCOMPARE(int(sent.eventCount), 2);
     QCOMPARE(int(sent.events[0].code), 0x04);

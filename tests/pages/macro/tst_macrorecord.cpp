@@ -390,7 +390,7 @@ void MacroRecordTest::longPauseIsShortened()
     pagetest::takeSimulatedMouseRecord();
     uiReady = true;
     QTest::mouseClick(child<QToolButton>(*page, "Save"), Qt::LeftButton);
-    emit PostMsg::instance()->SigMacroDownLoadData("m", 4);
+    emit PostMsg::instance()->SigMacroDownLoadData("m", 4, 0);
     const FlashDataMap onMouse = pagetest::mouseFlash();
     uiReady = false;
     pagetest::closeSimulatedMouse();

@@ -263,7 +263,7 @@ void MacroXRecordTest::realKeysAreRecordedSavedAndSent()
                                            "0x01 0 0\n77ms\n0x50 1 0\n77ms\n0x50 1 1\n77ms\n0x01 0 1\n"));
 
     // The button page asks for the saved macro for its bound button.
-    emit PostMsg::instance()->SigMacroDownLoadData(QStringLiteral("keys"), 4);
+    emit PostMsg::instance()->SigMacroDownLoadData(QStringLiteral("keys"), 4, 0);
     QVERIFY(writerwait::held());
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;

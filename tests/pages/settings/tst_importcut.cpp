@@ -16,6 +16,7 @@
 #include "support/modalhandler.h"
 #include "support/testmain.h"
 #include "support/usedrecord.h"
+#include "support/writerwait.h"
 
 #include "app/textcatalogue.h"
 #include "device/linkcontrols.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -253,6 +255,60 @@ private slots:
                 where.constData(), 60000);
             settleLink();
         }
+    }
+
+    void changeDuringTheImportIsItsOwn_data()
+    {
+        QTest::addColumn<bool>("keys"); // a key combination on the button page, else the report rate
+        QTest::newRow("key combination bound on the button page") << true;
+        QTest::newRow("report rate set") << false;
+    }
+
+    // While the import's wait serves the event loop, a page makes a change
+    // of its own; then the mouse falls silent under the import's step. The
+    // import tells of its failure itself; the other change is not the
+    // import's: it does not fail with it, and the user hears of the silent
+    // mouse once for it.
+    void changeDuringTheImportIsItsOwn()
+    {
+        QFETCH(bool, keys);
+        constexpr int kOtherButton = 2;
+        const FlashDataMap before = usedRecord(1);
+        Page page(before, false);
+        MainWindowStandIn mainWindow;
+        const int rate = before.reportRate == 2 ? 4 : 2;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(40);
+
+        // Once the import's first step is on the link: the page's change,
+        // then the mouse stops answering.
+        quint64 other = 0;
+        bool taken = false;
+        const quint64 beforeImport = lastChangeId();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (lastChangeId() == beforeImport || writerIdle() || sim::counters().packetsToDevice == 0)
+                return;
+            watch.stop();
+            taken =
+                keys ? page.page->assignKeyCombination(kOtherButton, QStringLiteral("Alt+F4")) : setReportRate(rate);
+            other = lastChangeId();
+            QVERIFY(sim::cutAfter(kMouse, 0, sim::Cut::Silent));
+        });
+        sim::resetCounters();
+        watch.start(0);
+        const QString shown = runImport(fileName);
+        QVERIFY(taken);
+        QVERIFY(other > beforeImport + 1);
+        QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken")));
+        QVERIFY(writerwait::ended(other));
+        QCOMPARE(changeOutcome(other), 0);
+        QTRY_COMPARE(offline.count(), 1);
+        QVERIFY(sim::wake(kMouse));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QCOMPARE(offline.count(), 1);
+        sim::setRoundTrip(0);
     }
 
 private:

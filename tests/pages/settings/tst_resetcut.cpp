@@ -12,6 +12,7 @@
 #include "support/modalhandler.h"
 #include "support/testmain.h"
 #include "support/usedrecord.h"
+#include "support/writerwait.h"
 
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
@@ -158,6 +159,11 @@ private slots:
             // A restore the mouse did not take is never passed off as done.
             if (!sameRecord(held, after))
                 QVERIFY2(waitUntil([&] { return !offline.isEmpty(); }, 60000), where.constData());
+            // One restore, one notice: once the writer is done with what the
+            // cut left it (the battery option's read waited for too).
+            QVERIFY2(writerwait::idle(60000), where.constData());
+            QVERIFY2(offline.count() <= 1,
+                     qPrintable(QStringLiteral("%1: %2 notices").arg(QString::fromLatin1(where)).arg(offline.count())));
 
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
