@@ -1291,8 +1291,7 @@ void Writer::mendLanded()
     compose();
     // The pages were filled from the record as it was read.
     QMetaObject::invokeMethod(
-        WriteNotices::instance(), [] { refillPages(RefillSource::LoadedRecord, currentFlashData); },
-        Qt::QueuedConnection);
+        this, [this] { emit recordToShow(currentFlashData); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
