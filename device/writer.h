@@ -26,6 +26,7 @@
 // been read. GUI thread only, but for the
 // functions marked otherwise.
 
+#include "device/setters.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
@@ -203,6 +204,9 @@ private:
     void finishJob(bool held);
     void failRunning(bool silentNow);
     void pauseForSlot();
+    // Keeps what the stepped changes among `cut` were, and what cut them,
+    // for the words of their finish.
+    void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause);
     void compose();
     bool stepped(const Job &job) const;
     void done(const Job &job, bool held);
@@ -232,6 +236,9 @@ private:
     bool m_slotPaused = false; // the slot changed under the running step
     int m_slot = -1;           // the slot of the confirmed record, -1 unknown
     bool m_quitting = false;
+    // What the last cut change noted in this run was and what cut it: the
+    // words of its finish.
+    CutFinish m_lastCut{false, CutFinish::Unknown};
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {

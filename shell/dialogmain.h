@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/setters.h"
 #include "platform/crashdump.h"
 
 #include <QDialog>
@@ -52,9 +53,10 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
-    // A button change the link cut off was finished once the mouse answered:
-    // its notice, shown without waiting for it to close.
-    void showCutChangeFinished();
+    // A change the link or a slot switch cut off was finished once the mouse
+    // answered in its slot: its notice, in words that say what was finished
+    // and what had paused it, shown without waiting for it to close.
+    void showCutChangeFinished(const CutFinish &finished);
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);

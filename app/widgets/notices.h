@@ -60,9 +60,9 @@ private:
     QString pictureDir;
 };
 
-// A button change the link cut off was finished once the mouse answered
-// again. It tells of something done, not of the link's state, so nothing
-// but the user's OK or close button closes it.
+// A change the link or a slot switch cut off was finished once the mouse
+// answered in its slot again. It tells of something done, not of the link's
+// state, so nothing but the user's OK or close button closes it.
 class CutFinished : public QDialog
 {
     Q_OBJECT
@@ -74,6 +74,11 @@ public:
     // Every catalogue text the notice can show (see app/noticetexts.h).
     static const NoticeTexts &texts();
 
+    // Which of its texts it shows: one of the "DialogCutFinished..." keys
+    // of texts(); the finished button change after a silent mouse unless
+    // told otherwise.
+    void setTextOf(const char *key);
+
 public slots:
     void SlotAllLanguage(int index);
     void on_NewHong_clicked();
@@ -82,6 +87,7 @@ public slots:
 private:
     std::unique_ptr<Ui::CutFinished> ui;
     QString pictureDir;
+    QByteArray m_textKey = "DialogCutFinished";
 };
 
 // A question with OK and Cancel; `accepted` tells the answer.

@@ -144,6 +144,8 @@ inline const QStringList &chineseWords()
                  "文件夹",
                  "升级",
                  "所需",
+                 "可以",
+                 "部分",
              })
             out << QString::fromUtf8(word);
         return out;

@@ -184,6 +184,8 @@ private slots:
         for (int k = 10; k < packets; k += 20)
             cuts.insert(k);
 
+        int finishesTold = 0;
+
         for (const int k : cuts) {
             if (k < 1 || k > packets)
                 continue;
@@ -214,6 +216,7 @@ private slots:
             // The mouse read again: the buttons the cut left on no function
             // get the file's binding, and the page shows what it holds.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
             else
@@ -234,6 +237,13 @@ private slots:
             };
             QTRY_VERIFY2_WITH_TIMEOUT(nonePark(), where.constData(), 60000);
             settleLink();
+            // What the program finished is told as the rest of the file,
+            // once the mouse answered again.
+            for (const QList<QVariant> &told : finished) {
+                const CutFinish what = told.at(0).value<CutFinish>();
+                QVERIFY2(what.import && what.cause == CutFinish::Silence, where.constData());
+                ++finishesTold;
+            }
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
             QVERIFY2(mixedButton(onMouse, before, after) < 0, where.constData());
@@ -247,6 +257,7 @@ private slots:
                 where.constData(), 60000);
             settleLink();
         }
+        QVERIFY(finishesTold > 0);
     }
 
 private:
