@@ -97,5 +97,5 @@ int readConfigFile(const QString &fileName, FlashDataMap *out)
         qDebug() << "failed";
         return 1;
     }
-    return parseConfigFile(&file, recordvalues::catalogueModel(currentDevice.get().modelIndex), out);
+    return parseConfigFile(&file, recordvalues::openDeviceModel(), out);
 }

@@ -16,8 +16,8 @@ class QIODevice;
 // Returns 0 accepted, 1 not a readable configuration file (no stage or an
 // active stage past the count included), 2 made for another sensor or
 // holding a value no page of the model writes: more DPI stages than it has,
-// any other setting outside its page's choices (recordvalues::
-// settingsWritten), a button the button page would not write
+// a report rate the open device's link does not offer, any other setting
+// outside its page's choices (recordvalues::settingsWritten), a button the button page would not write
 // (buttonfn::buttonRecordsSound with the sensor's DPI-lock codes).
 // *out is written only when the result is 0.
 int readConfigFile(const QString &fileName, FlashDataMap *out);

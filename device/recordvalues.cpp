@@ -2,6 +2,7 @@
 
 #include "app/configini.h"
 #include "device/advancedvalues.h"
+#include "device/devicestate.h"
 
 #include <QtGlobal>
 
@@ -49,6 +50,32 @@ int reportRateIndexOfCode(int code)
     return -1;
 }
 
+int rateClassOfLink(int linkCode)
+{
+    switch (linkCode) {
+    case 0:
+    case 2:
+        return 0;
+    case 1:
+        return 1;
+    case 4:
+        return 2;
+    case 3:
+    case 5:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+bool reportRateOffered(int code, int rateClass)
+{
+    const int index = reportRateIndexOfCode(code);
+    if (index < kFirstHighRate || rateClass < 0 || rateClass >= kRateClassCount)
+        return index >= 0;
+    return kHighRatesOffered[rateClass][index - kFirstHighRate];
+}
+
 bool sensorHasShortLod(const QString &sensor)
 {
     return sensor == QLatin1String("3950");
@@ -86,6 +113,14 @@ Model catalogueModel(int modelIndex)
     return model;
 }
 
+Model openDeviceModel()
+{
+    const DeviceAllInfo device = currentDevice.get();
+    Model model = catalogueModel(device.modelIndex);
+    model.rateClass = rateClassOfLink(device.linkCode);
+    return model;
+}
+
 bool settingsWritten(const FlashDataMap &r, const Model &model)
 {
     if (r.dpiStageCount < 1 || r.dpiStageCount > model.maxStages || r.activeDpiStage >= r.dpiStageCount)
@@ -97,7 +132,7 @@ bool settingsWritten(const FlashDataMap &r, const Model &model)
             return false;
     }
     const int wheelIndex = wheelDebounceIndexOf(r.wheelDebounce);
-    return reportRateIndexOfCode(r.reportRate) >= 0
+    return reportRateOffered(r.reportRate, model.rateClass)
            && (r.triggerBits & ~(advanced::kLeftTriggerBit | advanced::kRightTriggerBit)) == 0
            && lodCodeOffered(model.sensor, r.liftOffDistance) && r.debounceTime < kDebounceChoiceCount
            && isSwitchByte(r.motionSync) && advanced::sleepIndexOfCode(r.sleepTime) >= 0 && isSwitchByte(r.straightLine)

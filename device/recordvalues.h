@@ -32,6 +32,20 @@ constexpr ReportRate kReportRates[kReportRateCount] = {{8, 125, 0},   {4, 250, 0
                                                        {16, 2000, 1}, {32, 4000, 1}, {64, 8000, 1}};
 // The button of a rate code, -1 for a code no button writes.
 int reportRateIndexOfCode(int code);
+// The rates a device's link offers: every rate up to 1000 Hz, and of the
+// high rates (2000, 4000, 8000 Hz) those of its row below. The row is the
+// link's rate class: 0 none, 1 2000 and 4000 Hz, 2 2000 Hz, 3 all three.
+constexpr int kRateClassCount = 4;
+constexpr int kHighRateCount = 3;
+constexpr int kFirstHighRate = kReportRateCount - kHighRateCount;
+constexpr bool kHighRatesOffered[kRateClassCount][kHighRateCount] = {
+    {false, false, false}, {true, true, false}, {true, false, false}, {true, true, true}};
+// The rate class of a device's link code; -1 for a link code of no known
+// class.
+int rateClassOfLink(int linkCode);
+// Whether a link of class `rateClass` offers rate `code`; a link of no known
+// class (-1) is held to no more than the rate buttons.
+bool reportRateOffered(int code, int rateClass);
 
 // --- lift-off distance (byte 5) --------------------------------------------
 // Distances 0 (1 mm) and 1 (2 mm) for every sensor, 2 (0.7 mm) only for a
@@ -109,17 +123,22 @@ struct Model
     int maxStages = 1; // "DPIMaxGrade" as the DPI editors use it
     DpiRange dpiRange; // "DPIRange"
     SensorTable table; // the DPI code table of "driver_sensor.h"
+    // The rate class of the open device's link (rateClassOfLink): the rate
+    // page offers only its rates. -1: no link known, every rate.
+    int rateClass = -1;
 };
 // Model `modelIndex` (0-based, "Drive<modelIndex + 1>") of the catalogue,
 // with the process-wide sensor table (read first if it was not).
 Model catalogueModel(int modelIndex);
+// The open device's model (catalogueModel), with the rates of its link.
+Model openDeviceModel();
 
 // Whether every setting of `record` (the bytes before the buttons; the
 // unused bytes are not looked at) holds a value a page of `model` writes:
 // a stage count the model has and an active stage among them, a stage code
 // the DPI editors write for a DPI of the model's range on every stage the
-// editors show, and the choices of the tables above and of the advanced
-// settings.
+// editors show, a report rate its link offers, and the choices of the
+// tables above and of the advanced settings.
 bool settingsWritten(const FlashDataMap &record, const Model &model);
 
 } // namespace recordvalues

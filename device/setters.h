@@ -147,6 +147,22 @@ private:
     quint64 m_action = 0;
 };
 
+// A change cut off earlier and now finished: what it was and what cut it,
+// for the words that tell the user.
+struct CutFinish
+{
+    enum Cause {
+        Unknown,    // not seen in this run (noted before a restart)
+        Silence,    // the mouse fell silent or the link failed
+        SlotSwitch, // the mouse switched to another configuration slot
+    };
+    // Part of an import, not of a change of buttons.
+    bool import = false;
+    // Unless told otherwise, a change of buttons a silent mouse cut off.
+    Cause cause = Silence;
+};
+Q_DECLARE_METATYPE(CutFinish)
+
 // What the writer tells the window outside any caller's call.
 class WriteNotices : public QObject
 {
@@ -154,8 +170,9 @@ class WriteNotices : public QObject
 public:
     static WriteNotices *instance();
 signals:
-    // A change cut off earlier was finished once the mouse answered again.
-    void cutChangeFinished();
+    // A change cut off earlier was finished once the mouse answered in its
+    // slot again.
+    void cutChangeFinished(CutFinish finished = CutFinish());
     // A change on its way as the mouse switched to configuration slot
     // `slot` (0-based) may have landed there, in the settings `settings`
     // (slotrecords::Setting flags); the program had never read that slot,

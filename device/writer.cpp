@@ -789,13 +789,35 @@ void Writer::finishJob(bool held)
         UsbServer_ReadAllFlashData();
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, finished = m_lastCut] {
                 emit recordToShow(currentFlashData);
-                emit WriteNotices::instance()->cutChangeFinished();
+                emit WriteNotices::instance()->cutChangeFinished(finished);
             },
             Qt::QueuedConnection);
     }
     pump();
+}
+
+void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause)
+{
+    bool stepsCut = false;
+    bool finishOnly = true;
+    bool import = false;
+    for (const Job &job : cut) {
+        if (!stepped(job))
+            continue;
+        stepsCut = true;
+        if (job.finish)
+            continue;
+        finishOnly = false;
+        import = import || job.change.kind == Kind::Import;
+    }
+    if (!stepsCut)
+        return;
+    m_lastCut.cause = cause;
+    // A finish cut in turn still finishes what was cut first.
+    if (!finishOnly)
+        m_lastCut.import = import;
 }
 
 // A step, or a change waiting for the mouse, did not reach it: from here on
@@ -834,6 +856,7 @@ void Writer::failRunning(bool silentNow)
             if (isRecordKind(job.change.kind) && !job.finish)
                 noted.push_back(job);
         noteJobs(noted, failed.slot);
+        rememberCut(ended, CutFinish::Silence);
     }
     if (!m_quitting) {
         // Looked for as a silent mouse, even when the library has not heard
@@ -879,6 +902,7 @@ void Writer::pauseForSlot()
     // stays noted with that slot and goes once it is active and read again.
     const int slot = jobs.empty() ? m_slot : jobs.front().slot;
     noteJobs(noted, slot);
+    rememberCut(jobs, CutFinish::SlotSwitch);
     m_needRead = true;
     m_slot = -1;
     for (Job &job : jobs) {

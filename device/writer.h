@@ -27,6 +27,7 @@
 // functions marked otherwise.
 
 #include "device/slotrecords.h"
+#include "device/setters.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
@@ -231,6 +232,9 @@ private:
     void finishJob(bool held);
     void failRunning(bool silentNow);
     void pauseForSlot();
+    // Keeps what the stepped changes among `cut` were, and what cut them,
+    // for the words of their finish.
+    void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause);
     void compose();
     bool stepped(const Job &job) const;
     void done(const Job &job, bool held);
@@ -278,6 +282,9 @@ private:
     QString m_slotsName;
     bool m_slotsLoaded = false;
     bool m_quitting = false;
+    // What the last cut change noted in this run was and what cut it: the
+    // words of its finish.
+    CutFinish m_lastCut{false, CutFinish::Unknown};
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {

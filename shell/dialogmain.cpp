@@ -359,7 +359,26 @@ void DialogMain::SlotMouseOffLine(int index)
     notice.exec();
 }
 
-void DialogMain::showCutChangeFinished()
+namespace {
+
+// The words of a finished cut change: what the program finished, and the
+// pause it ended as the user saw it.
+const char *cutFinishedTextKey(const CutFinish &finished)
+{
+    switch (finished.cause) {
+    case CutFinish::Silence:
+        return finished.import ? "DialogCutFinishedImport" : "DialogCutFinished";
+    case CutFinish::SlotSwitch:
+        return finished.import ? "DialogCutFinishedSlotImport" : "DialogCutFinishedSlot";
+    case CutFinish::Unknown:
+        break;
+    }
+    return "DialogCutFinishedEarlier";
+}
+
+} // namespace
+
+void DialogMain::showCutChangeFinished(const CutFinish &finished)
 {
     // One notice however many finishes come while it is open: the one on
     // screen already says it.
@@ -372,6 +391,7 @@ void DialogMain::showCutChangeFinished()
     // goes on at once, and the notice stays until the user closes it. The
     // mouse answers, so it is not marked offline.
     auto *notice = new CutFinished(nullptr);
+    notice->setTextOf(cutFinishedTextKey(finished));
     notice->setAttribute(Qt::WA_DeleteOnClose);
     look::centreOn(notice, this, 0, -20);
     // Kept above the window, or above a modal dialog open over it, and
@@ -412,7 +432,7 @@ void DialogMain::showCutChangeDropped()
     }
     auto *notice = new CutFinished(nullptr);
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->dropped();
+    notice->setTextOf("DialogCutDropped");
     look::centreOn(notice, this, 0, -20);
     if (isVisible() && windowHandle()) {
         notice->winId();

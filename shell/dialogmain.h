@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/setters.h"
 #include "platform/crashdump.h"
 
 #include <QDialog>
@@ -57,9 +58,10 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
-    // A button change the link cut off was finished once the mouse answered:
-    // its notice, shown without waiting for it to close.
-    void showCutChangeFinished();
+    // A change the link or a slot switch cut off was finished once the mouse
+    // answered in its slot: its notice, in words that say what was finished
+    // and what had paused it, shown without waiting for it to close.
+    void showCutChangeFinished(const CutFinish &finished);
     // A change on its way may have landed in configuration slot `slot`,
     // which was never read: which of its settings, shown the same way.
     void showSlotMayHaveChanged(int slot, int settings);

@@ -108,23 +108,28 @@ CutFinished::~CutFinished() = default;
 
 const NoticeTexts &CutFinished::texts()
 {
-    static const NoticeTexts list = {
-        {"label", "infoTips", "DialogCutFinished"},
-        {"label", "infoTips", "DialogCutDropped"},
-        {"NewHong", "common", "OK"},
-    };
+    // What was finished (a button change, the rest of an imported file)
+    // and what had paused it (a silent mouse, a switch of its slot, or a
+    // cut before the program last closed).
+    static const NoticeTexts list = {{"label", "infoTips", "DialogCutFinished"},
+                                     {"label", "infoTips", "DialogCutFinishedImport"},
+                                     {"label", "infoTips", "DialogCutFinishedSlot"},
+                                     {"label", "infoTips", "DialogCutFinishedSlotImport"},
+                                     {"label", "infoTips", "DialogCutFinishedEarlier"},
+                                     {"label", "infoTips", "DialogCutDropped"},
+                                     {"NewHong", "common", "OK"}};
     return list;
 }
 
-void CutFinished::dropped()
+void CutFinished::setTextOf(const char *key)
 {
-    m_dropped = true;
+    m_textKey = key;
     SlotAllLanguage(languageIndex);
 }
 
 void CutFinished::SlotAllLanguage(int index)
 {
-    ui->label->setText(listedText(texts(), m_dropped ? "DialogCutDropped" : "DialogCutFinished", index));
+    ui->label->setText(listedText(texts(), m_textKey.constData(), index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 

@@ -61,10 +61,9 @@ private:
     QString pictureDir;
 };
 
-// A button change the link cut off was finished once the mouse answered
-// again (or, after dropped(), was dropped: it would have given the mouse
-// what no page of its model writes). It tells of something done, not of
-// the link's state, so nothing but the user's OK or close button closes it.
+// A change the link or a slot switch cut off was finished once the mouse
+// answered in its slot again. It tells of something done, not of the link's
+// state, so nothing but the user's OK or close button closes it.
 class CutFinished : public QDialog
 {
     Q_OBJECT
@@ -73,11 +72,13 @@ public:
     explicit CutFinished(QWidget *parent = nullptr);
     ~CutFinished() override;
 
-    // Tells of a cut change dropped instead.
-    void dropped();
-
     // Every catalogue text the notice can show (see app/noticetexts.h).
     static const NoticeTexts &texts();
+
+    // Which of its texts it shows: one of the "DialogCutFinished..." keys
+    // of texts(); the finished button change after a silent mouse unless
+    // told otherwise.
+    void setTextOf(const char *key);
 
 public slots:
     void SlotAllLanguage(int index);
@@ -87,7 +88,7 @@ public slots:
 private:
     std::unique_ptr<Ui::CutFinished> ui;
     QString pictureDir;
-    bool m_dropped = false;
+    QByteArray m_textKey = "DialogCutFinished";
 };
 
 // A change on its way as the mouse switched to another configuration slot

@@ -37,11 +37,20 @@ QStringList readJournal()
 void writeJournal(const QStringList &paths)
 {
     if (paths.isEmpty()) {
-        QFile::remove(exportJournalPath());
-        return;
+        // Only our own regular file is removed: a FIFO, a device or a
+        // folder in its place is not ours and stays. A link to a file gets
+        // an empty journal written through it below instead, or the paths
+        // it leads to would be tidied again at the next start.
+        const QFileInfo info(exportJournalPath());
+        if (!info.isSymLink()) {
+            if (info.isFile())
+                QFile::remove(exportJournalPath());
+            return;
+        }
     }
     // Failing to keep the journal costs only the tidying after a kill.
-    atomicfile::write(exportJournalPath(), paths.join(QLatin1Char('\n')).toUtf8() + '\n');
+    atomicfile::write(exportJournalPath(),
+                      paths.isEmpty() ? QByteArray() : paths.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 // What every export file begins with: its tag field.

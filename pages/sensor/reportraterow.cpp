@@ -35,20 +35,7 @@ int ReportRateRow::codeOfIndex(int index)
 
 int ReportRateRow::classOfLink(int linkCode)
 {
-    switch (linkCode) {
-    case 0:
-    case 2:
-        return 0;
-    case 1:
-        return 1;
-    case 4:
-        return 2;
-    case 3:
-    case 5:
-        return 3;
-    default:
-        return -1;
-    }
+    return recordvalues::rateClassOfLink(linkCode);
 }
 
 void ReportRateRow::setRateIndex(int index)
@@ -63,12 +50,10 @@ void ReportRateRow::setRateIndex(int index)
 
 void ReportRateRow::setVisibleRates(int rateClass)
 {
-    static const bool shown[4][3] = {
-        {false, false, false}, {true, true, false}, {true, false, false}, {true, true, true}};
-    if (rateClass < 0 || rateClass > 3)
+    if (rateClass < 0 || rateClass >= recordvalues::kRateClassCount)
         return;
-    for (int i = 0; i < 3; ++i)
-        m_buttons[size_t(4 + i)]->setVisible(shown[rateClass][i]);
+    for (int i = 0; i < recordvalues::kHighRateCount; ++i)
+        m_buttons[size_t(recordvalues::kFirstHighRate + i)]->setVisible(recordvalues::kHighRatesOffered[rateClass][i]);
 }
 
 void ReportRateRow::choose(int index, bool checked)

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstring>
@@ -43,14 +44,22 @@ void clearPageRefills()
     buttonPageRefreshed = false;
 }
 
-// How many polls the notice waits for the mouse to confirm a file: each of
-// its steps may take the confirmation wait, and its record may have to be
-// read again first.
-int importOutcomePolls()
+// Imports begun in this run, and whether one runs now. A wait for the
+// device's own record that an import overlaps has nothing left to wait for:
+// the import waits for that record itself and refills the pages with the
+// file, and its refills clear the flags such a wait looks for.
+quint64 importsBegun = 0;
+bool importRunning = false;
+
+struct ImportRuns
 {
-    const int wait = 4 * delays::ms(delays::Delay::WriteConfirm) + 2 * delays::ms(delays::Delay::ReReadLimit);
-    return wait / qMax(1, sliceMs()) + 1;
-}
+    ImportRuns()
+    {
+        ++importsBegun;
+        importRunning = true;
+    }
+    ~ImportRuns() { importRunning = false; }
+};
 
 } // namespace
 
@@ -76,6 +85,7 @@ void UpDataParam::startJobTimer()
     // A wait must only succeed on refills that happen after it started.
     clearPageRefills();
     cancelled = false;
+    m_importsAtStart = importsBegun;
     polls = 0;
     confirmPolls = 0;
     jobTimer->setSingleShot(true);
@@ -114,9 +124,14 @@ void UpDataParam::waitOnePoll()
     waitMs(sliceMs());
 }
 
+bool UpDataParam::supersededByImport() const
+{
+    return importRunning || importsBegun != m_importsAtStart;
+}
+
 bool UpDataParam::pollPageRefills()
 {
-    for (int i = 0; i < kSlices && !cancelled; ++i) {
+    for (int i = 0; i < kSlices && !cancelled && !supersededByImport(); ++i) {
         if (pageRefillsDone() && (!waitForClear || settingsClearAnswered))
             return true;
         waitOnePoll();
@@ -124,11 +139,40 @@ bool UpDataParam::pollPageRefills()
     return false;
 }
 
+int UpDataParam::waitForTheMouse(quint64 change)
+{
+    QObject waiting; // the answer is not wanted once this wait is over
+    bool decided = false;
+    whenChangeDone(change, &waiting, [&decided](bool) { decided = true; });
+    // Each step may take the mouse's confirmation wait, its record may be
+    // read again first, and the file may wait behind other changes: the
+    // writer ends every change it took, so the wait ends with its word,
+    // not after a number of polls. Only a writer that dropped its queue
+    // (the program quits) leaves it undecided.
+    while (!decided && changeOutcome(change) < 0 && !writerIdle()) {
+        ++polls;
+        ++confirmPolls;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;
+        wake.setSingleShot(true);
+        for (qint64 left = sliceMs(); left > 0 && !decided; left = sliceMs() - clock.elapsed()) {
+            wake.start(int(left));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+    return changeOutcome(change);
+}
+
 void UpDataParam::onTimeupDestroy()
 {
     runningJob = true;
     emit PostMsg::instance()->SigSetver(4);
-    if (waitForRefresh) {
+    if (!importRequested && supersededByImport()) {
+        // An import took the device's record over meanwhile, and tells of
+        // its outcome itself.
+        close();
+    } else if (waitForRefresh) {
         refreshWaitJob();
     } else {
         qDebug() << "z";
@@ -145,15 +189,16 @@ void UpDataParam::refreshWaitJob()
     const bool refilled = pollPageRefills();
     // A short pause so the refilled pages settle before the notice goes;
     // events keep running so reports and repaints are not held up.
-    if (!cancelled)
+    if (!cancelled && !supersededByImport())
         waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
     close();
-    if (!refilled && !cancelled)
+    if (!refilled && !cancelled && !supersededByImport())
         tellMouseSilent(action);
 }
 
 void UpDataParam::importJob()
 {
+    const ImportRuns running;
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);
     importResult = readConfigFile(fileName, &record);
@@ -174,14 +219,17 @@ void UpDataParam::importJob()
             written = importRecord(record, action.token());
         if (written == RecordWrite::Taken) {
             // The file goes to the mouse in the writer's turn; the notice
-            // stays until the mouse confirmed it, or it did not reach it.
-            const quint64 change = lastChangeId();
-            const int limit = importOutcomePolls();
-            for (int i = 0; changeOutcome(change) < 0 && i < limit; ++i) {
-                waitOnePoll();
-                ++confirmPolls;
+            // stays until the writer tells whether the mouse holds it.
+            const int outcome = waitForTheMouse(lastChangeId());
+            if (outcome < 0) {
+                // Never decided here (the program is closing): the writer
+                // keeps what is owed and finishes it later; no failure is
+                // told for a file that may yet be taken.
+                importRequested = false;
+                close();
+                return;
             }
-            written = changeOutcome(change) == 1 ? RecordWrite::Taken : RecordWrite::Offline;
+            written = outcome == 1 ? RecordWrite::Taken : RecordWrite::Offline;
             if (written == RecordWrite::Taken) {
                 refillPages(RefillSource::LoadedRecord, record);
                 for (int i = 0; i < kImportSettleSlices; ++i)
@@ -235,7 +283,7 @@ void UpDataParam::reloadJob()
     if (refilled)
         clearPageRefills();
     close();
-    if (cancelled)
+    if (cancelled || supersededByImport())
         return;
     qDebug() << "vvv";
     if (!refilled)

@@ -72,7 +72,13 @@ private:
     void importJob();
     void reloadJob();
     bool pollPageRefills();
+    // An import began since startJobTimer(), or runs now: a wait for the
+    // device's record ends quietly.
+    bool supersededByImport() const;
     void waitOnePoll();
+    // Waits until the writer has told whether the mouse holds `change`:
+    // its outcome, 1 held, 0 not; -1 when the writer will not tell.
+    int waitForTheMouse(quint64 change);
 
     std::unique_ptr<Ui::UpDataParam> ui;
     QString pictureDir;
@@ -81,4 +87,5 @@ private:
     bool cancelled = false;
     int polls = 0;
     int confirmPolls = 0;
+    quint64 m_importsAtStart = 0;
 };

@@ -165,6 +165,8 @@ private slots:
     void settingsNoPageWrites_data();
     void settingsNoPageWrites();
     void readsFileOfOpenModel();
+    void rateHeldToTheOpenLink_data();
+    void rateHeldToTheOpenLink();
     void missingFileIsResultOne();
     void fifoIsResultOne();
 };
@@ -1027,6 +1029,54 @@ void ConfigFileTest::readsFileOfOpenModel()
     open.modelIndex = 1;
     currentDevice = open;
     QCOMPARE(readConfigFile(name, &out), 2);
+}
+
+void ConfigFileTest::rateHeldToTheOpenLink_data()
+{
+    QTest::addColumn<int>("linkCode");
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<int>("expected");
+    // A receiver whose rate page stops at 1000 Hz.
+    QTest::newRow("link 0, 1000 Hz") << 0 << 1000 << 0;
+    QTest::newRow("link 0, 2000 Hz") << 0 << 2000 << 2;
+    QTest::newRow("link 0, 8000 Hz") << 0 << 8000 << 2;
+    QTest::newRow("link 2, 4000 Hz") << 2 << 4000 << 2;
+    // Links that offer some or all of the high rates.
+    QTest::newRow("link 4, 2000 Hz") << 4 << 2000 << 0;
+    QTest::newRow("link 4, 4000 Hz") << 4 << 4000 << 2;
+    QTest::newRow("link 1, 4000 Hz") << 1 << 4000 << 0;
+    QTest::newRow("link 1, 8000 Hz") << 1 << 8000 << 2;
+    QTest::newRow("link 5, 8000 Hz") << 5 << 8000 << 0;
+    QTest::newRow("link 3, 8000 Hz") << 3 << 8000 << 0;
+}
+
+// An imported rate the open device's rate page does not offer would be sent
+// and then shown as no rate at all: it does not match the device.
+void ConfigFileTest::rateHeldToTheOpenLink()
+{
+    QFETCH(int, linkCode);
+    QFETCH(int, hz);
+    QFETCH(int, expected);
+    DeviceAllInfo open;
+    open.modelIndex = 0;
+    open.linkCode = quint8(linkCode);
+    currentDevice = open;
+    FlashDataMap record = sampleRecord(2, 1);
+    for (const recordvalues::ReportRate &rate : recordvalues::kReportRates)
+        if (rate.hz == hz)
+            record.reportRate = quint8(rate.code);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("config.bin"));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(exportedFile("Derez", "3950", record));
+    file.close();
+
+    FlashDataMap out;
+    QCOMPARE(readConfigFile(name, &out), expected);
+    if (expected == 0)
+        QCOMPARE(std::memcmp(&out, &record, sizeof out), 0);
 }
 
 void ConfigFileTest::missingFileIsResultOne()

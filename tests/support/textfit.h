@@ -145,6 +145,8 @@ inline const QStringList &chineseWords()
                  "升级",
                  "所需",
                  "未读取",
+                 "可以",
+                 "部分",
              })
             out << QString::fromUtf8(word);
         return out;

@@ -234,6 +234,13 @@ private slots:
         settleLink();
         QVERIFY(holds(currentFlashData, altF4()));
         QCOMPARE(offline.count(), 0);
+        // Told as the button change the slot switch paused, not as one the
+        // silence of the mouse cut off.
+        for (const QList<QVariant> &told : finished) {
+            const CutFinish what = told.at(0).value<CutFinish>();
+            QCOMPARE(what.cause, CutFinish::SlotSwitch);
+            QVERIFY(!what.import);
+        }
     }
 
     // Over a very slow link the window goes on: the click's handler returns

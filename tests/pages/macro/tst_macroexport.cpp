@@ -592,7 +592,8 @@ void MacroExportTest::journalThatIsNoFile_data()
 
 // The journal of exports under way is read at the page's start and at every
 // export; in its place a FIFO once blocked the page for good. Neither it nor
-// a folder holds up the page or an export.
+// a folder holds up the page or an export, and neither is removed when the
+// export ends: only the program's own journal file is.
 void MacroExportTest::journalThatIsNoFile()
 {
     QFETCH(QString, how);
@@ -615,6 +616,10 @@ void MacroExportTest::journalThatIsNoFile()
     QVERIFY2(!watchdog.fired(), "the journal was opened to be read");
     QVERIFY(exported);
     QVERIFY(QFile::exists(out.filePath("m.ini")));
+    struct stat held
+    {};
+    QCOMPARE(::lstat(QFile::encodeName(journal).constData(), &held), 0);
+    QVERIFY(how == "FIFO" ? S_ISFIFO(held.st_mode) : S_ISDIR(held.st_mode));
 }
 
 void MacroExportTest::killedExportsCopyGoes_data()

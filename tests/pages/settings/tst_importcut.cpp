@@ -187,6 +187,8 @@ private slots:
         for (int k = 10; k < packets; k += 20)
             cuts.insert(k);
 
+        int finishesTold = 0;
+
         for (const int k : cuts) {
             if (k < 1 || k > packets)
                 continue;
@@ -217,6 +219,7 @@ private slots:
             // The mouse read again: the buttons the cut left on no function
             // get the file's binding, and the page shows what it holds.
             QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
             else
@@ -229,7 +232,7 @@ private slots:
             // had been read before the import, the file whole, the key
             // sequences and macros no button plays among it.
             FlashDataMap onMouse;
-            const auto finished = [&] {
+            const auto fileOnMouse = [&] {
                 if (!linkAtRest() || !sim::flashRecord(kMouse, &onMouse))
                     return false;
                 if (!unread)
@@ -239,8 +242,15 @@ private slots:
                         return false;
                 return true;
             };
-            QVERIFY2(waitUntil(finished, 60000), where.constData());
+            QVERIFY2(waitUntil(fileOnMouse, 60000), where.constData());
             settleLink();
+            // What the program finished is told as the rest of the file,
+            // once the mouse answered again.
+            for (const QList<QVariant> &told : finished) {
+                const CutFinish what = told.at(0).value<CutFinish>();
+                QVERIFY2(what.import && what.cause == CutFinish::Silence, where.constData());
+                ++finishesTold;
+            }
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
             QVERIFY2(unread || sameRecord(onMouse, after), where.constData());
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
@@ -255,6 +265,7 @@ private slots:
                 where.constData(), 60000);
             settleLink();
         }
+        QVERIFY(finishesTold > 0);
     }
 
     void changeDuringTheImportIsItsOwn_data()

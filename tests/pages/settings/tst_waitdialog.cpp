@@ -8,6 +8,7 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/buttonfunction.h"
+#include "device/notekeeper.h"
 #include "device/reportdecoder.h"
 #include "pages/settings/inportfail.h"
 #include "pages/settings/updataparam.h"
@@ -20,9 +21,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace pagetest;
@@ -149,6 +152,9 @@ private slots:
     void importToSilentDevice();
     void importBeforeTheRecordWasRead_data();
     void importBeforeTheRecordWasRead();
+    void importDecidedLate();
+    void importOverTheDevicesWait_data();
+    void importOverTheDevicesWait();
 
 private:
     QTemporaryDir files;
@@ -547,6 +553,123 @@ void WaitDialogTest::importBeforeTheRecordWasRead()
                                            "SigUpDataButtonUIC", "SigFormB"}));
     QVERIFY(sameRecord(currentFlashData, record));
     QVERIFY(currentFlashDataIsOpenDevice());
+    QVERIFY(hidusb::sim::waitIdle());
+    FlashDataMap onMouse;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
+    QVERIFY(sameRecord(onMouse, record));
+}
+
+// The file goes only once its note is on the disk, and a slow disk holds it
+// there: however long the writer takes to decide, the notice waits for its
+// word, and a file the mouse then takes is not told as failed.
+void WaitDialogTest::importDecidedLate()
+{
+    openSimulatedMouse();
+    takeSimulatedMouseRecord();
+    FlashDataMap record;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &record));
+    record.reportRate = record.reportRate == 2 ? 4 : 2;
+    record.buttonFunctions[3] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    record.keyCombos[3] = *buttonfn::parseKeyCombination(QStringLiteral("B"));
+    const QString name = files.filePath(QStringLiteral("late.bin"));
+    QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
+
+    std::mutex disk;
+    std::condition_variable turned;
+    bool released = false;
+    const auto release = [&] {
+        std::lock_guard<std::mutex> lock(disk);
+        released = true;
+        turned.notify_all();
+    };
+    NoteKeeper::setWriteHookForTests([&] {
+        std::unique_lock<std::mutex> lock(disk);
+        turned.wait(lock, [&] { return released; });
+    });
+    const auto unhook = qScopeGuard([&] {
+        release();
+        NoteKeeper::setWriteHookForTests(nullptr);
+    });
+
+    // Far more polls than any fixed count of them ever allowed.
+    constexpr int kHeldPolls = 30;
+    UpDataParam notice;
+    startImport(notice, name);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (notice.pollsForTheMouse() >= kHeldPolls)
+            release();
+    });
+    watch.start(pollMs());
+    NoFailureNotice noFailure;
+    runNotice(notice);
+
+    QCOMPARE(noFailure.shown, 0);
+    QCOMPARE(importResult, 0);
+    QVERIFY(notice.pollsForTheMouse() >= kHeldPolls);
+    QVERIFY(sameRecord(currentFlashData, record));
+    QVERIFY(hidusb::sim::waitIdle());
+    FlashDataMap onMouse;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
+    QVERIFY(sameRecord(onMouse, record));
+}
+
+void WaitDialogTest::importOverTheDevicesWait_data()
+{
+    // Where the import runs: in the device's notice before its job, or in
+    // its job's first poll.
+    QTest::addColumn<bool>("inTheJob");
+    QTest::newRow("before the wait's job") << false;
+    QTest::newRow("in the wait's first poll") << true;
+}
+
+// The device was just chosen: its notice waits for the pages to be refilled
+// from the mouse's record, and the user imports a file meanwhile. The import
+// takes the record over and tells of its outcome itself: the device's wait
+// ends with it, telling no time-out of a read that came, and adds no wait to
+// the import.
+void WaitDialogTest::importOverTheDevicesWait()
+{
+    QFETCH(bool, inTheJob);
+    openSimulatedMouse();
+    takeSimulatedMouseRecord();
+    FlashDataMap record;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &record));
+    record.reportRate = record.reportRate == 2 ? 4 : 2;
+    record.dpiStageCount = 3;
+    record.activeDpiStage = 1;
+    const QString name = files.filePath(QStringLiteral("chosen.bin"));
+    QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
+
+    HubRecorder hub;
+    UpDataParam device;
+    device.startJobTimer();
+    UpDataParam import;
+    int devicePollsAfterImport = -1;
+    const auto runImport = [&] {
+        // The mouse's record came in and refilled the pages.
+        refill();
+        startImport(import, name);
+        import.exec();
+        devicePollsAfterImport = device.pollsWaited();
+    };
+    AtJobStart inTheWait(inTheJob ? std::function<void()>(runImport) : nullptr);
+    if (!inTheJob)
+        QTimer::singleShot(0, &device, runImport);
+    NoFailureNotice noFailure;
+    runNotice(device);
+
+    QCOMPARE(noFailure.shown, 0);
+    QCOMPARE(importResult, 0);
+    QCOMPARE(hub.count("SigMouseOffLineo(1)"), 0);
+    QCOMPARE(hub.count("SigMouseOffLineo(0)"), 0);
+    QVERIFY(!device.isVisible());
+    // The device's wait ends with the import: at most the poll it was in.
+    QVERIFY(devicePollsAfterImport >= 0);
+    QVERIFY(device.pollsWaited() <= qMax(1, devicePollsAfterImport));
+    // The import waited for the mouse and its pages, nothing more.
+    QCOMPARE(import.pollsWaited() - import.pollsForTheMouse(), kSettlePolls);
+    QVERIFY(sameRecord(currentFlashData, record));
     QVERIFY(hidusb::sim::waitIdle());
     FlashDataMap onMouse;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
