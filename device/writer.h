@@ -26,8 +26,8 @@
 // been read. GUI thread only, but for the
 // functions marked otherwise.
 
-#include "device/slotrecords.h"
 #include "device/setters.h"
+#include "device/slotrecords.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
