@@ -129,6 +129,7 @@ void Worker::SlotCheckOnline()
                 adaptCheckInterval();
                 return;
             }
+            Writer::instance()->mouseAnswersAgain();
             emit PostMsg::instance()->SigCloseOffOnline();
             offlinePending = false;
             // The mouse is back. Unless its own record has been read in

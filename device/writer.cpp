@@ -417,6 +417,14 @@ void Writer::mouseAnswered()
         m_silenceTold = false;
 }
 
+void Writer::mouseAnswersAgain()
+{
+    // Told from the online check, which asked the library just now: a record
+    // taken while the library still counted the mouse silent left the silence
+    // marked as told, and the next one would go untold.
+    m_silenceTold = false;
+}
+
 bool Writer::tellSilenceOnce(quint64 action)
 {
     const auto it = m_actions.find(action);
@@ -787,9 +795,14 @@ void Writer::finishJob(bool held)
         // parked buttons back into the pages; a read behind it puts what
         // the mouse holds over them.
         UsbServer_ReadAllFlashData();
+        // What was cut in this slot, or while the slot was not known.
+        auto cut = m_cuts.find(ended.slot);
+        if (cut == m_cuts.end())
+            cut = m_cuts.find(-1);
+        const CutFinish finished = cut != m_cuts.end() ? cut->second : CutFinish{false, CutFinish::Unknown};
         QMetaObject::invokeMethod(
             this,
-            [this, finished = m_lastCut] {
+            [this, finished] {
                 emit recordToShow(currentFlashData);
                 emit WriteNotices::instance()->cutChangeFinished(finished);
             },
@@ -798,7 +811,7 @@ void Writer::finishJob(bool held)
     pump();
 }
 
-void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause)
+void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot)
 {
     bool stepsCut = false;
     bool finishOnly = true;
@@ -814,10 +827,11 @@ void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause)
     }
     if (!stepsCut)
         return;
-    m_lastCut.cause = cause;
+    CutFinish &last = m_cuts.emplace(slot, CutFinish{false, CutFinish::Unknown}).first->second;
+    last.cause = cause;
     // A finish cut in turn still finishes what was cut first.
     if (!finishOnly)
-        m_lastCut.import = import;
+        last.import = import;
 }
 
 // A step, or a change waiting for the mouse, did not reach it: from here on
@@ -856,7 +870,7 @@ void Writer::failRunning(bool silentNow)
             if (isRecordKind(job.change.kind) && !job.finish)
                 noted.push_back(job);
         noteJobs(noted, failed.slot);
-        rememberCut(ended, CutFinish::Silence);
+        rememberCut(ended, CutFinish::Silence, failed.slot);
     }
     if (!m_quitting) {
         // Looked for as a silent mouse, even when the library has not heard
@@ -902,7 +916,7 @@ void Writer::pauseForSlot()
     // stays noted with that slot and goes once it is active and read again.
     const int slot = jobs.empty() ? m_slot : jobs.front().slot;
     noteJobs(noted, slot);
-    rememberCut(jobs, CutFinish::SlotSwitch);
+    rememberCut(jobs, CutFinish::SlotSwitch, slot);
     m_needRead = true;
     m_slot = -1;
     for (Job &job : jobs) {

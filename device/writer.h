@@ -154,6 +154,9 @@ public:
     // the mouse does not answer (the online check, a pass of the worker):
     // the changes waiting for it fail;
     void mouseSilent();
+    // the online check found the mouse answering again: a later silence is
+    // a new one, and is told;
+    void mouseAnswersAgain();
     // another device was opened (or none): the queue is for the old one.
     void deviceLeft();
 
@@ -234,7 +237,7 @@ private:
     void pauseForSlot();
     // Keeps what the stepped changes among `cut` were, and what cut them,
     // for the words of their finish.
-    void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause);
+    void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot);
     void compose();
     bool stepped(const Job &job) const;
     void done(const Job &job, bool held);
@@ -282,9 +285,10 @@ private:
     QString m_slotsName;
     bool m_slotsLoaded = false;
     bool m_quitting = false;
-    // What the last cut change noted in this run was and what cut it: the
-    // words of its finish.
-    CutFinish m_lastCut{false, CutFinish::Unknown};
+    // What the last cut change noted in this run in each slot was and what
+    // cut it: the words of its finish there. Kept per slot, so that a change
+    // cut in another slot meanwhile does not change them.
+    std::map<int, CutFinish> m_cuts;
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {
