@@ -1,9 +1,10 @@
 // The notes of cut changes through the real pages: a note belongs to the
 // mouse it was made on and is finished only there; Restore defaults voids
-// every note of the mouse; a note is finished only when what it sends is
-// what a page of the model writes; a note that cannot be written is told,
-// and the change goes all the same; and the changes of one action never
-// wait for the disk to sync an earlier note.
+// every note of the mouse; a finish leaves no button parked, and gives no
+// button back a binding the user changed since; a note is finished only
+// when what it sends is what a page of the model writes; a note that cannot
+// be written is told, and the change goes all the same; and the changes of
+// one action never wait for the disk to sync an earlier note.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -185,6 +186,7 @@ const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20m
 } // namespace
 
 Q_DECLARE_METATYPE(Crafted)
+Q_DECLARE_METATYPE(hidusb::sim::Cut)
 
 class TestCutNotes : public QObject
 {
@@ -282,6 +284,100 @@ private slots:
         settleLink();
         QVERIFY(!holds(recordOf(kMouse, 0), altF4()));
         QVERIFY(!holds(currentFlashData, altF4()));
+        QCOMPARE(finished.count(), 0);
+    }
+
+    // A binding cut right after its first step leaves the button parked
+    // (no function): once the mouse answers, the finish brings the new
+    // binding, and the button never stays without a function.
+    void finishUnparksAParkedButton_data()
+    {
+        QTest::addColumn<sim::Cut>("cut");
+        QTest::newRow("pulled out") << sim::Cut::PullOut;
+        QTest::newRow("silent") << sim::Cut::Silent;
+    }
+    void finishUnparksAParkedButton()
+    {
+        QFETCH(sim::Cut, cut);
+        Page page;
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), 1, cut));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        QVERIFY(writerwait::idle());
+        QCOMPARE(int(recordOf(kMouse).buttonFunctions[kButton].type), int(buttonfn::Undefined));
+        QVERIFY(!cutnote::load(noteName()).isEmpty());
+
+        if (cut == sim::Cut::Silent)
+            QVERIFY(sim::wake(kMouse));
+        else
+            QVERIFY(sim::plug(QStringLiteral("receiver")));
+        // The note is taken once the mouse has been read; the link at rest,
+        // its finish has ended.
+        QVERIFY(waitUntil(
+            [] { return cutnote::load(noteName()).isEmpty() && currentFlashDataIsOpenDevice() && linkAtRest(); },
+            60000));
+        settleLink();
+        QVERIFY(holds(recordOf(kMouse), altF4()));
+        QVERIFY(holds(currentFlashData, altF4()));
+        QCOMPARE(page.page->selector(kButton)->text(), QStringLiteral("Alt+F4"));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // A note of a cut binding found at start; the user disables the button
+    // and the mouse takes it before the note is finished: the note made in
+    // one slot while the program does not know the mouse's yet, or made
+    // while the mouse's slot was not known and found once it is. The
+    // finish, once the slot and its record are read, leaves the button
+    // disabled: the user's newer word wins over the cut binding.
+    void laterChangeOfTheButtonWinsOverItsNote_data()
+    {
+        QTest::addColumn<int>("noteSlot");
+        QTest::addColumn<bool>("slotKnown");
+        QTest::newRow("note of slot 0, slot not known yet") << 0 << false;
+        QTest::newRow("note of no known slot, slot 0 known") << -1 << true;
+    }
+    void laterChangeOfTheButtonWinsOverItsNote()
+    {
+        QFETCH(int, noteSlot);
+        QFETCH(bool, slotKnown);
+        Page page;
+        const FlashDataMap before = recordOf(kMouse);
+        FlashDataMap target = before;
+        target.keyCombos[kButton] = altF4();
+        cutnote::Note note;
+        note.slot = noteSlot;
+        note.mask = QByteArray(int(sizeof(FlashDataMap)), '\0');
+        for (int i = 0; i < int(sizeof(FlashDataMap)); ++i)
+            if (recordBytes(before)[i] != recordBytes(target)[i])
+                note.mask[i] = 1;
+        note.before = before;
+        note.target = target;
+        // The writer starts over, knowing nothing of the mouse.
+        Writer::instance()->resetForTests();
+        if (slotKnown) {
+            UsbServer_ReadConfig();
+            settleLink();
+        }
+        QVERIFY(cutnote::save(noteName(), {note}));
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+
+        page.page->selector(kButton)->click();
+        page.w("DPI_5")->click();
+        QVERIFY(writerwait::held());
+        QCOMPARE(int(recordOf(kMouse).buttonFunctions[kButton].type), int(buttonfn::Undefined));
+
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
+        settleLink();
+        const FlashDataMap onMouse = recordOf(kMouse);
+        QCOMPARE(int(onMouse.buttonFunctions[kButton].type), int(buttonfn::Undefined));
+        QVERIFY(!holds(onMouse, altF4()));
+        QCOMPARE(int(currentFlashData.buttonFunctions[kButton].type), int(buttonfn::Undefined));
+        QCOMPARE(page.page->selector(kButton)->text(), page.text("DPI_5"));
         QCOMPARE(finished.count(), 0);
     }
 
