@@ -795,11 +795,11 @@ void Writer::finishJob(bool held)
         // parked buttons back into the pages; a read behind it puts what
         // the mouse holds over them.
         UsbServer_ReadAllFlashData();
-        // What was cut in this slot, or while the slot was not known.
-        auto cut = m_cuts.find(ended.slot);
-        if (cut == m_cuts.end())
-            cut = m_cuts.find(-1);
-        const CutFinish finished = cut != m_cuts.end() ? cut->second : CutFinish{false, CutFinish::Unknown};
+        // What was cut in this slot; else the last cut of this run (the slot
+        // was not known as it was cut, or as it is finished).
+        const auto cut = m_cuts.find(ended.slot);
+        const CutFinish finished = cut != m_cuts.end() ? cut->second : m_lastCut;
+        m_cuts.erase(ended.slot);
         QMetaObject::invokeMethod(
             this,
             [this, finished] {
@@ -827,11 +827,15 @@ void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, in
     }
     if (!stepsCut)
         return;
-    CutFinish &last = m_cuts.emplace(slot, CutFinish{false, CutFinish::Unknown}).first->second;
-    last.cause = cause;
-    // A finish cut in turn still finishes what was cut first.
-    if (!finishOnly)
-        last.import = import;
+    // A cut in a slot not known may be finished in any: told as the last.
+    if (slot < 0)
+        m_cuts.clear();
+    for (CutFinish *last : {&m_cuts.emplace(slot, m_lastCut).first->second, &m_lastCut}) {
+        last->cause = cause;
+        // A finish cut in turn still finishes what was cut first.
+        if (!finishOnly)
+            last->import = import;
+    }
 }
 
 // A step, or a change waiting for the mouse, did not reach it: from here on
@@ -1074,6 +1078,7 @@ void Writer::mouseSilent()
 
 void Writer::deviceLeft()
 {
+    m_cuts.clear(); // another mouse's slots; its finishes are told as the last cut
     std::vector<Job> jobs;
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
@@ -1145,6 +1150,7 @@ void Writer::waitForNotesForTests()
 
 void Writer::resetForTests()
 {
+    m_cuts.clear();
     m_notes->forgetForTests();
     cutnote::removeAllForTests();
     m_queue.clear();

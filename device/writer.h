@@ -289,6 +289,7 @@ private:
     // cut it: the words of its finish there. Kept per slot, so that a change
     // cut in another slot meanwhile does not change them.
     std::map<int, CutFinish> m_cuts;
+    CutFinish m_lastCut{false, CutFinish::Unknown}; // of any slot
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {
