@@ -27,10 +27,25 @@ inline const QString kMouse = QStringLiteral("mouse");
 
 using pagetest::mouseFlash;
 
+// Two key combinations a button is re-keyed between in the cut and race
+// tests; each spans more than one block of the mouse's image.
+inline const KeyComboRecord &ctrlShiftA()
+{
+    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Ctrl+Shift+A");
+    return keys;
+}
+inline const KeyComboRecord &altF4()
+{
+    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
+    return keys;
+}
+
 // Records sent to the mouse since the fixture was made.
 inline int sends()
 {
-    writerwait::idle(10000);
+    // Counted once the writer is done; the bound only stops a hang (a loaded
+    // machine can take seconds to sync the notes the writer waits for).
+    writerwait::idle(60000);
     int n = 0;
     for (const hidusb::sim::JournalEntry &e : hidusb::sim::journal())
         if (e.function == QLatin1String("ProtocolDataUpdate"))

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTest>
 
+#include <atomic>
+
 namespace cutlink {
 
 inline void settleLink()
@@ -93,5 +95,25 @@ inline QString cutName(hidusb::sim::Cut cut)
     }
     return QString();
 }
+
+// Whether the pages were refilled from the mouse's record since it was made.
+// That refill is emitted on the report thread: a QSignalSpy's list would be
+// read here while that thread appends to it.
+class RefillSeen
+{
+public:
+    RefillSeen()
+        : m_connection(QObject::connect(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton,
+                                        [this](FlashDataMap) { m_seen = true; }))
+    {}
+    ~RefillSeen() { QObject::disconnect(m_connection); }
+    RefillSeen(const RefillSeen &) = delete;
+    RefillSeen &operator=(const RefillSeen &) = delete;
+    bool isEmpty() const { return !m_seen; }
+
+private:
+    std::atomic<bool> m_seen{false};
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace cutlink

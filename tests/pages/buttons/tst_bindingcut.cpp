@@ -39,6 +39,8 @@ using cutlink::waitUntil;
 namespace {
 
 namespace sim = hidusb::sim;
+using buttonpagetest::altF4;
+using buttonpagetest::ctrlShiftA;
 using buttonpagetest::kMouse;
 using pagetest::mouseFlash;
 
@@ -52,17 +54,6 @@ constexpr int kButton = 1;
 // and a bound macro renamed on the macro page (its button's record takes the
 // new name).
 enum class Binding { KeyCombination, ReKey, MacroRebinding, MacroSave, MacroRename };
-
-const KeyComboRecord &ctrlShiftA()
-{
-    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Ctrl+Shift+A");
-    return keys;
-}
-const KeyComboRecord &altF4()
-{
-    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
-    return keys;
-}
 
 // Macro files of one repeat mode: rebinding between them sends only the
 // macro, the function staying {6, button, 1}.
@@ -453,7 +444,7 @@ private slots:
             // once; a change the mouse did hold whole is not sent again.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             // The re-read's refill: the page may show the same label before.
-            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            cutlink::RefillSeen reread;
             restoreLink(cut);
             const QString expected = page.labelFor(plan, plan.after, beforeLabel);
             QVERIFY2(
@@ -565,7 +556,7 @@ private slots:
             // gets its default, parked or not), the page shows it, and that
             // is told once.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
-            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            cutlink::RefillSeen reread;
             restoreLink(cut);
             const QString expected = defaultLabel;
             QVERIFY2(

@@ -47,22 +47,13 @@ using cutlink::waitUntil;
 namespace {
 
 namespace sim = hidusb::sim;
+using buttonpagetest::altF4;
+using buttonpagetest::ctrlShiftA;
 using buttonpagetest::kMouse;
 using pagetest::sameRecord;
 
 // A re-key of it takes three steps (park, keys, function).
 constexpr int kButton = 1;
-
-const KeyComboRecord &ctrlShiftA()
-{
-    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Ctrl+Shift+A");
-    return keys;
-}
-const KeyComboRecord &altF4()
-{
-    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
-    return keys;
-}
 
 bool holds(const FlashDataMap &r, const KeyComboRecord &keys)
 {

@@ -39,6 +39,7 @@ using cutlink::waitUntil;
 namespace {
 
 namespace sim = hidusb::sim;
+using buttonpagetest::altF4;
 using buttonpagetest::kMouse;
 using pagetest::mouseFlash;
 
@@ -62,12 +63,6 @@ bool plays(const FlashDataMap &r, int b, const QByteArray &file)
 bool playsSaved(const FlashDataMap &r, int b)
 {
     return plays(r, b, kSavedMacro);
-}
-
-const KeyComboRecord &altF4()
-{
-    static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
-    return keys;
 }
 
 // Record sends the writer has put on the link so far.
@@ -512,7 +507,7 @@ private slots:
             // still owed it, the page shows the macro on all four, and the
             // user hears of that once.
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
-            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            cutlink::RefillSeen reread;
             restoreLink(cut);
             QVERIFY2(waitUntil(
                          [&] {

@@ -218,7 +218,7 @@ private slots:
 
             // The mouse read again: the buttons the cut left on no function
             // get the file's binding, and the page shows what it holds.
-            QSignalSpy reread(PostMsg::instance(), &PostMsg::SigUpDataLightUIButton);
+            cutlink::RefillSeen reread;
             QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
             if (cut == sim::Cut::Silent)
                 QVERIFY(sim::wake(kMouse));
