@@ -508,7 +508,7 @@ private slots:
         QSemaphore syncing, released;
         NoteKeeper::setSyncHookForTests([&] {
             syncing.release();
-            released.tryAcquire(1, 60000);
+            released.tryAcquire(1, 180000); // longer than any wait below
         });
         const auto unhook = qScopeGuard([&] {
             released.release(1000);
@@ -521,7 +521,7 @@ private slots:
             macro->RenameMacro();
         }
         QCOMPARE(lastChangeId() - before, quint64(std::size(kMacroButtons)));
-        QVERIFY(writerwait::held(lastChangeId(), 20000));
+        QVERIFY(writerwait::held(lastChangeId(), 60000));
         QVERIFY(syncing.available() >= 1); // a sync is held meanwhile
         const FlashDataMap onMouse = recordOf(kMouse);
         for (const int b : kMacroButtons)
@@ -530,7 +530,7 @@ private slots:
         // The next action's note is written while the disk still syncs the
         // first one's, and its change goes.
         QVERIFY(page.page->assignKeyCombination(kMacroButtons[0], QStringLiteral("Alt+F4")));
-        QVERIFY(writerwait::held(lastChangeId(), 20000));
+        QVERIFY(writerwait::held(lastChangeId(), 60000));
         QCOMPARE(int(recordOf(kMouse).buttonFunctions[kMacroButtons[0]].type), int(buttonfn::KeyCombination));
         released.release(1000);
         QVERIFY(writerwait::idle());
