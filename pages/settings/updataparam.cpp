@@ -150,16 +150,8 @@ int UpDataParam::waitForTheMouse(quint64 change)
     // not after a number of polls. Only a writer that dropped its queue
     // (the program quits) leaves it undecided.
     while (!decided && changeOutcome(change) < 0 && !writerIdle()) {
-        ++polls;
         ++confirmPolls;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer wake;
-        wake.setSingleShot(true);
-        for (qint64 left = sliceMs(); left > 0 && !decided; left = sliceMs() - clock.elapsed()) {
-            wake.start(int(left));
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        }
+        waitOnePoll();
     }
     return changeOutcome(change);
 }
