@@ -17,8 +17,12 @@ namespace cutnote {
 namespace {
 
 // Files of the first kind name no owner: their notes are any mouse's.
+// Those of the second hold a battery byte where the third holds the flags.
 const char kMagicOwnerless[] = "VELMORAX-CUT-1";
-const char kMagic[] = "VELMORAX-CUT-2";
+const char kMagicBattery[] = "VELMORAX-CUT-2";
+const char kMagic[] = "VELMORAX-CUT-3";
+constexpr quint8 kFlagBattery = 1;
+constexpr quint8 kFlagBeforeUnknown = 2;
 constexpr int kMaxOwner = 256;
 // Each mouse of a model sharing the file may hold a note per slot and one
 // of no slot.
@@ -67,7 +71,8 @@ QList<Note> load(const QString &cacheName)
     quint32 count = 0;
     quint32 checksum = 0;
     in >> magic >> count;
-    const bool owned = magic == QByteArray(kMagic);
+    const bool flagged = magic == QByteArray(kMagic);
+    const bool owned = flagged || magic == QByteArray(kMagicBattery);
     if (in.status() != QDataStream::Ok || (!owned && magic != QByteArray(kMagicOwnerless))
         || count > quint32(kMaxNotes))
         return notes;
@@ -75,17 +80,19 @@ QList<Note> load(const QString &cacheName)
     for (quint32 i = 0; i < count; ++i) {
         Note note;
         qint32 slot = -1;
-        quint8 battery = 0;
+        quint8 flags = 0;
         QByteArray before, target;
-        in >> slot >> battery;
+        in >> slot >> flags;
         if (owned)
             in >> note.owner;
         in >> note.mask >> before >> target;
         if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots || note.owner.size() > kMaxOwner
-            || note.mask.size() != kFlashDataSize || before.size() != kFlashDataSize || target.size() != kFlashDataSize)
+            || note.mask.size() != kFlashDataSize || before.size() != kFlashDataSize || target.size() != kFlashDataSize
+            || (flagged && (flags & ~(kFlagBattery | kFlagBeforeUnknown)) != 0))
             return notes;
         note.slot = slot;
-        note.batteryOwed = battery != 0;
+        note.batteryOwed = flagged ? (flags & kFlagBattery) != 0 : flags != 0;
+        note.beforeUnknown = flagged && (flags & kFlagBeforeUnknown) != 0;
         std::memcpy(&note.before, before.constData(), kFlashDataSize);
         std::memcpy(&note.target, target.constData(), kFlashDataSize);
         read.append(note);
@@ -126,7 +133,9 @@ bool saveFile(const QString &path, const QList<Note> &notes)
     out.setVersion(QDataStream::Qt_5_0);
     out << QByteArray(kMagic) << quint32(kept.size());
     for (const Note &note : kept)
-        out << qint32(note.slot) << quint8(note.batteryOwed ? 1 : 0) << note.owner.left(kMaxOwner) << note.mask
+        out << qint32(note.slot)
+            << quint8((note.batteryOwed ? kFlagBattery : 0) | (note.beforeUnknown ? kFlagBeforeUnknown : 0))
+            << note.owner.left(kMaxOwner) << note.mask
             << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
     out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));

@@ -9,7 +9,9 @@
 // action set (`mask`), what the mouse held there before (`before`) and what
 // the action wanted (`target`), and whether the battery option a settings
 // clear switched off is still to be switched on again. Slot -1: the slot
-// was not known when the note was made.
+// was not known when the note was made. `before` may not be known either:
+// an action that went with nothing of the mouse read (an import that parks
+// every button first) was made over a record that is not the mouse's.
 //
 // The file is named by the model; mice of one model share it, and each
 // note names the mouse it was made on (`owner`: what the link tells apart,
@@ -32,6 +34,9 @@ struct Note
     FlashDataMap before{};
     FlashDataMap target{};
     bool batteryOwed = false;
+    // `before` is not what the mouse held: whatever it holds where the note
+    // sets is what the action found there.
+    bool beforeUnknown = false;
 
     // A note of no slot that owes only the battery option of `owner`.
     static Note batteryOwedOnly(const QByteArray &owner);

@@ -124,7 +124,7 @@ bool Notebook::buttonTouched(const QByteArray &mask, int button)
 }
 
 quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
-                       const FlashDataMap &confirmed)
+                       const FlashDataMap &confirmed, bool confirmedIsMouse)
 {
     if (edits.empty())
         return 0;
@@ -135,6 +135,9 @@ quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEd
             note = &n;
     if (note) {
         note->owner = mouse.owner;
+        // A note a newer change took everything out of starts afresh.
+        if (!note->mask.contains('\1'))
+            note->beforeUnknown = false;
     } else {
         cutnote::Note fresh;
         fresh.slot = slot;
@@ -145,6 +148,9 @@ quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEd
         notes.append(fresh);
         note = &notes.last();
     }
+    // What it held where the note already sets stays as it was noted;
+    // what it holds now is only known when `confirmed` is the mouse's.
+    note->beforeUnknown = note->beforeUnknown || !confirmedIsMouse;
     for (const RecordEdit *edit : edits) {
         const QByteArray &mask = edit->mask();
         FlashDataMap target = note->target;
@@ -301,7 +307,8 @@ Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const Flash
                 continue;
             const ButtonFunction &now = confirmed.buttonFunctions[b];
             const bool parked = now.type == 0 && note.target.buttonFunctions[b].type != 0;
-            if (!parked && !sameBinding(confirmed, note.before, b) && !sameBinding(confirmed, note.target, b))
+            if (!note.beforeUnknown && !parked && !sameBinding(confirmed, note.before, b)
+                && !sameBinding(confirmed, note.target, b))
                 continue;
             if (sameButton(confirmed, note.target, b))
                 continue;
@@ -313,7 +320,7 @@ Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const Flash
         for (int i = 0; i < kFlashDataSize; ++i) {
             if (!note.mask.at(i) || onItsWay.at(i) || inButton(std::size_t(i)))
                 continue;
-            if (recordBytes(confirmed)[i] == recordBytes(note.before)[i]
+            if ((note.beforeUnknown || recordBytes(confirmed)[i] == recordBytes(note.before)[i])
                 && recordBytes(confirmed)[i] != recordBytes(note.target)[i])
                 owed.edit.set(std::size_t(i), recordBytes(note.target) + i, 1);
         }

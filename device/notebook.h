@@ -37,9 +37,12 @@ public:
     // Note an action: the edits of its changes, made in `slot` of
     // `mouse`, which held `confirmed`
     // before they went. A button an edit touches is noted whole (its
-    // function, key sequence and macro). The save's number (0: none).
+    // function, key sequence and macro). `confirmedIsMouse` false: nothing
+    // of the mouse was known as they went (an import that parks every
+    // button first), and `confirmed` stands for a record it may not hold.
+    // The save's number (0: none).
     quint64 note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
-                 const FlashDataMap &confirmed);
+                 const FlashDataMap &confirmed, bool confirmedIsMouse = true);
     // The battery option a settings clear switches off is owed until it is
     // back on.
     quint64 noteBatteryOwed(const NotedMouse &mouse);
@@ -61,7 +64,8 @@ public:
     // holds goes (a key sequence or macro no function plays among them, so
     // that an import ends with the whole record). A field is owed while it
     // holds its old value. Whatever else the mouse holds there was chosen
-    // since, and stays. The notes of the slot are taken out as owed (the
+    // since, and stays. Where what it held before is not known, whatever
+    // it holds there is taken for that: all the note sets is owed. The notes of the slot are taken out as owed (the
     // caller notes the finish again as it goes); other mice's notes stay.
     struct Owed
     {

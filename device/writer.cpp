@@ -1367,9 +1367,14 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
     if (jobs.empty() || !m_confirmedValid)
         return 0;
     std::vector<const RecordEdit *> edits;
-    for (const Job &job : jobs)
+    // A change that parks every button went with nothing of the mouse read:
+    // the confirmed record it was made over is the file's, not the mouse's.
+    bool unread = false;
+    for (const Job &job : jobs) {
         edits.push_back(&job.change.edit);
-    return m_notebook->note(notedMouse(), edits, slot, m_confirmed);
+        unread = unread || job.change.parkAll;
+    }
+    return m_notebook->note(notedMouse(), edits, slot, m_confirmed, !unread);
 }
 
 quint64 Writer::noteBatteryOwed()

@@ -8,6 +8,7 @@
 #include "platform/userpaths.h"
 #include "support/testmain.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,14 +59,20 @@ private slots:
 
     void savedNotesAreLoadedBack()
     {
-        const QList<cutnote::Note> notes{noteFor(1, 40, 7), noteFor(-1, 2, 3)};
+        QList<cutnote::Note> notes{noteFor(1, 40, 7), noteFor(-1, 2, 3)};
+        // An import cut with nothing of the mouse read is finished whole
+        // after a restart too; the battery option is owed on its own.
+        notes[0].beforeUnknown = true;
+        notes[1].batteryOwed = true;
         QVERIFY(cutnote::save(kName, notes));
         const QList<cutnote::Note> back = cutnote::load(kName);
         QCOMPARE(back.size(), 2);
         QCOMPARE(back[0].slot, 1);
         QVERIFY(back[0].sets(40) && !back[0].sets(41));
         QCOMPARE(int(recordBytes(back[0].target)[40]), 7);
+        QVERIFY(back[0].beforeUnknown && !back[0].batteryOwed);
         QCOMPARE(back[1].slot, -1);
+        QVERIFY(back[1].batteryOwed && !back[1].beforeUnknown);
         // Nothing owed: no file.
         QVERIFY(cutnote::save(kName, {}));
         QVERIFY(!QFileInfo::exists(cutnote::notePath(kName)));
@@ -103,6 +110,43 @@ private slots:
         }
         writeBytes(path, bytes);
         QVERIFY(cutnote::load(kName).isEmpty());
+    }
+
+    // A file written before the notes told whether the record they were
+    // made over was the mouse's is still finished; a flag no program
+    // writes makes the file damaged.
+    void fileOfEachKind_data()
+    {
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("battery");
+        QTest::newRow("earlier kind, battery owed") << QByteArray("VELMORAX-CUT-2") << 1 << true << true;
+        QTest::newRow("a flag of no meaning") << QByteArray("VELMORAX-CUT-3") << 4 << false << false;
+    }
+    void fileOfEachKind()
+    {
+        QFETCH(QByteArray, magic);
+        QFETCH(int, flags);
+        QFETCH(bool, taken);
+        QFETCH(bool, battery);
+        const cutnote::Note note = noteFor(0, 100, 9);
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << magic << quint32(1) << qint32(note.slot) << quint8(flags) << QByteArray("path=/dev/x") << note.mask
+            << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
+            << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);
+        out << quint32(qChecksum(bytes.constData(), uint(bytes.size())));
+        writeBytes(cutnote::notePath(kName), bytes);
+        const QList<cutnote::Note> back = cutnote::load(kName);
+        QCOMPARE(back.size(), taken ? 1 : 0);
+        if (!taken)
+            return;
+        QVERIFY(back[0].sets(100));
+        QCOMPARE(back[0].batteryOwed, battery);
+        QVERIFY(!back[0].beforeUnknown);
+        QCOMPARE(back[0].owner, QByteArray("path=/dev/x"));
     }
 
     void fifoInItsPlaceIsNeitherReadNorReplaced()

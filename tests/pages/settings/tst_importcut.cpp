@@ -3,12 +3,12 @@
 // at packets between: each button of the mouse plays its old binding,
 // nothing, or the file's, never a mix of the two records; the user is told
 // the mouse did not take the whole file (not that the file does not match),
-// and once the mouse answers again the buttons left on no function get the
-// file's binding, a mouse read before the import is given the rest of the
-// file (the records no button plays among it), and the button page shows
-// what the mouse holds. Also when the import starts before the mouse's own
-// record was read in its attach (a worker pass began a new one just
-// before), so that every button is parked first.
+// and once the mouse answers again it is given the rest of the file (the
+// records no button plays among it), and the button page shows what the
+// mouse holds. Also when the import starts before the mouse's own record
+// was read in its attach (a worker pass began a new one just before), so
+// that every button is parked first and nothing of what it held before is
+// known.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -228,19 +228,12 @@ private slots:
                 waitUntil([&] { return !reread.isEmpty() && currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000),
                 where.constData());
             // The import is finished after that read, in steps of its own:
-            // the mouse holds no parked button any more and, when its record
-            // had been read before the import, the file whole, the key
-            // sequences and macros no button plays among it.
+            // the mouse holds the file whole, the key sequences and macros
+            // no button plays among it, also when nothing of its own record
+            // was known as the import began.
             FlashDataMap onMouse;
             const auto fileOnMouse = [&] {
-                if (!linkAtRest() || !sim::flashRecord(kMouse, &onMouse))
-                    return false;
-                if (!unread)
-                    return sameRecord(onMouse, after);
-                for (int b = 0; b < buttonfn::kButtonCount; ++b)
-                    if (onMouse.buttonFunctions[b].type == 0 && after.buttonFunctions[b].type != 0)
-                        return false;
-                return true;
+                return linkAtRest() && sim::flashRecord(kMouse, &onMouse) && sameRecord(onMouse, after);
             };
             QVERIFY2(waitUntil(fileOnMouse, 60000), where.constData());
             settleLink();
@@ -252,7 +245,7 @@ private slots:
                 ++finishesTold;
             }
             QVERIFY(sim::flashRecord(kMouse, &onMouse));
-            QVERIFY2(unread || sameRecord(onMouse, after), where.constData());
+            QVERIFY2(sameRecord(onMouse, after), where.constData());
             QVERIFY2(sameRecord(currentFlashData, onMouse), where.constData());
             QVERIFY2(mixedButton(onMouse, before, after) < 0, where.constData());
             QTRY_VERIFY2_WITH_TIMEOUT(
