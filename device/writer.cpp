@@ -435,6 +435,9 @@ void Writer::mouseAnswersAgain()
     // taken while the library still counted the mouse silent left the silence
     // marked as told, and the next one would go untold.
     m_silenceTold = false;
+    // A change that failed meanwhile met no silence: its note is finished,
+    // and told, once the mouse has been read.
+    m_silenceOwed = false;
 }
 
 bool Writer::tellSilenceOnce(quint64 action)
@@ -907,9 +910,20 @@ void Writer::failRunning(bool silentNow)
         m_needRead = true;
         emit readAgainWanted();
         if (silentNow && !failed.change.quiet) {
+            m_silenceOwed = false;
             QMetaObject::invokeMethod(
                 WriteNotices::instance(), [] { emit WriteNotices::instance()->mouseSilent(); }, Qt::QueuedConnection);
             tellOffline(failed.action);
+        } else if (!failed.change.quiet && devicePageActive) {
+            // The library may not have heard yet of the silence that failed
+            // it. The online check looks at once, and tells it should it find
+            // the mouse silent (mouseSilent()); an action that tells its own
+            // failures, or was told of the silence already, owes nothing.
+            const auto action = m_actions.find(failed.action);
+            if (action == m_actions.end() || (!action->second.callerTells && !action->second.told)) {
+                m_silenceOwed = true;
+                m_silenceOwedAction = failed.action;
+            }
         }
     }
     compose();
@@ -1084,6 +1098,10 @@ void Writer::slotIs(int slot)
 
 void Writer::mouseSilent()
 {
+    if (m_silenceOwed) {
+        m_silenceOwed = false;
+        tellOffline(m_silenceOwedAction);
+    }
     if (onLink() || m_queue.empty())
         return;
     // Whatever waits for the mouse's record fails: it does not answer.
@@ -1112,6 +1130,7 @@ void Writer::deviceLeft()
     m_needRead = false;
     m_slot = -1;
     m_silenceTold = false;
+    m_silenceOwed = false;
     for (const Job &job : jobs)
         done(job, false);
 }
@@ -1194,6 +1213,7 @@ void Writer::resetForTests()
     m_battery = BatteryReEnable();
     m_battery.attempt = attempt;
     m_silenceTold = false;
+    m_silenceOwed = false;
     m_outcomes.clear();
     m_actions.clear();
     m_waiters.clear();

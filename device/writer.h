@@ -335,6 +335,11 @@ private:
     // The offline notice was shown for the silence going on: nothing the
     // writer ends for it shows another until the mouse answers again.
     bool m_silenceTold = false;
+    // A change failed while the library still counted the mouse answering:
+    // the silence is told once the online check finds it (of that change's
+    // action, unless it was told meanwhile).
+    bool m_silenceOwed = false;
+    quint64 m_silenceOwedAction = 0;
     std::map<quint64, int> m_outcomes;
     std::map<quint64, ActionState> m_actions;
     struct Waiter
