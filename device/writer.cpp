@@ -281,6 +281,18 @@ bool Writer::stepped(const Job &job) const
     return job.finish || job.change.kind == Kind::Bindings || job.change.kind == Kind::Import;
 }
 
+void Writer::setPhase(Phase next)
+{
+    const Phase now = m_phase;
+    const bool legal =
+        (now == Phase::Idle && (next == Phase::Running || next == Phase::Quitting))
+        || (now == Phase::Running && (next == Phase::Idle || next == Phase::SlotSwitched || next == Phase::Quitting))
+        || (now == Phase::SlotSwitched && (next == Phase::Idle || next == Phase::Quitting));
+    Q_ASSERT_X(legal, "Writer::setPhase", "a change of phase the writer does not make");
+    if (legal)
+        m_phase = next;
+}
+
 quint64 Writer::beginAction(bool callerTells)
 {
     const quint64 action = ++m_nextAction;
@@ -312,7 +324,7 @@ quint64 Writer::submit(Change change)
         for (int i = 0; i < kFlashDataSize; ++i)
             if (change.edit.mask().at(i))
                 m_lastShownBefore.emplace_back(std::size_t(i), recordBytes(currentFlashData)[i]);
-    if (m_queue.empty() && !m_running && currentFlashDataIsOpenDevice()) {
+    if (m_queue.empty() && !onLink() && currentFlashDataIsOpenDevice()) {
         // Nothing on its way: what the pages show is what the mouse holds.
         m_confirmed = currentFlashData;
         m_confirmedValid = true;
@@ -358,7 +370,7 @@ quint64 Writer::submit(Change change)
         // A field change right behind another one of the same kind, not
         // yet on the link, goes with it (a slider dragged over a slow
         // link sends its last value, not every one).
-        if (job.change.kind == Kind::Fields && m_queue.size() > (m_running ? 1u : 0u)) {
+        if (job.change.kind == Kind::Fields && m_queue.size() > (onLink() ? 1u : 0u)) {
             Job &last = m_queue.back();
             if (last.change.kind == Kind::Fields && !last.started && last.slot == job.slot
                 && last.action == job.action) {
@@ -377,7 +389,7 @@ quint64 Writer::submit(Change change)
     // A command with nothing ahead of it goes now, in the order its caller
     // sends its other requests (the decoder's battery option before the
     // read of the cleared record); it calls nobody back from here.
-    if (command && !m_running && m_queue.size() == 1) {
+    if (command && !onLink() && m_queue.size() == 1) {
         pump();
         return id;
     }
@@ -423,6 +435,9 @@ void Writer::mouseAnswersAgain()
     // taken while the library still counted the mouse silent left the silence
     // marked as told, and the next one would go untold.
     m_silenceTold = false;
+    // A change that failed meanwhile met no silence: its note is finished,
+    // and told, once the mouse has been read.
+    m_silenceOwed = false;
 }
 
 bool Writer::tellSilenceOnce(quint64 action)
@@ -463,7 +478,7 @@ bool Writer::idle() const
 {
     // A battery option sent waits for the read that confirms it, or for
     // its time to be sent again.
-    return m_queue.empty() && !m_running && !m_battery.watched && m_notes->settled();
+    return m_queue.empty() && !onLink() && !m_battery.watched && m_notes->settled();
 }
 
 void Writer::compose()
@@ -549,7 +564,7 @@ void Writer::tellOffline(quint64 action)
 {
     // One notice for a silence: every change it ends, of one action or of
     // many, and the battery option's retry are told by the first.
-    if (m_quitting || (action && !tellSilenceOnce(action)) || pageRefilling() || !silenceUntold(true))
+    if (quittingNow() || (action && !tellSilenceOnce(action)) || pageRefilling() || !silenceUntold(true))
         return;
     QMetaObject::invokeMethod(
         PostMsg::instance(), [] { emit PostMsg::instance()->SigMouseOffLineo(0); }, Qt::QueuedConnection);
@@ -557,7 +572,7 @@ void Writer::tellOffline(quint64 action)
 
 void Writer::pump()
 {
-    while (!m_running && !m_quitting && !m_queue.empty()) {
+    while (m_phase == Phase::Idle && !m_queue.empty()) {
         Job &job = m_queue.front();
         const Kind kind = job.change.kind;
         if (kind == Kind::SlotCommand) {
@@ -616,7 +631,7 @@ void Writer::pump()
             if (!m_receiver)
                 m_receiver = new ReceiverLink;
             job.started = true;
-            m_running = true;
+            setPhase(Phase::Running);
             m_receiver->post(task);
             return;
         }
@@ -715,7 +730,7 @@ void Writer::startStep(Job &job)
         failRunning(devicePageActive || !openDeviceAnswers());
         return;
     }
-    m_running = true;
+    setPhase(Phase::Running);
 }
 
 // The bytes the step on the link set are the mouse's now; what it changed
@@ -732,10 +747,11 @@ void Writer::takeStep()
 
 void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
 {
-    if (!m_running || token != m_token || m_queue.empty())
+    if (!onLink() || token != m_token || m_queue.empty())
         return;
-    m_running = false;
-    if (m_slotPaused || outcome == UsbWriteMoved) {
+    const bool switched = m_phase == Phase::SlotSwitched;
+    setPhase(Phase::Idle);
+    if (switched || outcome == UsbWriteMoved) {
         if (outcome == UsbWriteMoved)
             stepLanded(moved);
         pauseForSlot();
@@ -754,7 +770,7 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
         job.change.edit.apply(target);
         if (!recordsteps::stepsBetween(m_confirmed, target).empty()) {
             compose();
-            if (m_quitting)
+            if (quittingNow())
                 return;
             startStep(job);
             return;
@@ -771,14 +787,21 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
 
 void Writer::receiverEnded(quint64 token, bool taken)
 {
-    if (!m_running || token != m_token || m_queue.empty())
+    if (!onLink() || token != m_token || m_queue.empty())
         return;
-    m_running = false;
+    const bool switched = m_phase == Phase::SlotSwitched;
+    setPhase(Phase::Idle);
     Job ended = std::move(m_queue.front());
     m_queue.pop_front();
     if (taken && ended.change.receiverTaken)
         ended.change.receiverTaken();
     done(ended, taken);
+    if (switched) {
+        // The mouse switched its slot while the receiver was asked: what
+        // waits for the old slot is paused, as with nothing on the link.
+        pauseForSlot();
+        return;
+    }
     pump();
 }
 
@@ -844,7 +867,8 @@ void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, in
 // noted with the running change.
 void Writer::failRunning(bool silentNow)
 {
-    m_running = false;
+    if (onLink())
+        setPhase(Phase::Idle);
     if (m_queue.empty())
         return;
     Job failed = std::move(m_queue.front());
@@ -868,7 +892,7 @@ void Writer::failRunning(bool silentNow)
     bool binding = false;
     for (const Job &job : ended)
         binding = binding || stepped(job);
-    if (binding && !m_quitting) {
+    if (binding && !quittingNow()) {
         std::vector<Job> noted;
         for (const Job &job : ended)
             if (isRecordKind(job.change.kind) && !job.finish)
@@ -876,7 +900,7 @@ void Writer::failRunning(bool silentNow)
         noteJobs(noted, failed.slot);
         rememberCut(ended, CutFinish::Silence, failed.slot);
     }
-    if (!m_quitting) {
+    if (!quittingNow()) {
         // Looked for as a silent mouse, even when the library has not heard
         // yet that it went silent: the re-read asked for now may never come,
         // and the online check reads it in a new attach once it answers.
@@ -886,9 +910,20 @@ void Writer::failRunning(bool silentNow)
         m_needRead = true;
         emit readAgainWanted();
         if (silentNow && !failed.change.quiet) {
+            m_silenceOwed = false;
             QMetaObject::invokeMethod(
                 WriteNotices::instance(), [] { emit WriteNotices::instance()->mouseSilent(); }, Qt::QueuedConnection);
             tellOffline(failed.action);
+        } else if (!failed.change.quiet && devicePageActive) {
+            // The library may not have heard yet of the silence that failed
+            // it. The online check looks at once, and tells it should it find
+            // the mouse silent (mouseSilent()); an action that tells its own
+            // failures, or was told of the silence already, owes nothing.
+            const auto action = m_actions.find(failed.action);
+            if (action == m_actions.end() || (!action->second.callerTells && !action->second.told)) {
+                m_silenceOwed = true;
+                m_silenceOwedAction = failed.action;
+            }
         }
     }
     compose();
@@ -898,8 +933,8 @@ void Writer::failRunning(bool silentNow)
 
 void Writer::pauseForSlot()
 {
-    m_running = false;
-    m_slotPaused = false;
+    if (onLink())
+        setPhase(Phase::Idle);
     std::vector<Job> jobs;
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
@@ -974,7 +1009,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
 
 void Writer::batteryUnconfirmed(quint64 attempt)
 {
-    if (attempt != m_battery.attempt || m_quitting)
+    if (attempt != m_battery.attempt || quittingNow())
         return;
     m_battery.watched = false;
     m_battery.read = 0;
@@ -1021,10 +1056,11 @@ void Writer::slotChanged()
 {
     m_slot = -1;
     m_needRead = true;
-    if (m_running) {
+    if (onLink()) {
         // The step's end tells whether it landed before the switch; either
         // way nothing more goes to the old slot.
-        m_slotPaused = true;
+        if (m_phase == Phase::Running)
+            setPhase(Phase::SlotSwitched);
         return;
     }
     pauseForSlot();
@@ -1062,13 +1098,17 @@ void Writer::slotIs(int slot)
 
 void Writer::mouseSilent()
 {
-    if (m_running || m_queue.empty())
+    if (m_silenceOwed) {
+        m_silenceOwed = false;
+        tellOffline(m_silenceOwedAction);
+    }
+    if (onLink() || m_queue.empty())
         return;
     // Whatever waits for the mouse's record fails: it does not answer.
     const bool waiting = !m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice();
     if (!waiting)
         return;
-    while (!m_queue.empty() && !m_running) {
+    while (!m_queue.empty() && !onLink()) {
         const Kind kind = m_queue.front().change.kind;
         if (kind == Kind::SlotCommand || kind == Kind::BatteryOn)
             break;
@@ -1083,31 +1123,33 @@ void Writer::deviceLeft()
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
     m_queue.clear();
-    m_running = false;
+    if (onLink())
+        setPhase(Phase::Idle);
     ++m_token; // a step still on its way speaks of the old device
     m_confirmedValid = false;
     m_needRead = false;
     m_slot = -1;
     m_silenceTold = false;
+    m_silenceOwed = false;
     for (const Job &job : jobs)
         done(job, false);
 }
 
 void Writer::quitting()
 {
-    if (m_quitting)
+    if (quittingNow())
         return;
     // What a page holds back for a pause is taken first: it goes with the
     // rest, or is noted below.
     emit closing();
-    m_quitting = true;
+    const bool stepOnLink = onLink();
+    setPhase(Phase::Quitting);
     m_battery.watched = false; // owed on disk, sent once the mouse is read again
-    if (m_running && !m_queue.empty() && isRecordKind(m_queue.front().change.kind)) {
+    if (stepOnLink && !m_queue.empty() && isRecordKind(m_queue.front().change.kind)) {
         // The step on the link may still be confirmed: waited for, at most
         // the confirmation wait, so that a change whose last step it is is
         // not left noted.
         const bool held = ProtocolDataConfirmed(&m_step, delays::ms(delays::Delay::WriteConfirm));
-        m_running = false;
         if (held) {
             takeStep();
             Job &job = m_queue.front();
@@ -1122,7 +1164,6 @@ void Writer::quitting()
             }
         }
     }
-    m_running = false;
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
@@ -1154,13 +1195,11 @@ void Writer::resetForTests()
     m_notes->forgetForTests();
     cutnote::removeAllForTests();
     m_queue.clear();
-    m_running = false;
+    m_phase = Phase::Idle; // from any phase, as a new start
     ++m_token;
     m_confirmedValid = false;
     m_needRead = false;
-    m_slotPaused = false;
     m_slot = -1;
-    m_quitting = false;
     m_keepable = false;
     m_reportedSlot = -1;
     m_stepReportedSlot = -1;
@@ -1174,6 +1213,7 @@ void Writer::resetForTests()
     m_battery = BatteryReEnable();
     m_battery.attempt = attempt;
     m_silenceTold = false;
+    m_silenceOwed = false;
     m_outcomes.clear();
     m_actions.clear();
     m_waiters.clear();
@@ -1215,7 +1255,7 @@ void Writer::saveSlots()
 // put back what a step landing there later overwrites.
 void Writer::keepConfirmed()
 {
-    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || m_quitting
+    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || quittingNow()
         || slotReadPending() || !currentFlashDataIsOpenDevice())
         return;
     slotrecords::Slots &kept = keptSlots();
@@ -1260,7 +1300,7 @@ void Writer::stepLanded(const QByteArray &blocks)
 // the slot was never read the user is told what may have changed.
 void Writer::mendLanded()
 {
-    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || m_quitting
+    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || quittingNow()
         || !currentFlashDataIsOpenDevice())
         return;
     slotrecords::Slots &kept = keptSlots();
@@ -1328,7 +1368,7 @@ void Writer::mendLanded()
     job.change.edit = edit;
     job.slot = m_slot;
     job.mend = true;
-    m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
+    m_queue.insert(onLink() && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     kept.known[slot] = true;
     kept.records[slot] = target;
     saveSlots();
@@ -1356,7 +1396,7 @@ NotedMouse Writer::notedMouse() const
 
 void Writer::notesWritten()
 {
-    if (m_notes->takeUnwritten() && !m_quitting)
+    if (m_notes->takeUnwritten() && !quittingNow())
         QMetaObject::invokeMethod(
             WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
     pump();
@@ -1396,7 +1436,7 @@ void Writer::clearNoted(const Job &job)
 // owes this slot goes now.
 void Writer::finishNoted()
 {
-    if (!m_confirmedValid || m_needRead || m_quitting || !currentFlashDataIsOpenDevice())
+    if (!m_confirmedValid || m_needRead || quittingNow() || !currentFlashDataIsOpenDevice())
         return;
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
@@ -1418,7 +1458,7 @@ void Writer::finishNoted()
         job.change = on;
         job.slot = m_slot;
         // Behind a step on the link, ahead of everything else.
-        m_queue.insert(m_running && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
+        m_queue.insert(onLink() && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
     if (owed.edit.empty())
         return;

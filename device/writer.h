@@ -267,16 +267,38 @@ private:
 
     static void onWriteEnded(unsigned long long token, int outcome);
 
-    std::deque<Job> m_queue; // the front one runs when m_running
-    bool m_running = false;
+    // Where the writer stands with the front of its queue. The phase
+    // changes only in setPhase(), and only so:
+    //   Idle -> Running          a step or a receiver exchange went out
+    //   Running -> Idle          its end was heard, it failed, the device left
+    //   Running -> SlotSwitched  the mouse switched its slot under it
+    //   SlotSwitched -> Idle     its end was heard (the queue is paused), the
+    //                            device left
+    //   Idle, Running, SlotSwitched -> Quitting   the program is closing
+    // Quitting is left only by resetForTests(). Whether the record held is
+    // known and read (m_confirmedValid, m_needRead) is no part of it: a
+    // receiver exchange runs while the record waits for its read, and a read
+    // comes in any phase.
+    enum class Phase {
+        Idle,         // nothing on the link
+        Running,      // the front change is on the link
+        SlotSwitched, // on the link, and nothing more goes to its slot
+        Quitting,     // nothing more goes, and no notice shows
+    };
+    void setPhase(Phase next);
+    // A step or a receiver exchange is on the link.
+    bool onLink() const { return m_phase == Phase::Running || m_phase == Phase::SlotSwitched; }
+    bool quittingNow() const { return m_phase == Phase::Quitting; }
+
+    std::deque<Job> m_queue; // the front one is on the link while onLink()
+    Phase m_phase = Phase::Idle;
     quint64 m_token = 0;
     FlashDataMap m_step{};     // the step on the link
     FlashDataMap m_stepFrom{}; // the confirmed record it was built from
     FlashDataMap m_confirmed{};
     bool m_confirmedValid = false;
-    bool m_needRead = false;   // nothing goes until the mouse has been read
-    bool m_slotPaused = false; // the slot changed under the running step
-    int m_slot = -1;           // the slot of the confirmed record, -1 unknown
+    bool m_needRead = false; // nothing goes until the mouse has been read
+    int m_slot = -1;         // the slot of the confirmed record, -1 unknown
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported
@@ -284,7 +306,6 @@ private:
     slotrecords::Slots m_slots;  // of the device named m_slotsName
     QString m_slotsName;
     bool m_slotsLoaded = false;
-    bool m_quitting = false;
     // What the last cut change noted in this run in each slot was and what
     // cut it: the words of its finish there. Kept per slot, so that a change
     // cut in another slot meanwhile does not change them.
@@ -314,6 +335,11 @@ private:
     // The offline notice was shown for the silence going on: nothing the
     // writer ends for it shows another until the mouse answers again.
     bool m_silenceTold = false;
+    // A change failed while the library still counted the mouse answering:
+    // the silence is told once the online check finds it (of that change's
+    // action, unless it was told meanwhile).
+    bool m_silenceOwed = false;
+    quint64 m_silenceOwedAction = 0;
     std::map<quint64, int> m_outcomes;
     std::map<quint64, ActionState> m_actions;
     struct Waiter

@@ -376,6 +376,57 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
+    // The step fails while the library still counts the mouse as answering
+    // (a write refused). Should the mouse fall silent as the writer hears of
+    // it, the library knowing only after the writer looked, the silence is
+    // told once the online check finds it, and only once; should it go on
+    // answering, no silence is told, and the binding is finished once read.
+    void cutToldWhenTheLibraryHearsOfTheSilence_data()
+    {
+        QTest::addColumn<bool>("fallsSilent");
+        QTest::newRow("falls silent as the step fails") << true;
+        QTest::newRow("goes on answering") << false;
+    }
+    void cutToldWhenTheLibraryHearsOfTheSilence()
+    {
+        QFETCH(bool, fallsSilent);
+        const Plan plan = planFor(Binding::KeyCombination);
+        Page page(plan);
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QVERIFY(sim::rejectNextWrites(kMouse, 1));
+        bool answeredAsItFailed = false;
+        QMetaObject::Connection failing;
+        failing = QObject::connect(Writer::instance(), &Writer::readAgainWanted, [&] {
+            QObject::disconnect(failing);
+            answeredAsItFailed = openDeviceAnswers();
+            if (fallsSilent)
+                QVERIFY(sim::sleep(kMouse));
+        });
+        const bool done = page.bind(plan);
+        QObject::disconnect(failing);
+        QVERIFY(!done);
+        QVERIFY(answeredAsItFailed);
+
+        cutlink::RefillSeen reread;
+        if (fallsSilent) {
+            QVERIFY2(waitUntil([&] { return offline.count() >= 1; }, 60000), "the silence was told to nobody");
+            QVERIFY(sim::wake(kMouse));
+        }
+        // The mouse read again: the binding is finished and told so.
+        QVERIFY(waitUntil(
+            [&] {
+                return !reread.isEmpty() && currentFlashDataIsOpenDevice()
+                       && plan.heldBy(currentFlashData) == plan.after && linkAtRest();
+            },
+            60000));
+        settleLink();
+        QVERIFY(plan.heldBy(mouseFlash()) == plan.after);
+        QCOMPARE(offline.count(), fallsSilent ? 1 : 0);
+        QCOMPARE(finished.count(), 1);
+    }
+
     void bindingCutAfterEveryPacket_data()
     {
         QTest::addColumn<Binding>("binding");

@@ -14,6 +14,7 @@
 
 #include "app/macrostore.h"
 #include "device/linkcontrols.h"
+#include "device/writer.h"
 #include "pages/macro/macro.h"
 
 #include <QLineEdit>
@@ -232,6 +233,47 @@ private slots:
             QCOMPARE(what.cause, CutFinish::SlotSwitch);
             QVERIFY(!what.import);
         }
+    }
+
+    // The mouse's slot button pressed while a record of the receiver is on
+    // the link, a binding waiting behind it: the binding was made in the
+    // first slot and goes nowhere else. The second slot keeps its whole
+    // record; back in the first, the binding is finished there.
+    void slotButtonWhileTheReceiverIsAsked()
+    {
+        Page page;
+        QVERIFY(currentFlashDataIsOpenDevice());
+        const FlashDataMap otherSlotBefore = slotRecord(1);
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        // The switch is pressed from the receiver's exchange, which ends only
+        // once the program has heard of it.
+        Writer::Change asked;
+        asked.kind = Writer::Kind::Receiver;
+        asked.readOnly = true;
+        asked.receiverSend = [] { return sim::pressSlotButton(kMouse) && sim::waitIdle(30000); };
+        const quint64 receiver = Writer::instance()->submit(std::move(asked));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        const quint64 binding = lastChangeId();
+        QVERIFY(binding > receiver);
+        QVERIFY(writerwait::held(receiver, 60000));
+        QVERIFY(writerwait::ended(binding, 60000));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QCOMPARE(sim::activeSlot(kMouse), 1);
+        QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
+        QVERIFY(pagetest::sameRecord(currentFlashData, otherSlotBefore));
+
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(sim::pressSlotButton(kMouse));
+            QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        }
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        QVERIFY(waitUntil([] { return holds(slotRecord(0), altF4()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(holds(currentFlashData, altF4()));
+        QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
+        QCOMPARE(offline.count(), 0);
     }
 
     // Over a very slow link the window goes on: the click's handler returns
