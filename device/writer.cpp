@@ -809,8 +809,24 @@ void Writer::finishJob(bool held)
 {
     Job ended = std::move(m_queue.front());
     m_queue.pop_front();
-    if (held && stepped(ended))
-        clearNoted(ended);
+    if (held && stepped(ended)) {
+        // The changes of one action share the note put in the file before
+        // the first of them: what they hold leaves it with the last of
+        // them, in one save and one sync instead of one of each per button.
+        // Until then a button the mouse holds stays noted, and a finish
+        // passes it over, as it holds what the note would give it.
+        Job *next = m_queue.empty() ? nullptr : &m_queue.front();
+        if (next && ended.noteSave != 0 && next->noted && next->noteSave == ended.noteSave && next->slot == ended.slot
+            && !next->finish && !next->started && stepped(*next)) {
+            QByteArray holding = ended.change.edit.mask();
+            for (int i = 0; i < ended.heldBefore.size(); ++i)
+                if (ended.heldBefore.at(i))
+                    holding[i] = 1;
+            next->heldBefore = holding;
+        } else {
+            clearNoted(ended);
+        }
+    }
     compose();
     done(ended, held);
     if (held && ended.finish) {
@@ -1429,7 +1445,11 @@ void Writer::stripNote(const RecordEdit &edit, int slot)
 
 void Writer::clearNoted(const Job &job)
 {
-    m_notebook->forget(notedMouse(), job.change.edit, job.slot, true);
+    RecordEdit noted = job.change.edit;
+    for (int i = 0; i < job.heldBefore.size(); ++i)
+        if (job.heldBefore.at(i))
+            noted.setByte(std::size_t(i), 0);
+    m_notebook->forget(notedMouse(), noted, job.slot, true);
 }
 
 // The mouse answers and its record has been read: what a cut change still

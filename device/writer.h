@@ -216,6 +216,9 @@ private:
         // file first (0: none).
         bool noted = false;
         quint64 noteSave = 0;
+        // What the changes before it under the same note hold: it leaves
+        // the note with this one (empty: nothing).
+        QByteArray heldBefore;
         // Puts back what a step that landed in this slot overwrote.
         bool mend = false;
     };

@@ -133,6 +133,15 @@ DialogMain::~DialogMain()
     // no hub call (an offline notice, a page change) reaches the window now.
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    // The device page goes first, while the rest of the window still stands:
+    // releasing it waits for a link pass that may still run and serves the
+    // calls posted meanwhile, a list change handed over by the library among
+    // them. Left to the release of the children, it would go after the list
+    // page whenever the list was shown last, and those calls would reach a
+    // list page in a window already half gone.
+    delete devicePage;
+    devicePage = nullptr;
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete cutFinishedNotice.data();
     for (const QPointer<SlotChanged> &notice : slotChangedNotices)
         delete notice.data();

@@ -33,6 +33,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <memory>
+#include <thread>
+
 namespace {
 
 // The windows on screen that show the notice of a finished cut change, found
@@ -794,6 +797,47 @@ private slots:
         QVERIFY(hidusb::sim::setAnswerNothing(QStringLiteral("rx-mouse"), false));
         QTRY_VERIFY_WITH_TIMEOUT(icon->isVisibleTo(page), 15000);
         leaveTheDevice();
+    }
+
+    // The window goes away while a pass of the device link still runs (it
+    // waits for this thread to read the silent mouse's record) and a list
+    // change handed over from the library's thread is queued: the calls
+    // served while the pass ends, the list change among them, find the
+    // window whole. Back on the list, the list page stands above the device
+    // page, which would otherwise go first.
+    void closedWhileAPassRunsAndTheListChanges()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29, true, {}, {{"online", false}}));
+        auto window = std::make_unique<DialogMain>();
+        window->show();
+        QTRY_VERIFY(window->findChild<QToolButton *>(QStringLiteral("btn0")));
+        window->findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+        QVERIFY(window->devicePageIfBuilt());
+        QTRY_VERIFY(offlinePending && !currentDevice.get().online);
+        QTRY_VERIFY(workerThread && !workerThread->isRunning());
+        emit PostMsg::instance()->SigChangeMainDialog(0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(window->currentPage(), 0);
+
+        // A pass that reads the device again: the mouse is silent, so it
+        // asks this thread for the record it last confirmed, and waits.
+        devicePageActive = 1;
+        reReadRequested = true;
+        runRequested = true;
+        workerThread->start();
+        std::thread([] { onListDeviceChanged(); }).join();
+        window.reset();
+
+        devicePageActive = 0;
+        reReadRequested = false;
+        StopUsbChanged();
+        QCoreApplication::sendPostedEvents();
+        offlinePending = false;
+        restartPending = false;
+        currentDevice = DeviceAllInfo();
     }
 
     void cutFinishedNoticeTexts_data()

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using cutlink::linkAtRest;
@@ -54,6 +55,18 @@ FlashDataMap slotRecord(int slot)
     FlashDataMap r{};
     sim::flashRecord(kMouse, &r, slot);
     return r;
+}
+
+// Whether the mouse ends up holding what `holds` looks for in its first
+// slot, once change `id` has ended and the link is at rest. The program
+// waits a set time for the mouse to confirm a step (shrunk here with every
+// other delay); a machine busy enough to hand the confirmation over later
+// fails the step, and the program reads the mouse again and finishes the
+// change from its note. What the mouse holds then tells whether the change
+// went, not how fast the machine ran.
+bool mouseEndsWith(quint64 id, const std::function<bool(const FlashDataMap &)> &holds)
+{
+    return writerwait::ended(id, 60000) && waitUntil([&] { return holds(slotRecord(0)) && linkAtRest(); }, 60000);
 }
 
 // The button page over the mouse, button 1 on Ctrl+Shift+A, the mouse's
@@ -395,23 +408,24 @@ private slots:
         case Action::Binding:
             QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
             handedOver();
-            QVERIFY(writerwait::held(lastChangeId(), 60000));
-            QVERIFY(holds(slotRecord(0), altF4()));
-            QCOMPARE(page.page->selector(kButton)->text(), QStringLiteral("Alt+F4"));
+            QVERIFY(mouseEndsWith(lastChangeId(), [](const FlashDataMap &r) { return holds(r, altF4()); }));
+            QTRY_COMPARE(page.page->selector(kButton)->text(), QStringLiteral("Alt+F4"));
             break;
         case Action::Deletion:
             emit PostMsg::instance()->SigDeleteMacroButton(macroLabel());
             handedOver();
-            QVERIFY(writerwait::held(lastChangeId(), 60000));
-            QCOMPARE(int(slotRecord(0).buttonFunctions[kMacroButton].type), int(buttonfn::KeyCombination));
+            QVERIFY(mouseEndsWith(lastChangeId(), [](const FlashDataMap &r) {
+                return r.buttonFunctions[kMacroButton].type == buttonfn::KeyCombination;
+            }));
             break;
         case Action::Rename: {
             ModalHandler modal;
             modal.queue(macrotest::enterName(QStringLiteral("renamed")));
             macro->RenameMacro();
             handedOver();
-            QVERIFY(writerwait::held(lastChangeId(), 60000));
-            QCOMPARE(MacroStore::recordName(slotRecord(0).macros[kMacroButton]), QStringLiteral("renamed"));
+            QVERIFY(mouseEndsWith(lastChangeId(), [](const FlashDataMap &r) {
+                return MacroStore::recordName(r.macros[kMacroButton]) == QStringLiteral("renamed");
+            }));
             QTRY_COMPARE(macroLabel(), page.page->macroLabelPrefix() + "renamed");
             break;
         }
@@ -436,10 +450,10 @@ private slots:
             // follows after the pause.
             QCOMPARE(stepSends(), sends);
             QTRY_VERIFY_WITH_TIMEOUT(resent, 60000);
-            QVERIFY(writerwait::held(lastChangeId(), 60000));
             const MacroRecord saved = macroOf(kSavedMacro, "first");
-            const FlashDataMap onMouse = slotRecord(0);
-            QVERIFY(std::memcmp(&onMouse.macros[kMacroButton], &saved, sizeof saved) == 0);
+            QVERIFY(mouseEndsWith(lastChangeId(), [&saved](const FlashDataMap &r) {
+                return std::memcmp(&r.macros[kMacroButton], &saved, sizeof saved) == 0;
+            }));
             break;
         }
         }

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -510,9 +511,12 @@ private slots:
             syncing.release();
             released.tryAcquire(1, 180000); // longer than any wait below
         });
+        std::atomic<int> writes{0};
+        NoteKeeper::setWriteHookForTests([&] { ++writes; });
         const auto unhook = qScopeGuard([&] {
             released.release(1000);
             NoteKeeper::setSyncHookForTests(nullptr);
+            NoteKeeper::setWriteHookForTests(nullptr);
         });
         const quint64 before = lastChangeId();
         {
@@ -534,6 +538,10 @@ private slots:
         QCOMPARE(int(recordOf(kMouse).buttonFunctions[kMacroButtons[0]].type), int(buttonfn::KeyCombination));
         released.release(1000);
         QVERIFY(writerwait::idle());
+        // Each action is put in the file once and taken out once, not once
+        // for every button it changes: every write is a sync more for the
+        // disk to do before the program is at rest.
+        QVERIFY2(writes <= 4, qPrintable(QStringLiteral("%1 note files written").arg(writes.load())));
         settleLink();
     }
 
