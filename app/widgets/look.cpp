@@ -2,6 +2,7 @@
 
 #include "app/configini.h"
 #include "platform/desktop/dialogflags.h"
+#include "platform/desktop/fonts.h"
 #include "platform/desktop/screen.h"
 
 #include <QCoreApplication>
@@ -392,17 +393,25 @@ void scaleTree(QWidget *widget, float factor, bool namedRules)
     // Read every font first: a child that inherits its parent's font must
     // end at its own old size times the factor, not at the parent's new
     // size times the factor again.
-    QVector<QPair<QWidget *, QFont>> fonts;
-    collectFonts(widget, fonts);
-    // At factor 1 every font stays as it is; setting it again would only
-    // send each widget's subtree a font change (a costly relayout at start).
-    const bool unchanged = factor == 1.0f;
-    for (auto &item : fonts) {
+    QVector<QPair<QWidget *, QFont>> found;
+    collectFonts(widget, found);
+    // At factor 1 a font stays as it is unless its family is renamed below;
+    // setting it again would only send the widget's subtree a font change (a
+    // costly relayout at start).
+    const bool unscaled = factor == 1.0f;
+    for (auto &item : found) {
         QFont font = item.second;
         if (font.pointSizeF() > 0)
             font.setPointSizeF(font.pointSizeF() * factor);
         else if (font.pixelSize() > 0)
             font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+        // A design family the system lacks is named by the family that
+        // draws it: the same glyphs, found at once.
+        const QString family = fonts::drawingFamily(font.family());
+        const bool renamed = family != font.family();
+        if (renamed)
+            font.setFamily(family);
+        const bool unchanged = unscaled && !renamed;
         const QString name = item.first->objectName();
         if (!unchanged && (!namedRules || name != QLatin1String("Receive_2")))
             item.first->setFont(font);

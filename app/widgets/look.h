@@ -227,8 +227,9 @@ QString sheetOf(const QWidget *widget);
 // before any is changed, so a child that inherits its parent's font is not
 // scaled a second time.
 
-// Scales `widget` and all its descendants by `factor`. A null widget does
-// nothing.
+// Scales `widget` and all its descendants by `factor`. A font of a design
+// family the system lacks comes out naming the family that draws it
+// (fonts::drawingFamily), also at factor 1. A null widget does nothing.
 void scaleChildren(QWidget *widget, float factor);
 // The main window's variant: the widget named "Receive_2" keeps its own
 // font (its children are scaled) and the font of the widget named "NoApear"

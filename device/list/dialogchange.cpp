@@ -17,10 +17,10 @@
 #include "device/list/mytoolbuttonenter.h"
 #include "device/upgraderecord.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -171,13 +171,7 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog
                    look::imageSheet(QStringLiteral("QToolButton"), dir,
                                     {QStringLiteral("Left.png"), QStringLiteral("LeftClick.png")}, look::Fit::Stretch));
     look::setSheet(ui->comboBox, look::comboSheet(dir));
-    auto *view = new QListView(ui->comboBox);
-    // Every row is one line of the box's font: measuring the first row is
-    // enough. The box lays the list out at every font change, also while it
-    // is closed, and measuring each language's name loads that script's font.
-    view->setUniformItemSizes(true);
-    look::setSheet(view, look::comboListSheet());
-    ui->comboBox->setView(view);
+    look::setSheet(ui->comboBox->view(), look::comboListSheet());
     ui->comboBox->setMaxVisibleItems(5);
 
     // The prompt and the hint in the theme's text colour, legible on the

@@ -63,4 +63,10 @@ void installSubstitutions()
     }
 }
 
+QString drawingFamily(const QString &family)
+{
+    const QStringList subs = QFont::substitutes(family);
+    return subs.isEmpty() ? family : subs.first();
+}
+
 } // namespace fonts

@@ -20,4 +20,11 @@ QStringList substitutesFor(const QString &family, const QStringList &installed);
 // application object.
 void installSubstitutions();
 
+// The family that draws `family` here: its first stand-in registered by
+// installSubstitutions(), else `family` itself. A font that names the
+// stand-in draws the same glyphs, and making it costs less: for a family the
+// system lacks, each size and script first fails to find it and has the
+// system's fonts sorted twice for fallbacks.
+QString drawingFamily(const QString &family);
+
 } // namespace fonts

@@ -1,11 +1,13 @@
 #include "app/singleinstance.h"
 #include "app/widgets/look.h"
+#include "platform/desktop/fonts.h"
 #include "shell/startup.h"
 #include "support/filetouch.h"
 #include "support/testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -167,6 +169,39 @@ private slots:
         QVERIFY(qAbs(own->font().pointSizeF() - 11 * factor) < 0.01);
         QCOMPARE(keeps->font().pointSizeF(), qreal(11));
         QVERIFY(qAbs(insideKeeps->font().pointSizeF() - 11 * factor) < 0.01);
+    }
+
+    void fontsNameTheFamilyThatDrawsThem_data() { fontScaling_data(); }
+
+    // A font of a design family the system lacks ends up naming its
+    // stand-in, at every factor: it draws the same, and each of its sizes is
+    // found without first looking for the absent family.
+    void fontsNameTheFamilyThatDrawsThem()
+    {
+        QFETCH(float, factor);
+        fonts::installSubstitutions();
+        const QString design = QString::fromUtf8("微软雅黑");
+        const QString standIn = fonts::drawingFamily(design);
+        if (standIn == design)
+            QSKIP("the design family is installed here, or nothing stands in for it");
+        QWidget top;
+        const QString plainFamily = top.font().family();
+        QCOMPARE(fonts::drawingFamily(plainFamily), plainFamily);
+        auto *designed = new QLabel(&top);
+        QFont font = designed->font();
+        font.setFamily(design);
+        font.setPointSizeF(10);
+        designed->setFont(font);
+        const QString drawnBefore = QFontInfo(designed->font()).family();
+        auto *inherits = new QLabel(designed);
+        auto *plain = new QLabel(&top);
+
+        look::scaleFonts(&top, factor);
+        QCOMPARE(designed->font().family(), standIn);
+        QCOMPARE(inherits->font().family(), standIn);
+        QCOMPARE(QFontInfo(designed->font()).family(), drawnBefore);
+        QVERIFY(qAbs(designed->font().pointSizeF() - 10 * factor) < 0.01);
+        QCOMPARE(plain->font().family(), plainFamily);
     }
 
     void tooltipFontFollowsTheNamedButton()

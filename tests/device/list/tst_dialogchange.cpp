@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -37,6 +38,21 @@ using namespace listtest;
 namespace {
 
 const QString kMouseVerKey = QStringLiteral("MouseVer8629");
+
+// Counts how often a list measures its rows.
+class MeasureCounter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++count;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    mutable int count = 0;
+};
 
 } // namespace
 
@@ -435,11 +451,21 @@ void TestDialogChange::languageBoxStoresTheChoice()
 }
 
 // The open language list, in the box's font (scaled here), shows each
-// language's name on a row of its own as large as that name needs.
+// language's name on a row of its own as large as that name needs. While
+// the box is closed its list is not measured: a new font or style sheet
+// would have it measure a language's name in a script whose font the closed
+// box never draws, and the window's first frame waited for that font.
 void TestDialogChange::languageListShowsEveryNameWhole()
 {
+    fonts::installSubstitutions(); // the stand-in fonts the program uses
     auto *box = page->findChild<QComboBox *>("comboBox");
+    auto *measuring = new MeasureCounter(box);
+    box->setItemDelegate(measuring);
     look::scaleFonts(page.get(), 1.5f);
+    // The box's own sheet, as the window's first show puts it on.
+    box->setStyleSheet(look::sheetOf(box));
+    QCoreApplication::processEvents();
+    QCOMPARE(measuring->count, 0);
     box->showPopup();
     QAbstractItemView *view = box->view();
     QTRY_VERIFY(view->isVisible());
@@ -457,8 +483,11 @@ void TestDialogChange::languageListShowsEveryNameWhole()
                                 .arg(needed.width())
                                 .arg(needed.height())));
         QVERIFY2(row == 0 || rect.top() >= above.bottom(), qPrintable(box->itemText(row)));
+        // The list opens tall enough for every name.
+        QVERIFY2(view->viewport()->rect().contains(rect), qPrintable(box->itemText(row)));
         above = rect;
     }
+    QVERIFY(measuring->count > 0);
     box->hidePopup();
 }
 
