@@ -252,6 +252,11 @@ extern std::atomic<int> showBatteryValue;
 // from a thread the GUI thread may be waiting for.
 void runOnGuiThread(const std::function<void()> &fn);
 bool onGuiThread();
+// Runs fn on a thread of its own, after every fn handed over before it, and
+// returns at once: how the GUI thread emits a hub signal the pages hear
+// blocking-queued (which would wait for itself on the GUI thread). Dropped
+// once the application object is gone.
+void emitOffGuiThread(std::function<void()> fn);
 // How many callers wait for the GUI thread to serve them right now.
 int pendingGuiHandOvers();
 

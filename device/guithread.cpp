@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -129,6 +130,67 @@ void runOnGuiThread(const std::function<void()> &fn)
     h.queue.push_back(&job);
     QMetaObject::invokeMethod(dispatcher, "drain", Qt::QueuedConnection);
     h.finished.wait(lock, [&] { return job.done || h.closed; });
+}
+
+// ---------------------------------------------------------------------------
+// The other way: what the GUI thread hands to a thread of its own. That
+// thread may wait for the GUI thread (a blocking-queued hub signal); the GUI
+// thread never waits for it, and nothing joins it.
+
+namespace {
+
+struct Relay
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool started = false;
+};
+
+Relay &relay()
+{
+    static Relay *r = new Relay; // outlives every thread; never freed
+    return *r;
+}
+
+void relayLoop()
+{
+    Relay &r = relay();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    for (;;) {
+        r.wake.wait(lock, [&] { return !r.queue.empty(); });
+        std::function<void()> fn = std::move(r.queue.front());
+        r.queue.pop_front();
+        lock.unlock();
+        {
+            // Its hub's application object may be gone meanwhile.
+            std::lock_guard<std::mutex> handOverLock(handOver().mutex);
+            if (handOver().closed)
+                fn = nullptr;
+        }
+        if (fn)
+            fn();
+        fn = nullptr;
+        lock.lock();
+    }
+}
+
+} // namespace
+
+void emitOffGuiThread(std::function<void()> fn)
+{
+    if (!fn || !QCoreApplication::instance())
+        return;
+    Relay &r = relay();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.queue.push_back(std::move(fn));
+        if (!r.started) {
+            r.started = true;
+            std::thread(relayLoop).detach();
+        }
+    }
+    r.wake.notify_one();
 }
 
 // ---------------------------------------------------------------------------

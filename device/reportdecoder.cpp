@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QVector>
+#include <memory>
 #include <mutex>
 
 #include <cstddef>
@@ -159,6 +160,70 @@ void decodeBattery(const unsigned char *payload)
     emit PostMsg::instance()->SigBattery(status[1] != 0, status[0], showBatteryValue == 1);
 }
 
+// The receiver's LED information choice and long range, read in the
+// writer's turn, behind the receiver writes queued before them (a settings
+// reset's defaults among them): a read on its own would overtake them and
+// bring back what they replace. Neither the take of the record nor this
+// thread waits for them; the pages hear what was read once it is in. A
+// silent mouse skips them. GUI thread.
+void readReceiverRecords(const DeviceAllInfo &device, const DeviceAttach &attach)
+{
+    struct Read
+    {
+        std::mutex mutex; // the thread checker sees the hand-over through it
+        DongleRGB rgb{};
+        bool rgbRead = false;
+        unsigned char longRange = 's'; // tells "no answer" apart from 0 and 1
+    };
+    auto read = std::make_shared<Read>();
+    const QByteArray path = device.path.toLocal8Bit();
+    const bool wired = device.wired;
+    Writer::Change change;
+    change.kind = Writer::Kind::Receiver;
+    change.readOnly = true;
+    change.receiverBuild = [read, path, wired]() -> std::function<bool()> {
+        // The record as held once the writes ahead were taken: what the
+        // receiver leaves out of its answer stays so.
+        {
+            std::lock_guard<std::mutex> lock(read->mutex);
+            std::memcpy(&read->rgb, dongleRgb, sizeof read->rgb);
+        }
+        return [read, path, wired] {
+            std::lock_guard<std::mutex> lock(read->mutex);
+            if (!wired)
+                read->rgbRead = UsbFinderC_Get4KDongleRGBValue(path.constData(), &read->rgb);
+            UsbFinderC_GetLongRangeMode(path.constData(), &read->longRange);
+            return true;
+        };
+    };
+    change.receiverTaken = [read, wired, attach] {
+        if (!attachIsOpenDevice(attach))
+            return; // another device's receiver by now
+        bool showRgb = false;
+        bool longRange = false;
+        {
+            std::lock_guard<std::mutex> lock(read->mutex);
+            if (!wired) {
+                if (read->rgbRead) {
+                    std::memcpy(dongleRgb, &read->rgb, sizeof read->rgb);
+                    markReceiverRecordRead(ReceiverRecord::LedInfo, attach.number);
+                }
+                showRgb = dongleRgb->ledInfoChoice != 0;
+            }
+            longRange = read->longRange != 's' && read->longRange != 0;
+        }
+        if (showRgb || longRange)
+            emitOffGuiThread([showRgb, longRange] {
+                PostMsg *hub = PostMsg::instance();
+                if (showRgb)
+                    emit hub->SigRGBValue(dongleRgb);
+                if (longRange)
+                    emit hub->SigLongRangeMode(true);
+            });
+    };
+    Writer::instance()->submit(std::move(change));
+}
+
 void decodeFullDump(const unsigned char *payload)
 {
     // The dump belongs to the attach whose report delivery brought it in.
@@ -190,27 +255,6 @@ void decodeFullDump(const unsigned char *payload)
 
     // The connection icon.
     emit PostMsg::instance()->SigIsUsb(device.wired, true);
-
-    // Receiver reads, except right after a settings reset.
-    if (!clearKeys) {
-        const QByteArray path = device.path.toLocal8Bit();
-        if (!device.wired) {
-            DongleRGB rgb;
-            runOnGuiThread([&] { std::memcpy(&rgb, dongleRgb, sizeof rgb); });
-            const bool read = UsbFinderC_Get4KDongleRGBValue(path.constData(), &rgb);
-            runOnGuiThread([&] {
-                std::memcpy(dongleRgb, &rgb, sizeof rgb);
-                if (read)
-                    markReceiverRecordRead(ReceiverRecord::LedInfo, attach.number);
-            });
-            if (reinterpret_cast<const unsigned char *>(&rgb)[0] != 0)
-                emit PostMsg::instance()->SigRGBValue(dongleRgb);
-        }
-        unsigned char longRange = 's'; // tells "no answer" apart from 0 and 1
-        UsbFinderC_GetLongRangeMode(path.constData(), &longRange);
-        if (longRange != 's' && longRange != 0)
-            emit PostMsg::instance()->SigLongRangeMode(true);
-    }
 
     // After a settings reset the key records go too, except those of buttons
     // whose catalogue default is a key ("0x05"); a missing or short list
@@ -266,6 +310,11 @@ void decodeFullDump(const unsigned char *payload)
         } else if (slotRead) {
             sendFlashData();
         }
+        // The receiver's records, except right after a settings reset
+        // (which sets them itself); behind the record's send, which they
+        // do not hold up.
+        if (!clearKeys)
+            readReceiverRecords(device, attach);
         taken = true;
     });
     if (outdated) {

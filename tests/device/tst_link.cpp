@@ -171,31 +171,43 @@ private slots:
             return;
 
         const QStringList seen = journalFunctions();
-        const QStringList expected{"UsbFinderC_GetDeviceOnLine",  "UsbServerC_Start",
-                                   "UsbServer_SetPCDriverStatus", "UsbServer_ReadAllFlashData",
-                                   "ProtocolDataParser",          "UsbServer_ReadDPILed",
-                                   "UsbServer_ReadBatteryLevel",  "UsbServer_ReadVersion",
-                                   "UsbServer_ReadConfig",        "UsbFinderC_Get4KDongleRGBValue",
-                                   "UsbFinderC_GetLongRangeMode", "ProtocolDataUpdate"};
+        const QStringList expected{"UsbFinderC_GetDeviceOnLine", "UsbServerC_Start",      "UsbServer_SetPCDriverStatus",
+                                   "UsbServer_ReadAllFlashData", "ProtocolDataParser",    "UsbServer_ReadDPILed",
+                                   "UsbServer_ReadBatteryLevel", "UsbServer_ReadVersion", "UsbServer_ReadConfig",
+                                   "ProtocolDataUpdate"};
         const QVector<int> at = positionsInOrder(seen, expected);
         QVERIFY2(!at.contains(-1), qPrintable(seen.join(' ')));
+        // The receiver's records are read in the writer's turn, behind the
+        // record's send.
+        const QVector<int> receiverAt = positionsInOrder(
+            seen, {"ProtocolDataUpdate", "UsbFinderC_Get4KDongleRGBValue", "UsbFinderC_GetLongRangeMode"});
+        QVERIFY2(!receiverAt.contains(-1), qPrintable(seen.join(' ')));
 
         // The pages hear of the attach first, then get the record, in order,
-        // after it went back to the mouse.
-        const QStringList names = f.pages->names();
+        // after it went back to the mouse. What the receiver's reads bring
+        // reaches them once it is in, at any point of that.
+        QTRY_VERIFY(f.pages->count("SigRGBValue") >= 1);
+        QVector<HubRecorder::Event> events;
+        QStringList names;
+        for (const HubRecorder::Event &e : f.pages->events) {
+            if (e.name == "SigRGBValue" || e.name == "SigLongRangeMode")
+                continue;
+            events << e;
+            names << e.name;
+        }
         const int announce = names.indexOf("SigUpDataParam");
         QVERIFY(announce >= 0);
-        QCOMPARE(f.pages->events[announce].args.at(0).toInt(), 0);
+        QCOMPARE(events[announce].args.at(0).toInt(), 0);
         const int button = names.indexOf("SigUpDataLightUIButton");
         QVERIFY(announce < button);
         QCOMPARE(names.indexOf("SigUpDataLightLight", button), button + 1);
         QCOMPARE(names.indexOf("SigUpDataLightSensor", button), button + 2);
         QCOMPARE(names.indexOf("SigForm", button), button + 3);
-        QVERIFY(f.pages->events[button].journalAt > at.last());
+        QVERIFY(events[button].journalAt > at.last());
         const FlashDataMap flash = mouseFlash();
         for (int i = button; i < button + 3; ++i) {
-            QVERIFY(f.pages->events[i].onGuiThread);
-            QVERIFY(sameRecord(f.pages->events[i].record, flash));
+            QVERIFY(events[i].onGuiThread);
+            QVERIFY(sameRecord(events[i].record, flash));
         }
         QVERIFY(sameRecord(currentFlashData, flash));
 

@@ -6,7 +6,10 @@
 #include "support/testmain.h"
 #include "support/writerwait.h"
 
+#include "device/writer.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -548,6 +551,86 @@ private slots:
         QCOMPARE(calls.contains("UsbFinderC_Get4KDongleRGBValue"), true);
         QVERIFY(calls.contains("UsbFinderC_GetLongRangeMode"));
         QVERIFY(sameRecord(currentFlashData, before));
+    }
+
+    // The receiver's writes a settings reset queues (the default LED
+    // information choice, long range off) wait behind what is on the
+    // writer's receiver link, here a read held by the test. The dumps that
+    // answer the reset come in meanwhile, and the one after the key reset
+    // reads the receiver: that read goes after the writes queued before it,
+    // so it brings back the defaults, and the program ends holding what the
+    // receiver holds.
+    void receiverReadsFollowTheWritesQueuedBeforeThem_data()
+    {
+        QTest::addColumn<bool>("pressedOnReceiver"); // else set by the program
+        QTest::newRow("choice set by the program") << false;
+        QTest::newRow("choice pressed on the receiver before the reset") << true;
+    }
+    void receiverReadsFollowTheWritesQueuedBeforeThem()
+    {
+        QFETCH(bool, pressedOnReceiver);
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settleLibrary());
+        QCOMPARE(int(dongleRgb->ledInfoChoice), int(sim::dongleRgb("receiver").ledInfoChoice));
+        // Neither the model's defaults (LED choice 1, long range off).
+        QVERIFY(setLongRangeMode(true));
+        QVERIFY(writerwait::held());
+        if (pressedOnReceiver) {
+            QVERIFY(sim::pressReceiverLedButton("receiver"));
+        } else {
+            QVERIFY(setReceiverLedInfoChoice(3));
+            QVERIFY(writerwait::held());
+        }
+        QVERIFY(settleLibrary());
+        QVERIFY(sim::dongleRgb("receiver").ledInfoChoice != 1);
+        QVERIFY(sim::longRange("receiver"));
+
+        UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
+        QVERIFY(settleLibrary());
+        capturedDumps = 0;
+        UsbServer_ReadAllFlashData();
+        QTRY_COMPARE(capturedDumps.load(), 1);
+        const QByteArray dump = takeDump();
+        f.pages->clear();
+
+        // The receiver link busy until the test lets it go.
+        std::mutex holdMutex;
+        std::condition_variable holdWake;
+        std::atomic<bool> held{false};
+        bool released = false;
+        Writer::Change hold;
+        hold.kind = Writer::Kind::Receiver;
+        hold.readOnly = true;
+        hold.receiverSend = [&] {
+            held = true;
+            std::unique_lock<std::mutex> lock(holdMutex);
+            holdWake.wait(lock, [&] { return released; });
+            return true;
+        };
+        const quint64 holdId = Writer::instance()->submit(std::move(hold));
+        QTRY_VERIFY(held);
+
+        deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+        deliver(header(hidusb::ReportData, 0, hidusb::DataFullDump), dump); // takes the key reset
+        deliver(header(hidusb::ReportData, 0, hidusb::DataFullDump), dump); // reads the receiver
+        {
+            std::lock_guard<std::mutex> lock(holdMutex);
+            released = true;
+        }
+        holdWake.notify_all();
+        QVERIFY(writerwait::ended(holdId));
+        QVERIFY(settleLibrary());
+
+        QCOMPARE(int(sim::dongleRgb("receiver").ledInfoChoice), 1);
+        QVERIFY(!sim::longRange("receiver"));
+        QCOMPARE(int(dongleRgb->ledInfoChoice), 1);
+        // What the pages heard last is what the receiver holds.
+        QTRY_VERIFY(f.pages->count("SigRGBValue") >= 1);
+        QTRY_COMPARE(f.pages->last("SigRGBValue")->args.at(0).toInt(), 1);
+        QVERIFY(f.pages->count("SigLongRangeMode") >= 1);
+        QCOMPARE(f.pages->last("SigLongRangeMode")->args.at(0).toBool(), false);
     }
 };
 

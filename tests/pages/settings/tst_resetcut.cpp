@@ -4,7 +4,8 @@
 // default one or nothing, never a mix of the two records, no key sequence
 // presses a key it does not release, a restore the mouse did not take is not
 // shown as done, and once the mouse answers again the pages' record is what
-// the mouse holds.
+// the mouse holds. And restores one after another over what the user set
+// on the mouse and its receiver.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -184,6 +185,75 @@ private slots:
             // clear is back on, wherever the cut fell: at once, or once its
             // confirmation did not come and it went again.
             QVERIFY2(waitUntil([] { return sim::batteryOptimize(kMouse); }, 60000), where.constData());
+        }
+    }
+
+    // Restore defaults again and again, each time over key sequences,
+    // macros, long range and an LED information choice of the receiver the
+    // user set (in the program, or with the receiver's own button just
+    // before): every time the program, the mouse and the receiver end
+    // agreeing on the defaults.
+    void restoresInARow_data()
+    {
+        QTest::addColumn<int>("roundTrip");
+        QTest::addColumn<bool>("pressedOnReceiver"); // else chosen in the program
+        for (const int roundTrip : {0, 8}) {
+            QTest::addRow("chosen in the program, round trip %d ms", roundTrip) << roundTrip << false;
+            QTest::addRow("pressed on the receiver, round trip %d ms", roundTrip) << roundTrip << true;
+        }
+    }
+    void restoresInARow()
+    {
+        QFETCH(int, roundTrip);
+        QFETCH(bool, pressedOnReceiver);
+        const QString receiver = QStringLiteral("receiver");
+        const ButtonFunction keyFn{5, 0, 0};
+        const MacroRecord macro = usedrecord::macroNamed(QStringLiteral("again"), 4, 3);
+        Pages pages(usedrecord::usedRecord(2));
+        sim::setRoundTrip(roundTrip);
+        // The receiver's records are read with the mouse's.
+        readDeviceAgain();
+        QVERIFY(waitUntil([] { return receiverRecordIsOpenDevice(ReceiverRecord::LedInfo) && linkAtRest(); }, 60000));
+        for (int round = 1; round <= 10; ++round) {
+            const QByteArray where = QByteArray("round ") + QByteArray::number(round);
+            if (round > 1) {
+                QVERIFY2(setButtonKeyCombo(3, &keyFn, &buttonpagetest::ctrlShiftA()), where.constData());
+                QVERIFY2(setButtonKeyCombo(6, &keyFn, &buttonpagetest::altF4()), where.constData());
+                QVERIFY2(setButtonMacro(9, &keyFn, &macro), where.constData());
+            }
+            QVERIFY2(setLongRangeMode(true), where.constData());
+            if (!pressedOnReceiver)
+                QVERIFY2(setReceiverLedInfoChoice(3), where.constData());
+            QVERIFY2(writerwait::idle(60000), where.constData());
+            if (pressedOnReceiver) {
+                QVERIFY2(sim::pressReceiverLedButton(receiver), where.constData());
+                // Its report waits for the pages on this thread.
+                settleLink();
+            }
+            QVERIFY2(sim::dongleRgb(receiver).ledInfoChoice != 1 && sim::longRange(receiver), where.constData());
+            const FlashDataMap set = mouseFlash();
+            QVERIFY2(set.keyCombos[3].count > 0 && set.macros[9].slotCount > 0, where.constData());
+
+            runRestore(pages);
+            const auto cleared = [] {
+                const FlashDataMap held = mouseFlash();
+                for (int b = 0; b < buttonfn::kButtonCount; ++b)
+                    if (held.keyCombos[b].count != 0 || held.macros[b].slotCount != 0)
+                        return false;
+                return true;
+            };
+            QVERIFY2(waitUntil(
+                         [&] {
+                             return linkAtRest() && sim::batteryOptimize(kMouse) && cleared()
+                                    && sameRecord(currentFlashData, mouseFlash());
+                         },
+                         60000),
+                     where.constData());
+            settleLink();
+            QVERIFY2(sameRecord(currentFlashData, mouseFlash()), where.constData());
+            QVERIFY2(!sim::longRange(receiver), where.constData());
+            QCOMPARE(int(sim::dongleRgb(receiver).ledInfoChoice), 1);
+            QCOMPARE(int(dongleRgb->ledInfoChoice), 1);
         }
     }
 };
