@@ -9,6 +9,13 @@ namespace delays {
 namespace {
 
 std::atomic<double> factor{1.0};
+// The delays the scale leaves at their real values, one bit each.
+std::atomic<unsigned long long> keptReal{0};
+
+unsigned long long bitOf(Delay delay)
+{
+    return 1ULL << static_cast<unsigned>(delay);
+}
 
 } // namespace
 
@@ -66,13 +73,17 @@ int ms(Delay delay)
 {
     const int real = realMs(delay);
     const double f = factor.load();
-    if (f >= 1.0)
+    if (f >= 1.0 || (keptReal.load() & bitOf(delay)) != 0)
         return real;
     return qMax(1, qRound(real * f));
 }
 
-void setScale(double f)
+void setScale(double f, std::initializer_list<Delay> kept)
 {
+    unsigned long long bits = 0;
+    for (const Delay delay : kept)
+        bits |= bitOf(delay);
+    keptReal.store(bits);
     factor.store(f > 0.0 && f <= 1.0 ? f : 1.0);
 }
 

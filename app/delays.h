@@ -7,6 +7,8 @@
 // a scale, keeping the order, so that the real-time waits of the firmware
 // upgrade or the wait dialog take a fraction of their time.
 
+#include <initializer_list>
+
 namespace delays {
 
 enum class Delay {
@@ -41,8 +43,8 @@ enum class Delay {
 // least 1 ms.
 int ms(Delay delay);
 
-// Tests only: every delay becomes its real value times `factor` (0 < factor
-// <= 1; anything else restores the real values).
-void setScale(double factor);
+// Tests only: every delay but those `kept` becomes its real value times
+// `factor` (0 < factor <= 1; anything else restores the real values).
+void setScale(double factor, std::initializer_list<Delay> kept = {});
 
 } // namespace delays

@@ -14,9 +14,13 @@ namespace testdelays {
 // eight and a half seconds less than half a second.
 constexpr double kShrunk = 0.05;
 
+// The mouse's confirmation of a step keeps its real limit: shrunk, an answer
+// a busy machine hands over late reads as a silent mouse, and the program
+// rightly treats the step as cut. A test that wants a silent mouse makes
+// the mouse silent.
 inline void shrink(double factor = kShrunk)
 {
-    delays::setScale(factor);
+    delays::setScale(factor, {delays::Delay::WriteConfirm});
 }
 
 // The delay as the program now uses it.
