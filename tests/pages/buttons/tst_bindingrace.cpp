@@ -59,14 +59,27 @@ FlashDataMap slotRecord(int slot)
 
 // Whether the mouse ends up holding what `holds` looks for in its first
 // slot, once change `id` has ended and the link is at rest. The program
-// waits a set time for the mouse to confirm a step (shrunk here with every
-// other delay); a machine busy enough to hand the confirmation over later
+// waits a set time for the mouse to confirm a step; a machine busy enough to hand the confirmation over later
 // fails the step, and the program reads the mouse again and finishes the
 // change from its note. What the mouse holds then tells whether the change
 // went, not how fast the machine ran.
 bool mouseEndsWith(quint64 id, const std::function<bool(const FlashDataMap &)> &holds)
 {
     return writerwait::ended(id, 60000) && waitUntil([&] { return holds(slotRecord(0)) && linkAtRest(); }, 60000);
+}
+
+// Three more presses of the slot button go round to the first slot, where
+// the binding the switch paused is finished once its record has been read.
+void backToTheFirstSlotFinished()
+{
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(sim::pressSlotButton(kMouse));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+    }
+    QCOMPARE(sim::activeSlot(kMouse), 0);
+    QVERIFY(waitUntil([] { return holds(slotRecord(0), altF4()) && linkAtRest(); }, 60000));
+    settleLink();
+    QVERIFY(holds(currentFlashData, altF4()));
 }
 
 // The button page over the mouse, button 1 on Ctrl+Shift+A, the mouse's
@@ -230,14 +243,9 @@ private slots:
 
         // Back in the first slot (three more presses go round), the change
         // is finished there once its record has been read.
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(sim::pressSlotButton(kMouse));
-            QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
-        }
-        QCOMPARE(sim::activeSlot(kMouse), 0);
-        QVERIFY(waitUntil([] { return holds(slotRecord(0), altF4()) && linkAtRest(); }, 60000));
-        settleLink();
-        QVERIFY(holds(currentFlashData, altF4()));
+        backToTheFirstSlotFinished();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(offline.count(), 0);
         // Told as the button change the slot switch paused, not as one the
         // silence of the mouse cut off.
@@ -277,14 +285,9 @@ private slots:
         QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
         QVERIFY(pagetest::sameRecord(currentFlashData, otherSlotBefore));
 
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(sim::pressSlotButton(kMouse));
-            QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
-        }
-        QCOMPARE(sim::activeSlot(kMouse), 0);
-        QVERIFY(waitUntil([] { return holds(slotRecord(0), altF4()) && linkAtRest(); }, 60000));
-        settleLink();
-        QVERIFY(holds(currentFlashData, altF4()));
+        backToTheFirstSlotFinished();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
         QCOMPARE(offline.count(), 0);
     }

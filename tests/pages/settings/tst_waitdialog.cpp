@@ -171,12 +171,6 @@ void WaitDialogTest::initTestCase()
 
 void WaitDialogTest::init()
 {
-    // An import waits for the mouse to confirm each step: the program's
-    // confirmation wait, shrunk less, so that a slow answer on a busy
-    // machine is not taken for a lost one.
-    testdelays::shrink(QString::fromLatin1(QTest::currentTestFunction()).startsWith(QLatin1String("import"))
-                           ? 0.25
-                           : testdelays::kShrunk);
     setRefillFlags(false);
     passOnline = true;
     deviceOnline = true;
