@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QToolButton>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,21 @@ inline const KeyComboRecord &altF4()
 {
     static const KeyComboRecord keys = *buttonfn::parseKeyCombination("Alt+F4");
     return keys;
+}
+
+// Whether `button` of record `r` plays `keys`.
+inline bool holdsKeys(const FlashDataMap &r, int button, const KeyComboRecord &keys)
+{
+    return r.buttonFunctions[button].type == buttonfn::KeyCombination
+           && std::memcmp(&r.keyCombos[button], &keys, sizeof keys) == 0;
+}
+
+// The whole record the mouse holds in configuration `slot`.
+inline FlashDataMap slotRecord(int slot)
+{
+    FlashDataMap r{};
+    hidusb::sim::flashRecord(kMouse, &r, slot);
+    return r;
 }
 
 // Records sent to the mouse since the fixture was made.

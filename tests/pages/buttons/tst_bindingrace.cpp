@@ -39,6 +39,7 @@ namespace sim = hidusb::sim;
 using buttonpagetest::altF4;
 using buttonpagetest::ctrlShiftA;
 using buttonpagetest::kMouse;
+using buttonpagetest::slotRecord;
 
 // Its key sequence spans more than one block of the mouse's image: a re-key
 // takes three steps (park, keys, function).
@@ -46,15 +47,7 @@ constexpr int kButton = 1;
 
 bool holds(const FlashDataMap &r, const KeyComboRecord &keys)
 {
-    return r.buttonFunctions[kButton].type == buttonfn::KeyCombination
-           && std::memcmp(&r.keyCombos[kButton], &keys, sizeof keys) == 0;
-}
-
-FlashDataMap slotRecord(int slot)
-{
-    FlashDataMap r{};
-    sim::flashRecord(kMouse, &r, slot);
-    return r;
+    return buttonpagetest::holdsKeys(r, kButton, keys);
 }
 
 // Whether the mouse ends up holding what `holds` looks for in its first

@@ -56,10 +56,24 @@ using pagetest::sameRecord;
 // A re-key of it takes three steps (park, keys, function).
 constexpr int kButton = 1;
 
+// A note of slot `slot` that owes every byte in which `target` differs from
+// `before`, as the writer notes a change cut off.
+cutnote::Note noteBetween(int slot, const FlashDataMap &before, const FlashDataMap &target)
+{
+    cutnote::Note note;
+    note.slot = slot;
+    note.mask = QByteArray(int(sizeof(FlashDataMap)), '\0');
+    for (int i = 0; i < int(sizeof(FlashDataMap)); ++i)
+        if (recordBytes(before)[i] != recordBytes(target)[i])
+            note.mask[i] = 1;
+    note.before = before;
+    note.target = target;
+    return note;
+}
+
 bool holds(const FlashDataMap &r, const KeyComboRecord &keys)
 {
-    return r.buttonFunctions[kButton].type == buttonfn::KeyCombination
-           && std::memcmp(&r.keyCombos[kButton], &keys, sizeof keys) == 0;
+    return buttonpagetest::holdsKeys(r, kButton, keys);
 }
 
 FlashDataMap recordOf(const QString &mouse, int slot = -1)
@@ -339,14 +353,7 @@ private slots:
         const FlashDataMap before = recordOf(kMouse);
         FlashDataMap target = before;
         target.keyCombos[kButton] = altF4();
-        cutnote::Note note;
-        note.slot = noteSlot;
-        note.mask = QByteArray(int(sizeof(FlashDataMap)), '\0');
-        for (int i = 0; i < int(sizeof(FlashDataMap)); ++i)
-            if (recordBytes(before)[i] != recordBytes(target)[i])
-                note.mask[i] = 1;
-        note.before = before;
-        note.target = target;
+        const cutnote::Note note = noteBetween(noteSlot, before, target);
         // The writer starts over, knowing nothing of the mouse.
         Writer::instance()->resetForTests();
         if (slotKnown) {
@@ -416,14 +423,7 @@ private slots:
             target.macros[kButton + 1] = usedrecordMacro();
             break;
         }
-        cutnote::Note note;
-        note.slot = 0;
-        note.mask = QByteArray(int(sizeof(FlashDataMap)), '\0');
-        for (int i = 0; i < int(sizeof(FlashDataMap)); ++i)
-            if (recordBytes(before)[i] != recordBytes(target)[i])
-                note.mask[i] = 1;
-        note.before = before;
-        note.target = target;
+        const cutnote::Note note = noteBetween(0, before, target);
 
         // A note found at start: the writer knows nothing yet, and reads the
         // mouse and its slot. Finished or dropped, the note is gone.

@@ -46,6 +46,7 @@ namespace {
 
 namespace sim = hidusb::sim;
 using buttonpagetest::kMouse;
+using buttonpagetest::slotRecord;
 using pagetest::sameRecord;
 
 enum class Action { Rekey, Setter, MacroSave, Import };
@@ -64,13 +65,6 @@ const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10m
 MacroRecord macroOf(const QByteArray &file, const QString &name)
 {
     return MacroStore::toRecord(name, MacroStore::parse(file).events);
-}
-
-FlashDataMap slotRecord(int slot)
-{
-    FlashDataMap r{};
-    sim::flashRecord(kMouse, &r, slot);
-    return r;
 }
 
 // The steps the writer has sent: each is one watched record send.
