@@ -717,12 +717,23 @@ void Writer::startStep(Job &job)
         m_needRead = true;
         return;
     }
+    // The record as it stands, and an import's first step over a record
+    // never read, go wherever the library's picture of the mouse differs.
+    // Every other step goes as the blocks it changes: a block it leaves as
+    // it was would carry the held copy of what the mouse changed itself (a
+    // DPI stage pressed while its report waits behind a read taken first)
+    // back over the mouse's own.
+    const bool whole = job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
+                       || (job.change.parkAll && !job.started);
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
     m_stepReportedSlot = m_reportedSlot;
     const quint64 token = ++m_token;
-    if (!ProtocolDataSend(&m_step, delays::ms(delays::Delay::WriteConfirm), &Writer::onWriteEnded, token)) {
+    const int limit = delays::ms(delays::Delay::WriteConfirm);
+    const bool sent = whole ? ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token)
+                            : ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
+    if (!sent) {
         // Nothing could go: the device is gone, or the link with it - or the
         // program left it (the device page was left) while the mouse
         // answers: not a silent mouse then. What changes buttons is noted

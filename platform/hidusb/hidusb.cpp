@@ -425,10 +425,19 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
 
 bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok = record && lib().updateWatched(*record, timeoutMs, callback, token);
+    const bool ok = record && lib().updateWatched(*record, nullptr, timeoutMs, callback, token);
     // Journalled as the record update it is; the watch is in its arguments.
     lib().journal("ProtocolDataUpdate", nullptr, QString("watched timeout=%1 token=%2").arg(timeoutMs).arg(token),
                   yesNo(ok));
+    return ok;
+}
+
+bool ProtocolDataSendChanges(const FlashDataMap *record, const FlashDataMap *from, int timeoutMs,
+                             UsbWriteCallback callback, unsigned long long token)
+{
+    const bool ok = record && from && lib().updateWatched(*record, from, timeoutMs, callback, token);
+    lib().journal("ProtocolDataUpdate", nullptr,
+                  QString("watched changes timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
     return ok;
 }
 

@@ -174,6 +174,14 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs);
 // stage, a report rate) does not fail it. False, and no callback, when
 // ProtocolDataUpdate would return false.
 bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
+// As ProtocolDataSend, but only the blocks of the device image where
+// `record` differs from `from` (the record the change was made on) are sent
+// and watched. A block the change leaves as it was never goes: sent, it
+// would carry the caller's copy of a field the device changed itself (a DPI
+// stage pressed on the mouse) back over the device's own, should the
+// library have seen the device's change before the caller did.
+bool ProtocolDataSendChanges(const FlashDataMap *record, const FlashDataMap *from, int timeoutMs,
+                             UsbWriteCallback callback, unsigned long long token);
 // Called from the callback of ProtocolDataSend while it tells UsbWriteMoved
 // (on that thread): sets moved[b] to 1 for each block b of the device image
 // (of `count`, at most 144) whose write of that send, or the same data

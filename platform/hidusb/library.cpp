@@ -428,11 +428,25 @@ bool Library::update(const FlashDataMap &record)
     return send(record, nullptr);
 }
 
-bool Library::send(const FlashDataMap &record, Watch *watch)
+bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from)
 {
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
         return false;
+    // The blocks the change sets; a record it was made on that cannot be
+    // encoded says nothing, and every block is looked at.
+    bool changed[proto::kImageBlocks];
+    const bool *only = nullptr;
+    if (from) {
+        std::uint8_t base[dump::kImageSize];
+        if (dump::recordToImage(*from, base)) {
+            for (int b = 0; b < proto::kImageBlocks; ++b)
+                changed[b] = std::memcmp(image + b * proto::kImageBlockBytes, base + b * proto::kImageBlockBytes,
+                                         proto::kImageBlockBytes)
+                             != 0;
+            only = changed;
+        }
+    }
     // A waiter for an earlier record learns at once that this one follows it.
     struct WakeWaiters
     {
@@ -449,6 +463,8 @@ bool Library::send(const FlashDataMap &record, Watch *watch)
     std::uint64_t sent = 0;
     bool ok = true;
     for (int b = 0; b < proto::kImageBlocks && ok; ++b) {
+        if (only && !only[b])
+            continue;
         const std::uint8_t *data = image + b * proto::kImageBlockBytes;
         auto &queue = inflight_[static_cast<std::size_t>(b)];
         // On the device (or on its way there over a working link) already.
@@ -488,7 +504,7 @@ bool Library::send(const FlashDataMap &record, Watch *watch)
     // Registered before the lock goes: an answer taken in right after it
     // is kept for the watch.
     if (ok && watch)
-        addWatchLocked(std::move(*watch), image);
+        addWatchLocked(std::move(*watch), image, only);
     lk.unlock();
     if (sent > 0) {
         // The packet thread watches for answers that never come.
@@ -625,19 +641,21 @@ bool Library::confirmed(const FlashDataMap &record, int timeoutMs)
     }
 }
 
-bool Library::updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback,
-                            unsigned long long token)
+bool Library::updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs,
+                            UsbWriteCallback callback, unsigned long long token)
 {
     Watch watch;
     watch.callback = callback;
     watch.token = token;
     watch.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    return send(record, &watch);
+    return send(record, &watch, from);
 }
 
-void Library::addWatchLocked(Watch watch, const std::uint8_t *image)
+void Library::addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only)
 {
     for (int b = 0; b < proto::kImageBlocks; ++b) {
+        if (only && !only[b])
+            continue;
         const std::size_t block = static_cast<std::size_t>(b);
         const auto &queue = inflight_[block];
         if (!queue.empty()) {

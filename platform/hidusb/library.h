@@ -88,8 +88,10 @@ public:
     // the packet thread has taken packets in.
     std::uint64_t onlineTurns();
     // Sends as update() does and watches the writes that decide what the
-    // device ends with (see ProtocolDataSend).
-    bool updateWatched(const FlashDataMap &record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
+    // device ends with (see ProtocolDataSend); with `from`, only the blocks
+    // where the record differs from it (see ProtocolDataSendChanges).
+    bool updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs,
+                       UsbWriteCallback callback, unsigned long long token);
     bool awaitingRead();
     // In a watched send's callback that tells UsbWriteMoved: its blocks
     // whose writes were on their way (see ProtocolDataMovedBlocks).
@@ -256,8 +258,9 @@ private:
         unsigned long long token = 0;
     };
     std::vector<Watch> watches_;
-    void addWatchLocked(Watch watch, const std::uint8_t *image);
-    bool send(const FlashDataMap &record, Watch *watch);
+    // `only`: the blocks the send looks at (all when null).
+    void addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only);
+    bool send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from = nullptr);
     std::unordered_map<std::uint64_t, Answer> answers_;
     // The device reported another configuration and has not been read since.
     bool awaitingRead_ = false;

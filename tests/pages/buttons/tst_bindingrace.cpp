@@ -17,10 +17,12 @@
 #include "device/writer.h"
 #include "pages/macro/macro.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -283,6 +285,64 @@ private slots:
             return;
         QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
         QCOMPARE(offline.count(), 0);
+    }
+
+    // The DPI button pressed while the program reads the mouse again during
+    // a binding (as after a failed step): the read it takes was answered
+    // before the press, whose report waits behind that read, while a later
+    // read that holds the new stage has already come in. The binding's next
+    // step changes buttons only; the stage the mouse changed stays, on the
+    // mouse and in the program.
+    void dpiPressedWhileTheMouseIsReadAgain_data()
+    {
+        QTest::addColumn<int>("roundTrip");
+        QTest::newRow("round trip 0 ms") << 0;
+        QTest::newRow("round trip 8 ms") << 8;
+        QTest::newRow("round trip 40 ms") << 40;
+    }
+    void dpiPressedWhileTheMouseIsReadAgain()
+    {
+        QFETCH(int, roundTrip);
+        Page page;
+        const FlashDataMap otherSlotBefore = slotRecord(1);
+        const FlashDataMap before = slotRecord(0);
+        QVERIFY(before.dpiStageCount > 1);
+        MainWindowStandIn mainWindow;
+        sim::setRoundTrip(roundTrip);
+        // Every read asked is answered: the library has taken it in, while
+        // the program, whose thread this is, has taken none of it yet.
+        const auto readsAnswered = [] {
+            QDeadlineTimer deadline(30000);
+            while (ProtocolDataReadsPending() > 0 && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            return ProtocolDataReadsPending() == 0;
+        };
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        const quint64 binding = lastChangeId();
+        // The first step is on the link. From here until the binding is
+        // waited for, the program's thread serves no event.
+        beginAttach(currentDevice.get());
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(readsAnswered());
+        QVERIFY(sim::pressDpiButton(kMouse));
+        const quint8 pressed = slotRecord(0).activeDpiStage;
+        QVERIFY(pressed != before.activeDpiStage);
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(readsAnswered());
+
+        QVERIFY(writerwait::held(binding, 60000));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        const FlashDataMap onMouse = slotRecord(0);
+        QVERIFY(holds(onMouse, altF4()));
+        QCOMPARE(onMouse.activeDpiStage, pressed);
+        FlashDataMap expected = before;
+        expected.activeDpiStage = pressed;
+        expected.buttonFunctions[kButton] = onMouse.buttonFunctions[kButton];
+        expected.keyCombos[kButton] = altF4();
+        QVERIFY(pagetest::sameRecord(onMouse, expected));
+        QVERIFY(pagetest::sameRecord(currentFlashData, onMouse));
+        QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
     }
 
     // Over a very slow link the window goes on: the click's handler returns
