@@ -90,8 +90,8 @@ public:
     // Sends as update() does and watches the writes that decide what the
     // device ends with (see ProtocolDataSend); with `from`, only the blocks
     // where the record differs from it (see ProtocolDataSendChanges).
-    bool updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs,
-                       UsbWriteCallback callback, unsigned long long token);
+    bool updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs, UsbWriteCallback callback,
+                       unsigned long long token);
     bool awaitingRead();
     // In a watched send's callback that tells UsbWriteMoved: its blocks
     // whose writes were on their way (see ProtocolDataMovedBlocks).
