@@ -122,7 +122,7 @@ void writeRecordBytes(std::size_t offset, const void *bytes, std::size_t length)
 // its way goes on from it, and the record as it stands follows in its turn.
 void sendIfOwned()
 {
-    runOnGuiThread([] { sendFlashData(); });
+    runOnGuiThread([] { sendFlashDataBack(); });
 }
 
 // Decodes a light report into its sub-record and returns a copy of the whole
@@ -308,7 +308,7 @@ void decodeFullDump(const unsigned char *payload)
             change.edit = RecordEdit::between(parsed, cleared);
             writer->submit(std::move(change));
         } else if (slotRead) {
-            sendFlashData();
+            sendFlashDataBack();
         }
         // The receiver's records, except right after a settings reset
         // (which sets them itself); behind the record's send, which they

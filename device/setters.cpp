@@ -475,6 +475,17 @@ void sendFlashData()
     Writer::instance()->submit(std::move(change));
 }
 
+void sendFlashDataBack()
+{
+    if (!currentFlashDataIsOpenDevice())
+        return;
+    Writer::Change change;
+    change.kind = Writer::Kind::Resend;
+    change.quiet = true;
+    change.repairsOnly = true;
+    Writer::instance()->submit(std::move(change));
+}
+
 void requestSettingsClear(quint64 action)
 {
     Writer::Change change;

@@ -195,6 +195,11 @@ bool sendFlashDataIfOnline();
 // Sends currentFlashData with no presence test and no notice (receiver panels).
 // Still sends nothing while the record is not the open device's.
 void sendFlashData();
+// What the report decoder sends back after a read or a report of the mouse's
+// own change: as sendFlashData, but only the blocks whose last write differs
+// from the record (ProtocolDataResend), so a copy of a field older than the
+// mouse's own change never goes back over it.
+void sendFlashDataBack();
 
 // Restore defaults: battery optimisation off, the held record (as sendFlashData),
 // then the command that makes the mouse clear its settings, in the writer's

@@ -717,22 +717,38 @@ void Writer::startStep(Job &job)
         m_needRead = true;
         return;
     }
-    // The record as it stands, and an import's first step over a record
-    // never read, go wherever the library's picture of the mouse differs.
-    // Every other step goes as the blocks it changes: a block it leaves as
-    // it was would carry the held copy of what the mouse changed itself (a
-    // DPI stage pressed while its report waits behind a read taken first)
-    // back over the mouse's own.
-    const bool whole = job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
-                       || (job.change.parkAll && !job.started);
+    // A step goes as the blocks it changes: a block it leaves as it was
+    // would carry the held copy of what the mouse changed itself (a DPI
+    // stage pressed while its report waits behind a read taken first) back
+    // over the mouse's own. The record the report decoder sends back goes
+    // only where a write of ours landed over such a change, for the same
+    // reason. The record as it stands, the settings clear, and an import's
+    // first step over a record never read, go wherever the library's picture
+    // of the mouse differs.
+    enum class Scope { Changes, Repairs, Whole };
+    Scope scope = Scope::Changes;
+    if (job.change.kind == Kind::Resend)
+        scope = job.change.repairsOnly ? Scope::Repairs : Scope::Whole;
+    else if (job.change.kind == Kind::SettingsClear || (job.change.parkAll && !job.started))
+        scope = Scope::Whole;
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
     m_stepReportedSlot = m_reportedSlot;
     const quint64 token = ++m_token;
     const int limit = delays::ms(delays::Delay::WriteConfirm);
-    const bool sent = whole ? ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token)
-                            : ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
+    bool sent = false;
+    switch (scope) {
+    case Scope::Changes:
+        sent = ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
+        break;
+    case Scope::Repairs:
+        sent = ProtocolDataResend(&m_step, limit, &Writer::onWriteEnded, token);
+        break;
+    case Scope::Whole:
+        sent = ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token);
+        break;
+    }
     if (!sent) {
         // Nothing could go: the device is gone, or the link with it - or the
         // program left it (the device page was left) while the mouse

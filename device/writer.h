@@ -101,6 +101,9 @@ public:
         // Import only: nothing of the mouse has been read in this attach;
         // every button is parked first.
         bool parkAll = false;
+        // Resend only: only the blocks whose last write differs from the
+        // record go (what the mouse changed itself is never carried back).
+        bool repairsOnly = false;
         // Receiver only: runs on the receiver thread, true when taken.
         std::function<bool()> receiverSend;
         // Receiver only, instead of receiverSend: on the GUI thread as the

@@ -425,7 +425,8 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
 
 bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok = record && lib().updateWatched(*record, nullptr, timeoutMs, callback, token);
+    const bool ok =
+        record && lib().updateWatched(*record, hidusb::Library::SendScope::Whole, nullptr, timeoutMs, callback, token);
     // Journalled as the record update it is; the watch is in its arguments.
     lib().journal("ProtocolDataUpdate", nullptr, QString("watched timeout=%1 token=%2").arg(timeoutMs).arg(token),
                   yesNo(ok));
@@ -435,9 +436,21 @@ bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallbac
 bool ProtocolDataSendChanges(const FlashDataMap *record, const FlashDataMap *from, int timeoutMs,
                              UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok = record && from && lib().updateWatched(*record, from, timeoutMs, callback, token);
+    const bool ok =
+        record && from
+        && lib().updateWatched(*record, hidusb::Library::SendScope::Changes, from, timeoutMs, callback, token);
     lib().journal("ProtocolDataUpdate", nullptr,
                   QString("watched changes timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
+    return ok;
+}
+
+bool ProtocolDataResend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
+{
+    const bool ok =
+        record
+        && lib().updateWatched(*record, hidusb::Library::SendScope::Repairs, nullptr, timeoutMs, callback, token);
+    lib().journal("ProtocolDataUpdate", nullptr,
+                  QString("watched repairs timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
     return ok;
 }
 

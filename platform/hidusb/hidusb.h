@@ -182,6 +182,14 @@ bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallbac
 // library have seen the device's change before the caller did.
 bool ProtocolDataSendChanges(const FlashDataMap *record, const FlashDataMap *from, int timeoutMs,
                              UsbWriteCallback callback, unsigned long long token);
+// As ProtocolDataSend, but only the blocks whose last write in this session
+// differs from `record` are sent and watched: it puts back a write that
+// landed over a field the device changed itself, once the caller has heard
+// of the change. A block never written in this session, or whose last write
+// the record still holds, does not go, even where the library has read
+// another copy from the device: that copy is the device's own, and may be
+// newer than the caller's.
+bool ProtocolDataResend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token);
 // Called from the callback of ProtocolDataSend while it tells UsbWriteMoved
 // (on that thread): sets moved[b] to 1 for each block b of the device image
 // (of `count`, at most 144) whose write of that send, or the same data

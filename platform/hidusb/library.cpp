@@ -428,7 +428,7 @@ bool Library::update(const FlashDataMap &record)
     return send(record, nullptr);
 }
 
-bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from)
+bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from, bool repairsOnly)
 {
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
@@ -460,6 +460,18 @@ bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap 
     // record was made from: sent now, its blocks would overwrite it.
     if (awaitingRead_)
         return false;
+    if (repairsOnly) {
+        // Only where this session's last write of a block differs from the
+        // record: what the device reported or was read with since is its
+        // own, and newer than a copy the caller may not have heard of yet.
+        for (int b = 0; b < proto::kImageBlocks; ++b) {
+            const LastWrite &last = lastWrite_[static_cast<std::size_t>(b)];
+            changed[b] =
+                last.valid
+                && std::memcmp(last.data.data(), image + b * proto::kImageBlockBytes, proto::kImageBlockBytes) != 0;
+        }
+        only = changed;
+    }
     std::uint64_t sent = 0;
     bool ok = true;
     for (int b = 0; b < proto::kImageBlocks && ok; ++b) {
@@ -641,14 +653,14 @@ bool Library::confirmed(const FlashDataMap &record, int timeoutMs)
     }
 }
 
-bool Library::updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs,
+bool Library::updateWatched(const FlashDataMap &record, SendScope scope, const FlashDataMap *from, int timeoutMs,
                             UsbWriteCallback callback, unsigned long long token)
 {
     Watch watch;
     watch.callback = callback;
     watch.token = token;
     watch.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    return send(record, &watch, from);
+    return send(record, &watch, scope == SendScope::Changes ? from : nullptr, scope == SendScope::Repairs);
 }
 
 void Library::addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only)

@@ -87,11 +87,14 @@ public:
     // Times the session's device fell silent or answered again, as far as
     // the packet thread has taken packets in.
     std::uint64_t onlineTurns();
+    // Which blocks a watched send looks at: every one (ProtocolDataSend),
+    // those where the record differs from `from` (ProtocolDataSendChanges),
+    // or those whose last write differs from it (ProtocolDataResend).
+    enum class SendScope { Whole, Changes, Repairs };
     // Sends as update() does and watches the writes that decide what the
-    // device ends with (see ProtocolDataSend); with `from`, only the blocks
-    // where the record differs from it (see ProtocolDataSendChanges).
-    bool updateWatched(const FlashDataMap &record, const FlashDataMap *from, int timeoutMs, UsbWriteCallback callback,
-                       unsigned long long token);
+    // device ends with.
+    bool updateWatched(const FlashDataMap &record, SendScope scope, const FlashDataMap *from, int timeoutMs,
+                       UsbWriteCallback callback, unsigned long long token);
     bool awaitingRead();
     // In a watched send's callback that tells UsbWriteMoved: its blocks
     // whose writes were on their way (see ProtocolDataMovedBlocks).
@@ -260,7 +263,7 @@ private:
     std::vector<Watch> watches_;
     // `only`: the blocks the send looks at (all when null).
     void addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only);
-    bool send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from = nullptr);
+    bool send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from = nullptr, bool repairsOnly = false);
     std::unordered_map<std::uint64_t, Answer> answers_;
     // The device reported another configuration and has not been read since.
     bool awaitingRead_ = false;

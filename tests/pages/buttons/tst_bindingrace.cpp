@@ -287,21 +287,25 @@ private slots:
         QCOMPARE(offline.count(), 0);
     }
 
-    // The DPI button pressed while the program reads the mouse again during
-    // a binding (as after a failed step): the read it takes was answered
-    // before the press, whose report waits behind that read, while a later
-    // read that holds the new stage has already come in. The binding's next
-    // step changes buttons only; the stage the mouse changed stays, on the
-    // mouse and in the program.
+    // The DPI button pressed while the program reads the mouse again (as
+    // after a failed step), with a binding on its way or nothing: the read
+    // it takes was answered before the press, whose report waits behind
+    // that read, while a later read that holds the new stage has already
+    // come in. Neither the binding's next step nor the record sent back
+    // after the read carries the old stage: the stage the mouse changed
+    // stays, on the mouse and in the program.
     void dpiPressedWhileTheMouseIsReadAgain_data()
     {
+        QTest::addColumn<bool>("binding");
         QTest::addColumn<int>("roundTrip");
-        QTest::newRow("round trip 0 ms") << 0;
-        QTest::newRow("round trip 8 ms") << 8;
-        QTest::newRow("round trip 40 ms") << 40;
+        for (const int roundTrip : {0, 8, 40}) {
+            QTest::addRow("binding, round trip %d ms", roundTrip) << true << roundTrip;
+            QTest::addRow("nothing else, round trip %d ms", roundTrip) << false << roundTrip;
+        }
     }
     void dpiPressedWhileTheMouseIsReadAgain()
     {
+        QFETCH(bool, binding);
         QFETCH(int, roundTrip);
         Page page;
         const FlashDataMap otherSlotBefore = slotRecord(1);
@@ -317,10 +321,13 @@ private slots:
                 QThread::yieldCurrentThread();
             return ProtocolDataReadsPending() == 0;
         };
-        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
-        const quint64 binding = lastChangeId();
-        // The first step is on the link. From here until the binding is
-        // waited for, the program's thread serves no event.
+        quint64 change = 0;
+        if (binding) {
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            change = lastChangeId();
+        }
+        // The binding's first step is on the link. From here until the end
+        // is waited for, the program's thread serves no event.
         beginAttach(currentDevice.get());
         QVERIFY(UsbServer_ReadAllFlashData());
         QVERIFY(readsAnswered());
@@ -330,16 +337,19 @@ private slots:
         QVERIFY(UsbServer_ReadAllFlashData());
         QVERIFY(readsAnswered());
 
-        QVERIFY(writerwait::held(binding, 60000));
+        if (binding)
+            QVERIFY(writerwait::held(change, 60000));
         QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
         settleLink();
         const FlashDataMap onMouse = slotRecord(0);
-        QVERIFY(holds(onMouse, altF4()));
         QCOMPARE(onMouse.activeDpiStage, pressed);
         FlashDataMap expected = before;
         expected.activeDpiStage = pressed;
-        expected.buttonFunctions[kButton] = onMouse.buttonFunctions[kButton];
-        expected.keyCombos[kButton] = altF4();
+        if (binding) {
+            QVERIFY(holds(onMouse, altF4()));
+            expected.buttonFunctions[kButton] = onMouse.buttonFunctions[kButton];
+            expected.keyCombos[kButton] = altF4();
+        }
         QVERIFY(pagetest::sameRecord(onMouse, expected));
         QVERIFY(pagetest::sameRecord(currentFlashData, onMouse));
         QVERIFY(pagetest::sameRecord(slotRecord(1), otherSlotBefore));
