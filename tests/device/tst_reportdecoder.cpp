@@ -243,9 +243,12 @@ private slots:
         fakeNow = 10000;
         const int reads = journalFunctions().count("UsbServer_ReadAllFlashData");
         const int refills = f.pages->count("SigForm");
-        QVERIFY(UsbServer_ReadAllFlashData());
+        // The setter hands its change over and returns; the change goes in
+        // the writer's turn, which comes before the answer to the read asked
+        // right behind it can be taken, however busy the machine.
         const int sleep = currentFlashData.sleepTime == 3 ? 4 : 3;
         QVERIFY(setStopCloseTime(sleep));
+        QVERIFY(UsbServer_ReadAllFlashData());
         QVERIFY(writerwait::held());
         QTRY_COMPARE(journalFunctions().count("UsbServer_ReadAllFlashData"), reads + 2);
         QTRY_COMPARE(f.pages->count("SigForm"), refills + 1);
