@@ -465,25 +465,27 @@ bool sendFlashDataIfOnline()
     return takeChange(Writer::Kind::Resend, RecordEdit());
 }
 
-void sendFlashData()
+namespace {
+void resend(bool repairsOnly)
 {
     if (!currentFlashDataIsOpenDevice())
         return;
     Writer::Change change;
     change.kind = Writer::Kind::Resend;
     change.quiet = true;
+    change.repairsOnly = repairsOnly;
     Writer::instance()->submit(std::move(change));
+}
+} // namespace
+
+void sendFlashData()
+{
+    resend(false);
 }
 
 void sendFlashDataBack()
 {
-    if (!currentFlashDataIsOpenDevice())
-        return;
-    Writer::Change change;
-    change.kind = Writer::Kind::Resend;
-    change.quiet = true;
-    change.repairsOnly = true;
-    Writer::instance()->submit(std::move(change));
+    resend(true);
 }
 
 void requestSettingsClear(quint64 action)
