@@ -428,7 +428,7 @@ bool Library::update(const FlashDataMap &record)
     return send(record, nullptr);
 }
 
-bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from, bool repairsOnly)
+bool Library::send(const FlashDataMap &record, Watch *watch, SendScope scope, const FlashDataMap *from)
 {
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
@@ -437,7 +437,7 @@ bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap 
     // encoded says nothing, and every block is looked at.
     bool changed[proto::kImageBlocks];
     const bool *only = nullptr;
-    if (from) {
+    if (scope == SendScope::Changes && from) {
         std::uint8_t base[dump::kImageSize];
         if (dump::recordToImage(*from, base)) {
             for (int b = 0; b < proto::kImageBlocks; ++b)
@@ -460,7 +460,7 @@ bool Library::send(const FlashDataMap &record, Watch *watch, const FlashDataMap 
     // record was made from: sent now, its blocks would overwrite it.
     if (awaitingRead_)
         return false;
-    if (repairsOnly) {
+    if (scope == SendScope::Repairs) {
         // Only where this session's last write of a block differs from the
         // record: what the device reported or was read with since is its
         // own, and newer than a copy the caller may not have heard of yet.
@@ -660,7 +660,7 @@ bool Library::updateWatched(const FlashDataMap &record, SendScope scope, const F
     watch.callback = callback;
     watch.token = token;
     watch.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    return send(record, &watch, scope == SendScope::Changes ? from : nullptr, scope == SendScope::Repairs);
+    return send(record, &watch, scope, from);
 }
 
 void Library::addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only)

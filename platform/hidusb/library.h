@@ -263,7 +263,9 @@ private:
     std::vector<Watch> watches_;
     // `only`: the blocks the send looks at (all when null).
     void addWatchLocked(Watch watch, const std::uint8_t *image, const bool *only);
-    bool send(const FlashDataMap &record, Watch *watch, const FlashDataMap *from = nullptr, bool repairsOnly = false);
+    // `from`: the record a SendScope::Changes send was made on.
+    bool send(const FlashDataMap &record, Watch *watch, SendScope scope = SendScope::Whole,
+              const FlashDataMap *from = nullptr);
     std::unordered_map<std::uint64_t, Answer> answers_;
     // The device reported another configuration and has not been read since.
     bool awaitingRead_ = false;
