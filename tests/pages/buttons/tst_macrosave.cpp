@@ -261,6 +261,7 @@ private slots:
         bool triggered = false;
         bool taken = false;
         bool onLink = false;
+        QString onLinkSeen; // what was on the link instead, for the failure's text
         std::unique_ptr<QTimer> presser;
         const auto pageChange = [&] {
             // The user's change is an action of its own, though the save's
@@ -286,6 +287,14 @@ private slots:
                 writer->waitForNotesForTests();
                 QCoreApplication::sendPostedEvents(writer, QEvent::MetaCall);
                 onLink = sendsOnTheLink() == sent + 1 && !writerIdle();
+                if (!onLink) {
+                    onLinkSeen = QStringLiteral("%1 sends, writer %2; sends:")
+                                     .arg(sendsOnTheLink() - sent)
+                                     .arg(writerIdle() ? QStringLiteral("idle") : QStringLiteral("busy"));
+                    for (const sim::JournalEntry &e : sim::journal())
+                        if (e.function == QLatin1String("ProtocolDataUpdate"))
+                            onLinkSeen += QLatin1Char(' ') + e.arguments.section(QLatin1Char(' '), 0, 1);
+                }
             }
         };
         const auto press = [other] {
@@ -338,7 +347,7 @@ private slots:
         if (!mouseButton)
             QVERIFY(taken);
         if (when == When::OnLink)
-            QVERIFY(onLink);
+            QVERIFY2(onLink, qPrintable(onLinkSeen));
         QVERIFY(waitUntil(
             [&] { return (!presser || !presser->isActive()) && currentFlashDataIsOpenDevice() && linkAtRest(); },
             60000));
