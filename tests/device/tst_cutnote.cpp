@@ -212,8 +212,10 @@ private slots:
         const QList<cutnote::Note> onDisk = cutnote::load(kName);
         QCOMPARE(onDisk.size(), 2);
         QCOMPARE(int(recordBytes(onDisk[0].target)[5]), 3);
-        // Told in the context's thread, once per batch written.
-        QTRY_VERIFY(told >= 1);
+        // Told in the context's thread, once per batch written, and posted
+        // before flush() returns: a turn waited for is never still on its way.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(told >= 1);
         QVERIFY(told <= 3);
 
         // Nothing owed: the file goes.
