@@ -781,7 +781,7 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
     if (switched || outcome == UsbWriteMoved) {
         if (outcome == UsbWriteMoved)
             stepLanded(moved);
-        pauseForSlot();
+        pauseForSlot(switched);
         return;
     }
     if (outcome != UsbWriteHeld) {
@@ -826,7 +826,7 @@ void Writer::receiverEnded(quint64 token, bool taken)
     if (switched) {
         // The mouse switched its slot while the receiver was asked: what
         // waits for the old slot is paused, as with nothing on the link.
-        pauseForSlot();
+        pauseForSlot(true);
         return;
     }
     pump();
@@ -974,8 +974,12 @@ void Writer::failRunning(bool silentNow)
         done(job, false);
 }
 
-void Writer::pauseForSlot()
+void Writer::pauseForSlot(bool switchedOnLink)
 {
+    // Heard while the change on the link ran, the switch set the record to
+    // be read; a read taken since is the new slot's, and m_confirmed holds
+    // it, not the record the paused changes were made over.
+    const bool newSlotRead = switchedOnLink && !m_needRead;
     if (onLink())
         setPhase(Phase::Idle);
     std::vector<Job> jobs;
@@ -997,10 +1001,12 @@ void Writer::pauseForSlot()
     // Nothing more goes to the slot they were made in; what changes buttons
     // stays noted with that slot and goes once it is active and read again.
     const int slot = jobs.empty() ? m_slot : jobs.front().slot;
-    noteJobs(noted, slot);
+    noteJobs(noted, slot, switchedOnLink ? &m_switchedFrom : nullptr);
     rememberCut(jobs, CutFinish::SlotSwitch, slot);
-    m_needRead = true;
-    m_slot = -1;
+    if (!newSlotRead) {
+        m_needRead = true;
+        m_slot = -1;
+    }
     for (Job &job : jobs) {
         if (!isRecordKind(job.change.kind) && job.change.kind != Kind::Receiver) {
             kept.push_back(std::move(job)); // commands keep their turn
@@ -1015,6 +1021,14 @@ void Writer::pauseForSlot()
     for (Job &job : kept)
         m_queue.push_back(std::move(job));
     compose();
+    if (newSlotRead && !slotReadPending()) {
+        // As the read had done, had nothing been on the link: a step of
+        // this change that landed there is put back, and what is owed there
+        // goes.
+        mendLanded();
+        finishNoted();
+    }
+    keepConfirmed();
     pump();
 }
 
@@ -1102,11 +1116,13 @@ void Writer::slotChanged()
     if (onLink()) {
         // The step's end tells whether it landed before the switch; either
         // way nothing more goes to the old slot.
-        if (m_phase == Phase::Running)
+        if (m_phase == Phase::Running) {
             setPhase(Phase::SlotSwitched);
+            m_switchedFrom = m_confirmed;
+        }
         return;
     }
-    pauseForSlot();
+    pauseForSlot(false);
 }
 
 void Writer::slotIs(int slot)
@@ -1298,8 +1314,11 @@ void Writer::saveSlots()
 // put back what a step landing there later overwrites.
 void Writer::keepConfirmed()
 {
+    // While a change made in the old slot is still on the link, a record
+    // read of the new one may hold a step of it that landed there, not yet
+    // known as landed: kept once that change has ended.
     if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || quittingNow()
-        || slotReadPending() || !currentFlashDataIsOpenDevice())
+        || m_phase == Phase::SlotSwitched || slotReadPending() || !currentFlashDataIsOpenDevice())
         return;
     slotrecords::Slots &kept = keptSlots();
     for (const slotrecords::Landing &landing : kept.landings)
@@ -1445,7 +1464,7 @@ void Writer::notesWritten()
     pump();
 }
 
-quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
+quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over)
 {
     if (jobs.empty() || !m_confirmedValid)
         return 0;
@@ -1457,7 +1476,7 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot)
         edits.push_back(&job.change.edit);
         unread = unread || job.change.parkAll;
     }
-    return m_notebook->note(notedMouse(), edits, slot, m_confirmed, !unread);
+    return m_notebook->note(notedMouse(), edits, slot, over ? *over : m_confirmed, !unread);
 }
 
 quint64 Writer::noteBatteryOwed()

@@ -240,7 +240,8 @@ private:
     void receiverEnded(quint64 token, bool taken);
     void finishJob(bool held);
     void failRunning(bool silentNow);
-    void pauseForSlot();
+    // `switchedOnLink`: the switch was heard while a change was on the link.
+    void pauseForSlot(bool switchedOnLink);
     // Keeps what the stepped changes among `cut` were, and what cut them,
     // for the words of their finish.
     void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot);
@@ -253,7 +254,7 @@ private:
     void mouseAnswered();
     void releaseAction(quint64 action);
     // Notes
-    quint64 noteJobs(const std::vector<Job> &jobs, int slot);
+    quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr);
     quint64 noteBatteryOwed();
     void stripNote(const RecordEdit &edit, int slot);
     void clearNoted(const Job &job);
@@ -309,7 +310,11 @@ private:
     bool m_keepable = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported
     int m_stepReportedSlot = -1; // that slot as the step on the link went
-    slotrecords::Slots m_slots;  // of the device named m_slotsName
+    // The record of the slot the change on the link was made in, as the
+    // switch to another slot was heard: the new slot's record may be read in
+    // before that change ends, and what it pauses is noted over this one.
+    FlashDataMap m_switchedFrom{};
+    slotrecords::Slots m_slots; // of the device named m_slotsName
     QString m_slotsName;
     bool m_slotsLoaded = false;
     // What the last cut change noted in this run in each slot was and what

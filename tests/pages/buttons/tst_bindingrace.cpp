@@ -254,9 +254,19 @@ private slots:
     // The mouse's slot button pressed while a record of the receiver is on
     // the link, a binding waiting behind it: the binding was made in the
     // first slot and goes nowhere else. The second slot keeps its whole
-    // record; back in the first, the binding is finished there.
+    // record; back in the first, the binding is finished there. The exchange
+    // ends once the program has heard of the switch, or (as on a busy
+    // machine) only once it has read the second slot's record too: the
+    // binding is noted over the first slot's record all the same.
+    void slotButtonWhileTheReceiverIsAsked_data()
+    {
+        QTest::addColumn<bool>("newSlotReadFirst");
+        QTest::newRow("the switch heard") << false;
+        QTest::newRow("the second slot read before the exchange ends") << true;
+    }
     void slotButtonWhileTheReceiverIsAsked()
     {
+        QFETCH(bool, newSlotReadFirst);
         Page page;
         QVERIFY(currentFlashDataIsOpenDevice());
         const FlashDataMap otherSlotBefore = slotRecord(1);
@@ -267,7 +277,26 @@ private slots:
         Writer::Change asked;
         asked.kind = Writer::Kind::Receiver;
         asked.readOnly = true;
-        asked.receiverSend = [] { return sim::pressSlotButton(kMouse) && sim::waitIdle(30000); };
+        asked.receiverSend = [newSlotReadFirst] {
+            const auto dumpsParsed = [] {
+                int n = 0;
+                for (const sim::JournalEntry &e : sim::journal())
+                    n += e.function == QLatin1String("ProtocolDataParser") ? 1 : 0;
+                return n;
+            };
+            const int parsed = dumpsParsed();
+            if (!sim::pressSlotButton(kMouse) || !sim::waitIdle(30000))
+                return false;
+            if (!newSlotReadFirst)
+                return true;
+            // The switch's report comes before the read it asks for, so
+            // once a dump has been parsed since the press, the wait for the
+            // new slot's record ends only as the program takes it in.
+            QDeadlineTimer deadline(30000);
+            while ((dumpsParsed() == parsed || slotReadPending()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            return !deadline.hasExpired();
+        };
         const quint64 receiver = Writer::instance()->submit(std::move(asked));
         QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
         const quint64 binding = lastChangeId();
