@@ -150,11 +150,10 @@ void NoteKeeper::loop()
             m_unsynced.insert(entry.first);
         m_unwritten = m_unwritten || unwritten;
         m_inFile = std::max(m_inFile, last);
-        lock.unlock();
         // Told before the batch counts as settled: whoever waits in flush()
-        // finds the context's turn already posted, not on its way.
+        // finds the context's turn already posted, not on its way. (Posting
+        // only queues it; nothing runs under the lock.)
         QMetaObject::invokeMethod(m_context, m_inFileCallback, Qt::QueuedConnection);
-        lock.lock();
         m_busy = false;
         lock.unlock();
         m_cv.notify_all();

@@ -725,30 +725,18 @@ void Writer::startStep(Job &job)
     // reason. The record as it stands, the settings clear, and an import's
     // first step over a record never read, go wherever the library's picture
     // of the mouse differs.
-    enum class Scope { Changes, Repairs, Whole };
-    Scope scope = Scope::Changes;
-    if (job.change.kind == Kind::Resend)
-        scope = job.change.repairsOnly ? Scope::Repairs : Scope::Whole;
-    else if (job.change.kind == Kind::SettingsClear || (job.change.parkAll && !job.started))
-        scope = Scope::Whole;
+    const bool repairs = job.change.kind == Kind::Resend && job.change.repairsOnly;
+    const bool whole = (job.change.kind == Kind::Resend && !repairs) || job.change.kind == Kind::SettingsClear
+                       || (job.change.parkAll && !job.started);
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
     m_stepReportedSlot = m_reportedSlot;
     const quint64 token = ++m_token;
     const int limit = delays::ms(delays::Delay::WriteConfirm);
-    bool sent = false;
-    switch (scope) {
-    case Scope::Changes:
-        sent = ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
-        break;
-    case Scope::Repairs:
-        sent = ProtocolDataResend(&m_step, limit, &Writer::onWriteEnded, token);
-        break;
-    case Scope::Whole:
-        sent = ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token);
-        break;
-    }
+    const bool sent = repairs ? ProtocolDataResend(&m_step, limit, &Writer::onWriteEnded, token)
+                      : whole ? ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token)
+                              : ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
     if (!sent) {
         // Nothing could go: the device is gone, or the link with it - or the
         // program left it (the device page was left) while the mouse
@@ -1023,12 +1011,12 @@ void Writer::pauseForSlot(bool switchedOnLink)
     compose();
     if (newSlotRead && !slotReadPending()) {
         // As the read had done, had nothing been on the link: a step of
-        // this change that landed there is put back, and what is owed there
-        // goes.
+        // this change that landed there is put back, what is owed there
+        // goes, and the record is kept as that slot's.
         mendLanded();
         finishNoted();
+        keepConfirmed();
     }
-    keepConfirmed();
     pump();
 }
 

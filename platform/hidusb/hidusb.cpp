@@ -423,35 +423,38 @@ bool ProtocolDataConfirmed(const FlashDataMap *record, int timeoutMs)
     return ok;
 }
 
-bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
+namespace {
+// The three watched sends differ only in which blocks they look at; each is
+// journalled as the record update it is, the watch and scope in its
+// arguments ("watched", "watched changes", "watched repairs").
+bool watchedSend(const FlashDataMap *record, hidusb::Library::SendScope scope, const FlashDataMap *from,
+                 const char *label, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok =
-        record && lib().updateWatched(*record, hidusb::Library::SendScope::Whole, nullptr, timeoutMs, callback, token);
-    // Journalled as the record update it is; the watch is in its arguments.
-    lib().journal("ProtocolDataUpdate", nullptr, QString("watched timeout=%1 token=%2").arg(timeoutMs).arg(token),
+    // A send of the changes says nothing without the record it was made on.
+    const bool ok = record && (scope != hidusb::Library::SendScope::Changes || from)
+                    && lib().updateWatched(*record, scope, from, timeoutMs, callback, token);
+    lib().journal("ProtocolDataUpdate", nullptr, QString("%1 timeout=%2 token=%3").arg(label).arg(timeoutMs).arg(token),
                   yesNo(ok));
     return ok;
+}
+} // namespace
+
+bool ProtocolDataSend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
+{
+    return watchedSend(record, hidusb::Library::SendScope::Whole, nullptr, "watched", timeoutMs, callback, token);
 }
 
 bool ProtocolDataSendChanges(const FlashDataMap *record, const FlashDataMap *from, int timeoutMs,
                              UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok =
-        record && from
-        && lib().updateWatched(*record, hidusb::Library::SendScope::Changes, from, timeoutMs, callback, token);
-    lib().journal("ProtocolDataUpdate", nullptr,
-                  QString("watched changes timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
-    return ok;
+    return watchedSend(record, hidusb::Library::SendScope::Changes, from, "watched changes", timeoutMs, callback,
+                       token);
 }
 
 bool ProtocolDataResend(const FlashDataMap *record, int timeoutMs, UsbWriteCallback callback, unsigned long long token)
 {
-    const bool ok =
-        record
-        && lib().updateWatched(*record, hidusb::Library::SendScope::Repairs, nullptr, timeoutMs, callback, token);
-    lib().journal("ProtocolDataUpdate", nullptr,
-                  QString("watched repairs timeout=%1 token=%2").arg(timeoutMs).arg(token), yesNo(ok));
-    return ok;
+    return watchedSend(record, hidusb::Library::SendScope::Repairs, nullptr, "watched repairs", timeoutMs, callback,
+                       token);
 }
 
 int ProtocolDataMovedBlocks(unsigned char *moved, int count)
