@@ -455,6 +455,61 @@ private slots:
         }
     }
 
+    // The first dump after a settings reset is outdated (asked for before a
+    // change that went out since): it is asked for again, and the key reset
+    // is still owed to the dump that answers, which takes the key sequences
+    // and macros away.
+    void outdatedDumpLeavesTheKeyResetOwed()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        KeyComboRecord combo{};
+        combo.count = 1;
+        combo.events[0] = KeyEvent{0, 1, 0x06, 20};
+        MacroRecord macro{};
+        macro.nameLength = 1;
+        macro.name[0] = 'Z';
+        macro.slotCount = 1;
+        macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
+        const ButtonFunction keyFn{5, 0, 0};
+        QVERIFY(setButtonKeyCombo(3, &keyFn, &combo));
+        QVERIFY(setButtonMacro(9, &keyFn, &macro));
+        QTRY_VERIFY(sameRecord(mouseFlash(), currentFlashData));
+        QVERIFY(currentFlashData.keyCombos[3].count == 1 && currentFlashData.macros[9].slotCount == 1);
+
+        // The mouse's settings-cleared report; the dumps that answer its
+        // reads are kept away from the decoder, so that none of them takes
+        // the key reset.
+        UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
+        QVERIFY(settleLibrary());
+        deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+        QVERIFY(writerwait::idle(60000));
+        QVERIFY(settleLibrary());
+        UsbServerC_Start(currentDevicePath, currentDevicePath, onDeviceReport);
+        QVERIFY(settleLibrary());
+
+        // The next dump is outdated: a change goes out in the writer's turn,
+        // after the read is asked and before its answer can be taken.
+        setReReadClock(&fakeClock);
+        fakeNow = 10000;
+        sim::clearJournal();
+        const int refills = f.pages->count("SigForm");
+        const int sleep = currentFlashData.sleepTime == 3 ? 4 : 3;
+        QVERIFY(setStopCloseTime(sleep));
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(writerwait::held());
+        QTRY_COMPARE_WITH_TIMEOUT(journalFunctions().count("UsbServer_ReadAllFlashData"), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigForm"), refills + 1, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sim::waitIdle(5) && writerIdle() && sameRecord(mouseFlash(), currentFlashData),
+                                  "settled", 60000);
+        const FlashDataMap held = mouseFlash();
+        QCOMPARE(int(held.sleepTime), sleep);
+        for (int b = 0; b < 16; ++b)
+            QVERIFY2(held.keyCombos[b].count == 0 && held.macros[b].slotCount == 0,
+                     qPrintable(QStringLiteral("button %1 keeps its records").arg(b)));
+    }
+
     void settingsReset_data()
     {
         QTest::addColumn<int>("model");

@@ -601,6 +601,61 @@ private slots:
         QCOMPARE(outdated, (QVector<bool>{true, false}));
     }
 
+    // What is sent back after a read goes only to a block whose last write
+    // in this session differs from the record. The mouse's DPI button
+    // changes its active stage (block 0) and the library reads the change
+    // back; a record still holding the stage from before the press leaves
+    // the block as the mouse holds it, whether the session never wrote it
+    // or the record holds what the session last wrote there. A record that
+    // differs from that write sends the block again.
+    void resendGoesOnlyWhereTheLastWriteDiffers_data()
+    {
+        QTest::addColumn<bool>("written"); // the session wrote block 0 before the press
+        QTest::addColumn<bool>("differs"); // the record sent back differs from that write
+        QTest::addColumn<int>("packets");
+        QTest::newRow("block never written") << false << false << 0;
+        QTest::newRow("the record holds the last write") << true << false << 0;
+        QTest::newRow("the record differs from the last write") << true << true << 1;
+    }
+
+    void resendGoesOnlyWhereTheLastWriteDiffers()
+    {
+        QFETCH(bool, written);
+        QFETCH(bool, differs);
+        QFETCH(int, packets);
+        static std::atomic<int> ended{-1};
+        ended = -1;
+        const auto tell = [](unsigned long long, int how) { ended = how; };
+
+        const QByteArray path = pathBytes("receiver");
+        FlashDataMap record = readThroughLibrary(path);
+        QVERIFY(sim::waitIdle());
+        if (written) {
+            record.debounceTime = record.debounceTime == 3 ? 4 : 3;
+            QVERIFY(ProtocolDataUpdate(&record));
+            QVERIFY(sim::waitIdle());
+        }
+        ReportSink::instance().clear();
+        QVERIFY(sim::pressDpiButton("mouse"));
+        QVERIFY(ReportSink::instance().waitFor(ReportStatusChanged));
+        // Read again in the same session: the library holds the mouse's copy.
+        const FlashDataMap own = readThroughLibrary(path);
+        QVERIFY(own.activeDpiStage != record.activeDpiStage);
+        QVERIFY(sim::waitIdle());
+
+        FlashDataMap back = record;
+        if (differs)
+            back.debounceTime = record.debounceTime == 3 ? 5 : 3;
+        sim::resetCounters();
+        QVERIFY(ProtocolDataResend(&back, 3000, tell, 5));
+        QTRY_COMPARE(ended.load(), int(UsbWriteHeld));
+        QVERIFY(sim::waitIdle());
+        QCOMPARE(sim::counters().packetsToDevice, std::uint64_t(packets));
+        FlashDataMap stored;
+        QVERIFY(sim::flashRecord("mouse", &stored));
+        QVERIFY(sameBytes(stored, packets ? back : own));
+    }
+
     void rejectedWriteIsSentAgain()
     {
         const QByteArray path = pathBytes("receiver");
