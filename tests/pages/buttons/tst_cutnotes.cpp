@@ -184,7 +184,16 @@ void pressSlotsUntil(int slot)
     QCOMPARE(sim::activeSlot(kMouse), slot);
 }
 
-enum class Crafted { Sound, HeldKey, Count255, NoOption, DpiLockNoCode, OtherButtonsMacro };
+enum class Crafted {
+    Sound,
+    HeldKey,
+    Count255,
+    NoOption,
+    DpiLockNoCode,
+    OtherButtonsMacro,
+    StageInRange,
+    StagePastCount
+};
 
 constexpr int kMacroButtons[] = {1, 2, 3, 4, 5};
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
@@ -214,8 +223,10 @@ private slots:
     }
 
     // Mouse A's binding is cut by pulling its receiver out; mouse B, of the
-    // same model on a receiver of its own, is opened meanwhile: B keeps its
-    // record and A's note stays, to be finished on A once it is back.
+    // same model on a receiver of its own, is opened meanwhile and gets a
+    // binding of its own in the same slot, noted and held: B keeps its record
+    // but for its own binding, also once read again, and A's note stays, to
+    // be finished on A once it is back.
     void noteBelongsToTheMouseItWasMadeOn()
     {
         const QString scenario = scenarioDir.filePath(QStringLiteral("two-mice.json"));
@@ -255,12 +266,33 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QVERIFY(kept.first().sets(int(offsetof(FlashDataMap, keyCombos) + sizeof(KeyComboRecord) * kButton)));
 
+        // B's own binding, on another button, in the slot of A's note.
+        constexpr int kBButton = kButton + 1;
+        QCOMPARE(sim::activeSlot(QStringLiteral("mouse2")), kept.first().slot);
+        QVERIFY(page.page->assignKeyCombination(kBButton, QStringLiteral("Ctrl+Shift+A")));
+        QVERIFY(writerwait::held());
+        const auto bHoldsItsOwn = [&bBefore] {
+            const FlashDataMap b = recordOf(QStringLiteral("mouse2"));
+            return buttonpagetest::holdsKeys(b, kBButton, ctrlShiftA())
+                   && std::memcmp(&b.buttonFunctions[kButton], &bBefore.buttonFunctions[kButton],
+                                  sizeof(ButtonFunction))
+                          == 0
+                   && std::memcmp(&b.keyCombos[kButton], &bBefore.keyCombos[kButton], sizeof(KeyComboRecord)) == 0;
+        };
+        QVERIFY(bHoldsItsOwn());
+        UsbServer_ReadAllFlashData();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(bHoldsItsOwn());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(cutnote::load(notes).size(), 1);
+
         QVERIFY(sim::plug(QStringLiteral("receiver")));
         openThrough(QStringLiteral("receiver"));
         QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
         settleLink();
         QVERIFY(holds(currentFlashData, altF4()));
-        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QVERIFY(bHoldsItsOwn());
         QCOMPARE(finished.count(), 1);
         QVERIFY(cutnote::load(notes).isEmpty());
     }
@@ -391,11 +423,21 @@ private slots:
         QTest::newRow("function ff ff ff") << Crafted::NoOption;
         QTest::newRow("DPI lock of code 0xff") << Crafted::DpiLockNoCode;
         QTest::newRow("a macro playing another button's") << Crafted::OtherButtonsMacro;
+        // A setting, over a record that holds another one no page writes:
+        // what the note sets is still held to what the pages write.
+        QTest::newRow("another active stage") << Crafted::StageInRange;
+        QTest::newRow("an active stage past the stage count") << Crafted::StagePastCount;
     }
     void craftedNoteIsHeldToThePages()
     {
         QFETCH(Crafted, crafted);
         Page page;
+        const bool stage = crafted == Crafted::StageInRange || crafted == Crafted::StagePastCount;
+        if (stage) {
+            FlashDataMap odd = recordOf(kMouse);
+            odd.angleSet = 2;
+            QVERIFY(pagetest::giveMouse(odd));
+        }
         const FlashDataMap before = recordOf(kMouse);
         FlashDataMap target = before;
         ButtonFunction &function = target.buttonFunctions[kButton];
@@ -422,6 +464,12 @@ private slots:
             function = ButtonFunction{buttonfn::Macro, quint8(kButton + 1), 1};
             target.macros[kButton + 1] = usedrecordMacro();
             break;
+        case Crafted::StageInRange:
+            target.activeDpiStage = quint8((before.activeDpiStage + 1) % before.dpiStageCount);
+            break;
+        case Crafted::StagePastCount:
+            target.activeDpiStage = before.dpiStageCount;
+            break;
         }
         const cutnote::Note note = noteBetween(0, before, target);
 
@@ -438,6 +486,14 @@ private slots:
         settleLink();
         if (crafted == Crafted::Sound) {
             QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(dropped.count(), 0);
+            return;
+        }
+        if (crafted == Crafted::StageInRange) {
+            const int active = target.activeDpiStage;
+            QVERIFY(waitUntil([active] { return recordOf(kMouse).activeDpiStage == active && linkAtRest(); }, 60000));
+            QCOMPARE(int(recordOf(kMouse).angleSet), 2);
             QTRY_COMPARE(finished.count(), 1);
             QCOMPARE(dropped.count(), 0);
             return;
