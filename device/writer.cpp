@@ -260,6 +260,17 @@ Writer *Writer::instance()
     return writer;
 }
 
+namespace {
+std::mutex stepEndHookMutex;
+std::function<void(int)> stepEndHook;
+} // namespace
+
+void Writer::setStepEndHookForTests(std::function<void(int outcome)> hook)
+{
+    std::lock_guard<std::mutex> lock(stepEndHookMutex);
+    stepEndHook = std::move(hook);
+}
+
 void Writer::onWriteEnded(unsigned long long token, int outcome)
 {
     // On a library thread: the two numbers cross to the GUI thread, and the
@@ -270,6 +281,13 @@ void Writer::onWriteEnded(unsigned long long token, int outcome)
         moved = QByteArray(slotrecords::kBlocks, '\0');
         ProtocolDataMovedBlocks(reinterpret_cast<unsigned char *>(moved.data()), slotrecords::kBlocks);
     }
+    std::function<void(int)> hook;
+    {
+        std::lock_guard<std::mutex> lock(stepEndHookMutex);
+        hook = stepEndHook;
+    }
+    if (hook)
+        hook(outcome);
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [token, outcome, moved] { Writer::instance()->stepEnded(token, outcome, moved); },

@@ -191,6 +191,10 @@ public:
     // Tests: waits until every note is in its file and on the disk (the
     // writer hears of it from its event loop).
     void waitForNotesForTests();
+    // Tests: runs on the library's thread as it tells how a step ended,
+    // before the writer hears of it (what the mouse answers meanwhile, as
+    // on a busy machine).
+    static void setStepEndHookForTests(std::function<void(int outcome)> hook);
 
 signals:
     // Nobody knows what the mouse holds now: it is to be read again (once

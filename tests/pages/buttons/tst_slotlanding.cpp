@@ -4,6 +4,9 @@
 // what the change touched - once it has read it, or, where it never read
 // that slot, tells the user which of its settings may have changed. The
 // change itself is finished in its own slot when the user goes back there.
+// A busy machine may read the new slot before the writer hears how the step
+// ended: that record is not taken for what the slot held, and a byte the
+// mouse changed there since the blocks landed stays as the mouse holds it.
 // Through the real pages: a re-key on the button page, its debounce box, a
 // macro saved on the macro page and an import on the settings page.
 
@@ -33,9 +36,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using cutlink::linkAtRest;
 using cutlink::MainWindowStandIn;
@@ -98,6 +104,9 @@ FlashDataMap secondRecord(const FlashDataMap &first)
     r.liftOffDistance = first.liftOffDistance == 1 ? 2 : 1;
     r.debounceTime = first.debounceTime == 20 ? 21 : 20;
     r.sleepTime = first.sleepTime == r.sleepTime ? quint8(first.sleepTime + 1) : r.sleepTime;
+    // The stage before the first's: the mouse's DPI button, pressed over
+    // the first's, gives another one again.
+    r.activeDpiStage = quint8((first.activeDpiStage + first.dpiStageCount - 1) % first.dpiStageCount);
     return r;
 }
 
@@ -160,7 +169,7 @@ void runImport(const QString &fileName)
 struct PressDuringStep
 {
     QTimer poll;
-    bool pressed = false;
+    std::atomic<bool> pressed{false};
     PressDuringStep(int step)
     {
         const int first = stepSends();
@@ -174,9 +183,104 @@ struct PressDuringStep
     }
 };
 
+// Holds the end of a step that met the slot button (on the library's
+// thread, before the writer hears of it) until the program has read the new
+// slot's record and then heard which slot it is (the mouse's report of the
+// switch, which makes the slot unknown again, may come after a report of the
+// slot); with `pressDpi`, the mouse's DPI button is then pressed there and
+// the program hears of it: all before the writer knows that the step's
+// blocks may have landed there.
+class HoldLandedStepEnd
+{
+public:
+    HoldLandedStepEnd(const PressDuringStep &presser, bool pressDpi) : m_state(std::make_shared<State>())
+    {
+        const std::shared_ptr<State> state = m_state;
+        const auto tell = [state](std::atomic<int> &count) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            ++count;
+            state->wake.notify_all();
+        };
+        PostMsg *hub = PostMsg::instance();
+        const auto read = [state, tell, &presser] {
+            if (!presser.pressed)
+                return;
+            state->slotToldAtRead = state->slotTold.load();
+            tell(state->recordsRead);
+        };
+        const auto slotTold = [state, tell](int, int slot, bool known) {
+            if (known && slot == 1)
+                tell(state->slotTold);
+        };
+        const auto stageTold = [state, tell](int) { tell(state->stagesTold); };
+        m_connections.push_back(QObject::connect(hub, &PostMsg::SigForm, hub, read, Qt::DirectConnection));
+        m_connections.push_back(
+            QObject::connect(hub, &PostMsg::SigUpDataConfigUI, hub, slotTold, Qt::DirectConnection));
+        m_connections.push_back(QObject::connect(hub, &PostMsg::SigUpDataDPI, hub, stageTold, Qt::DirectConnection));
+        Writer::setStepEndHookForTests([state, pressDpi](int outcome) {
+            if (outcome != UsbWriteMoved || state->held.exchange(true))
+                return;
+            // Far longer than the read takes under the sanitizers.
+            const auto limit = std::chrono::seconds(60);
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->inTime = state->wake.wait_for(lock, limit, [&] {
+                return state->quit || (state->recordsRead > 0 && state->slotTold > state->slotToldAtRead);
+            });
+            if (!pressDpi || state->quit || !state->inTime)
+                return;
+            const int told = state->stagesTold;
+            lock.unlock();
+            sim::pressDpiButton(kMouse);
+            state->pressedStage = slotRecord(1).activeDpiStage;
+            lock.lock();
+            state->inTime = state->wake.wait_for(lock, limit, [&] { return state->quit || state->stagesTold > told; });
+        });
+    }
+    ~HoldLandedStepEnd()
+    {
+        Writer::setStepEndHookForTests(nullptr);
+        for (const QMetaObject::Connection &c : m_connections)
+            QObject::disconnect(c);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->quit = true;
+        m_state->wake.notify_all();
+    }
+    // Whether a step's end that met the slot button was held.
+    bool held() const { return m_state->held; }
+    // Whether what it waited for came in time.
+    bool inTime() const { return m_state->inTime; }
+    // The stage the mouse's DPI button gave the new slot (-1: not pressed).
+    int pressedStage() const { return m_state->pressedStage; }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::atomic<int> recordsRead{0};
+        std::atomic<int> slotTold{0};
+        std::atomic<int> slotToldAtRead{0};
+        std::atomic<int> stagesTold{0};
+        std::atomic<bool> held{false};
+        std::atomic<bool> inTime{true};
+        std::atomic<int> pressedStage{-1};
+        bool quit = false;
+    };
+    std::shared_ptr<State> m_state;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+// How the new slot is read, as the step that met the slot button ends.
+enum class Read {
+    AfterTheEnd,    // once the writer has heard how the step ended, as it mostly is
+    BeforeTheEnd,   // before it has, as on a busy machine
+    DpiPressedThere // before it has, and the mouse's DPI button pressed there since
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Read)
 
 class TestSlotLanding : public QObject
 {
@@ -191,7 +295,11 @@ private slots:
         QVERIFY(pagetest::writeFile(importFile, pagetest::exportedFile("Derez", "3950", usedrecord::usedRecord(2))));
     }
 
-    void cleanup() { cutlink::endLink(); }
+    void cleanup()
+    {
+        Writer::setStepEndHookForTests(nullptr);
+        cutlink::endLink();
+    }
 
     void slotButtonDuringAStep_data()
     {
@@ -200,6 +308,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("otherRead");
         QTest::addColumn<bool>("restarted");
+        QTest::addColumn<Read>("read");
         const struct
         {
             Action action;
@@ -213,13 +322,20 @@ private slots:
             for (const int roundTrip : {8, 40}) {
                 for (int step = 1; step <= a.steps; ++step)
                     QTest::addRow("%s, step %d, round trip %d ms", a.name, step, roundTrip)
-                        << a.action << roundTrip << step << true << false;
+                        << a.action << roundTrip << step << true << false << Read::AfterTheEnd;
                 QTest::addRow("%s, step 1, round trip %d ms, other slot never read", a.name, roundTrip)
-                    << a.action << roundTrip << 1 << false << false;
+                    << a.action << roundTrip << 1 << false << false << Read::AfterTheEnd;
             }
         // What the program kept of the second slot outlives it.
         QTest::addRow("re-key, step 1, round trip 40 ms, other slot read before a new start")
-            << Action::Rekey << 40 << 1 << true << true;
+            << Action::Rekey << 40 << 1 << true << true << Read::AfterTheEnd;
+        // The debounce step's block holds the active stage too. A round trip
+        // the slot button always comes within.
+        QTest::addRow("debounce, step 1, round trip 300 ms, other slot read before the step's end is heard")
+            << Action::Setter << 300 << 1 << true << false << Read::BeforeTheEnd;
+        QTest::addRow("debounce, step 1, round trip 300 ms, other slot read and its stage pressed before the "
+                      "step's end is heard")
+            << Action::Setter << 300 << 1 << true << false << Read::DpiPressedThere;
     }
     void slotButtonDuringAStep()
     {
@@ -228,6 +344,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(bool, otherRead);
         QFETCH(bool, restarted);
+        QFETCH(Read, read);
 
         if (action == Action::MacroSave) {
             QVERIFY(macrotest::emptyFolder());
@@ -283,6 +400,9 @@ private slots:
         QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
         sim::setRoundTrip(roundTrip);
         PressDuringStep presser(step);
+        std::unique_ptr<HoldLandedStepEnd> hold;
+        if (read != Read::AfterTheEnd)
+            hold = std::make_unique<HoldLandedStepEnd>(presser, read == Read::DpiPressedThere);
         FlashDataMap wanted = firstBefore; // what the first slot is to end with
         switch (action) {
         case Action::Rekey:
@@ -318,11 +438,23 @@ private slots:
         QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
         QCOMPARE(offline.count(), 0);
 
+        FlashDataMap otherWanted = otherBefore;
+        if (hold) {
+            if (!hold->held())
+                QSKIP("The slot button came after the step was answered: nothing landed.");
+            QVERIFY(hold->inTime());
+            if (read == Read::DpiPressedThere) {
+                // The mouse's own change since the landing stays.
+                QVERIFY(hold->pressedStage() >= 0);
+                QVERIFY(hold->pressedStage() != otherBefore.activeDpiStage);
+                otherWanted.activeDpiStage = quint8(hold->pressedStage());
+            }
+        }
         const FlashDataMap other = slotRecord(1);
         if (otherRead) {
             // Put back whole, and no notice: nothing is lost.
-            QVERIFY2(sameRecord(other, otherBefore),
-                     qPrintable(QStringLiteral("settings changed: %1").arg(changedSettings(other, otherBefore))));
+            QVERIFY2(sameRecord(other, otherWanted),
+                     qPrintable(QStringLiteral("settings changed: %1").arg(changedSettings(other, otherWanted))));
             QCOMPARE(told.count(), 0);
         } else if (!sameRecord(other, otherBefore)) {
             // Landed in a slot never read: the user is told which slot and
