@@ -3,9 +3,9 @@
 // (this test program in child mode): the first binds on the button page over
 // the simulated mouse, with a round trip that makes each step take time, and
 // is closed - by the window manager or from the tray - while the step named
-// by the row is on the link; its event loop ends as the program's does. The
-// second opens the same mouse, kept by the simulator in the same user folder,
-// and reads it.
+// by the row is on the link; its event loop ends as the program's does (or
+// it is killed there, and nothing of its quit runs). The second opens the
+// same mouse, kept by the simulator in the same user folder, and reads it.
 //
 // The quit waits for the step on its way, at most the confirmation wait,
 // and sends nothing more; no offline notice shows while the program closes,
@@ -171,6 +171,7 @@ struct ChildRow
     bool tray = false;
     bool asleep = false; // the mouse stops answering as the step goes
     int quitAfter = 0;   // a save: the quit this long after it, in milliseconds
+    bool killed = false; // ended at once instead of closed: nothing of its quit runs
 };
 
 QByteArray bindingName(Binding binding)
@@ -196,6 +197,7 @@ ChildRow childRow()
     row.roundTrip = qEnvironmentVariableIntValue("BINDINGQUIT_ROUNDTRIP");
     row.tray = qEnvironmentVariableIntValue("BINDINGQUIT_TRAY") != 0;
     row.asleep = qEnvironmentVariableIntValue("BINDINGQUIT_ASLEEP") != 0;
+    row.killed = qEnvironmentVariableIntValue("BINDINGQUIT_KILLED") != 0;
     return row;
 }
 
@@ -308,6 +310,8 @@ int firstStart(QApplication &app)
         while (bound && stepsSent() < row.step && !writerIdle() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         say(QStringLiteral("at close"), QString::number(stepsSent()));
+        if (row.killed)
+            ::raise(SIGKILL); // only what is in the files outlives it
         if (row.asleep)
             sim::sleep(kMouse);
         quit();
@@ -409,6 +413,7 @@ QMap<QString, QString> runStart(const char *which, const ChildRow &row, bool *fi
     env.insert(QStringLiteral("BINDINGQUIT_ROUNDTRIP"), QString::number(row.roundTrip));
     env.insert(QStringLiteral("BINDINGQUIT_TRAY"), row.tray ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QStringLiteral("BINDINGQUIT_ASLEEP"), row.asleep ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QStringLiteral("BINDINGQUIT_KILLED"), row.killed ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -452,23 +457,28 @@ private slots:
         QTest::addColumn<int>("roundTrip");
         QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("asleep");
+        QTest::addColumn<bool>("killed");
         for (const int step : {1, 2, 3})
             QTest::addRow("key combination re-bound, closed during step %d, round trip 40 ms", step)
-                << Binding::ReKey << step << 40 << false << false;
+                << Binding::ReKey << step << 40 << false << false << false;
         QTest::newRow("key combination re-bound, closed during step 2, round trip 300 ms")
-            << Binding::ReKey << 2 << 300 << false << false;
+            << Binding::ReKey << 2 << 300 << false << false << false;
         QTest::newRow("key combination re-bound, quit from the tray during step 1, round trip 40 ms")
-            << Binding::ReKey << 1 << 40 << true << false;
+            << Binding::ReKey << 1 << 40 << true << false << false;
         // The step fails under the quit: the mouse does not answer it.
         for (const int step : {1, 2})
             QTest::addRow("key combination re-bound, mouse asleep and closed during step %d, round trip 40 ms", step)
-                << Binding::ReKey << step << 40 << false << true;
+                << Binding::ReKey << step << 40 << false << true << false;
         // Step 3 ends the first button; steps 4 to 9 are the others'.
         for (const int step : {1, 3, 5})
             QTest::addRow("macro bound to three buttons renamed, closed during step %d, round trip 40 ms", step)
-                << Binding::MacroRename << step << 40 << false << false;
+                << Binding::MacroRename << step << 40 << false << false << false;
         QTest::newRow("macro bound to three buttons renamed, mouse asleep and closed during step 2, round trip 40 ms")
-            << Binding::MacroRename << 2 << 40 << false << true;
+            << Binding::MacroRename << 2 << 40 << false << true << false;
+        // Killed while the first button's step is on the link: the buttons
+        // not started are owed by the action's note alone.
+        QTest::newRow("macro bound to three buttons renamed, killed during step 2, round trip 40 ms")
+            << Binding::MacroRename << 2 << 40 << false << false << true;
     }
 
     void closedDuringAStepAndStartedAgain()
@@ -478,7 +488,8 @@ private slots:
         QFETCH(int, roundTrip);
         QFETCH(bool, tray);
         QFETCH(bool, asleep);
-        const ChildRow row{binding, step, roundTrip, tray, asleep, 0};
+        QFETCH(bool, killed);
+        const ChildRow row{binding, step, roundTrip, tray, asleep, 0, killed};
         const int buttons = buttonsOf(binding).size();
 
         bool finished = false;
@@ -489,34 +500,43 @@ private slots:
         // The quit does not hang: the step on the link is waited for once,
         // bounded by the confirmation wait, before the link is left.
         QVERIFY2(finished, qPrintable(told));
-        QCOMPARE(exitCode, 0);
-        QCOMPARE(first.value("bound"), QStringLiteral("yes"));
-        QCOMPARE(first.value("at close"), QString::number(step));
-        QCOMPARE(first.value("order"), QStringLiteral("close,quit returned,event loop ended,after the event loop"));
-        // Nothing more goes once the window was closed; the step on its
-        // way is asked after once, before the device is left.
-        QCOMPARE(first.value("after close"), QStringLiteral("ProtocolDataConfirmed(timeout=%1),UsbServer_Exit")
-                                                 .arg(delays::ms(delays::Delay::WriteConfirm)));
-        // No offline notice while quitting.
-        QCOMPARE(first.value("offline"), QStringLiteral("0"));
-        QVERIFY2(!first.value("modals").contains(QStringLiteral("MouseOffLine")), qPrintable(first.value("modals")));
-        const QStringList heldAtQuit = first.value("held at quit").split(QLatin1Char(','));
-        QCOMPARE(heldAtQuit.size(), buttons);
-        for (const QString &held : heldAtQuit)
-            QVERIFY2(held == QLatin1String("before") || held == QLatin1String("after")
-                         || held == QLatin1String("parked"),
-                     qPrintable(first.value("held at quit")));
-        const bool allHeld = !heldAtQuit.contains(QStringLiteral("before")) && !heldAtQuit.contains("parked");
-        // What the action still owes is on disk; a change the mouse holds
-        // whole is not.
-        QCOMPARE(first.value("note"), allHeld ? QStringLiteral("no") : QStringLiteral("yes"));
+        bool allHeld = false;
+        if (killed) {
+            // Nothing of its quit ran: what the action owes is in its note
+            // file alone.
+            QCOMPARE(exitCode, -1);
+            QCOMPARE(first.value("at close"), QString::number(step));
+        } else {
+            QCOMPARE(exitCode, 0);
+            QCOMPARE(first.value("bound"), QStringLiteral("yes"));
+            QCOMPARE(first.value("at close"), QString::number(step));
+            QCOMPARE(first.value("order"), QStringLiteral("close,quit returned,event loop ended,after the event loop"));
+            // Nothing more goes once the window was closed; the step on its
+            // way is asked after once, before the device is left.
+            QCOMPARE(first.value("after close"), QStringLiteral("ProtocolDataConfirmed(timeout=%1),UsbServer_Exit")
+                                                     .arg(delays::ms(delays::Delay::WriteConfirm)));
+            // No offline notice while quitting.
+            QCOMPARE(first.value("offline"), QStringLiteral("0"));
+            QVERIFY2(!first.value("modals").contains(QStringLiteral("MouseOffLine")),
+                     qPrintable(first.value("modals")));
+            const QStringList heldAtQuit = first.value("held at quit").split(QLatin1Char(','));
+            QCOMPARE(heldAtQuit.size(), buttons);
+            for (const QString &held : heldAtQuit)
+                QVERIFY2(held == QLatin1String("before") || held == QLatin1String("after")
+                             || held == QLatin1String("parked"),
+                         qPrintable(first.value("held at quit")));
+            allHeld = !heldAtQuit.contains(QStringLiteral("before")) && !heldAtQuit.contains("parked");
+            // What the action still owes is on disk; a change the mouse holds
+            // whole is not.
+            QCOMPARE(first.value("note"), allHeld ? QStringLiteral("no") : QStringLiteral("yes"));
+        }
 
         const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
         const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
                               + QStringList(second.values()).join('|');
         QVERIFY2(finished, qPrintable(told2));
         QCOMPARE(exitCode, 0);
-        QCOMPARE(second.value("note at start"), first.value("note"));
+        QCOMPARE(second.value("note at start"), killed ? QStringLiteral("yes") : first.value("note"));
         QCOMPARE(second.value("read"), QStringLiteral("yes"));
         // Once the mouse has been read, every button of the action holds the
         // binding, the page shows it, and the user hears of the finish once.
