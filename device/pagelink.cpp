@@ -7,6 +7,7 @@
 #include "platform/hidusb/hidusb.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVector>
 
@@ -39,6 +40,12 @@ PageFlags flagsOf(PageRefill::Page page)
     return {sensorPageRefreshing, sensorPageRefreshed};
 }
 
+// Refills of records read from the mouse that reached every page.
+std::atomic<quint64> readRefillsDone{0};
+
+// Set while a HeldRecord refill runs (GUI thread only).
+bool heldRecordRefill = false;
+
 // The one fan-out. `next` gives the record for each signal in turn.
 void refill(RefillSource source, const std::function<FlashDataMap()> &next)
 {
@@ -56,6 +63,9 @@ void refill(RefillSource source, const std::function<FlashDataMap()> &next)
     // The loaded-record signals reach their pages directly: they must be
     // emitted on the GUI thread.
     runOnGuiThread([&] {
+        const bool wasHeld = heldRecordRefill;
+        heldRecordRefill = source == RefillSource::HeldRecord;
+        const auto restore = qScopeGuard([&] { heldRecordRefill = wasHeld; });
         emit hub->SigUpDataLightUIA(next());
         emit hub->SigUpDataSensorUIB(next());
         emit hub->SigUpDataButtonUIC(next());
@@ -70,6 +80,11 @@ void refillPages(RefillSource source, const FlashDataMap &record)
     refill(source, [&] { return record; });
 }
 
+bool refillShowsHeldRecord()
+{
+    return heldRecordRefill;
+}
+
 void refillPagesFromCurrentRecord()
 {
     refill(RefillSource::DeviceData, [] {
@@ -77,6 +92,12 @@ void refillPagesFromCurrentRecord()
         runOnGuiThread([&] { std::memcpy(&copy, &currentFlashData, sizeof copy); });
         return copy;
     });
+    ++readRefillsDone;
+}
+
+quint64 readRecordsShown()
+{
+    return readRefillsDone;
 }
 
 void resetPages()
@@ -290,7 +311,7 @@ void runEveryWaitingSend()
 [[maybe_unused]] const bool heardFromTheWriter = [] {
     Writer::whenMade([](Writer *writer) {
         QObject::connect(writer, &Writer::recordToShow, writer,
-                         [](const FlashDataMap &record) { refillPages(RefillSource::LoadedRecord, record); });
+                         [](const FlashDataMap &record) { refillPages(RefillSource::HeldRecord, record); });
         QObject::connect(writer, &Writer::closing, writer, [] { runEveryWaitingSend(); });
     });
     return true;

@@ -60,14 +60,31 @@
 // flags stay as they are. Runs on the GUI thread: from another thread it is
 // handed over and returns when the pages have refilled.
 //
-// Neither touches currentFlashData: showing a record never makes it the
+// HeldRecord: what the mouse holds as the writer has it confirmed, shown
+// again after a change of the program's own (a put-back of what landed in
+// another slot, a finish of a cut change). Emitted like LoadedRecord, on the
+// GUI thread, but it takes back nothing a read of the mouse set: the
+// refreshed flags stay, and a page's loaded-record slot asks
+// refillShowsHeldRecord() to show it as the mouse's own.
+//
+// None touches currentFlashData: showing a record never makes it the
 // mouse's record.
-enum class RefillSource { DeviceData, LoadedRecord };
+enum class RefillSource { DeviceData, LoadedRecord, HeldRecord };
 void refillPages(RefillSource source, const FlashDataMap &record);
+
+// True while a HeldRecord refill runs: a page's loaded-record slot shows
+// the record as the mouse's, not as a file's. GUI thread.
+bool refillShowsHeldRecord();
 
 // DeviceData refill with currentFlashData itself: each page gets a copy taken
 // just before its signal (the report decoder, after a full dump).
 void refillPagesFromCurrentRecord();
+
+// How many records read from the mouse have reached every page (refills by
+// refillPagesFromCurrentRecord() that ended). A wait for the mouse's record
+// notes it as it begins; once it moved, the pages have shown a read, and no
+// later refill takes that back. Any thread.
+quint64 readRecordsShown();
 
 // Every page shows its defaults: SigFormReset() (a silent mouse without a
 // cache). Blocking queued like DeviceData: not from the GUI thread.

@@ -36,12 +36,19 @@ LampLight::~LampLight() = default;
 void LampLight::refill(const FlashDataMap &record, Source source)
 {
     const bool fromDevice = source == Source::Device;
-    ui->FrameMouseLight->setSlidersEnabled(fromDevice);
+    const bool fromFile = source == Source::LoadedRecord;
+    // What the mouse holds, shown again after the program's own change,
+    // takes back nothing its last refill set: the mouse light's sliders and
+    // the refreshed mark stay as they are.
+    if (source != Source::HeldRecord)
+        ui->FrameMouseLight->setSlidersEnabled(fromDevice);
     // A record loaded from a file is not what the device holds: the page
     // counts as refilling from the start, and stays "not refreshed".
     std::unique_ptr<PageRefill> guard;
-    if (!fromDevice)
+    if (fromFile)
         guard.reset(new PageRefill(PageRefill::LightPage, PageRefill::Cleared));
+    else if (!fromDevice)
+        guard.reset(new PageRefill(PageRefill::LightPage));
     // The receiver's records are read off the GUI thread: the panels show
     // what is held now, and what the receiver holds once it is in.
     readReceiverLights(this, [this] {
@@ -58,7 +65,7 @@ void LampLight::refill(const FlashDataMap &record, Source source)
     showMouseLight(record);
     // Without an answering mouse (or for a record from a file) the receiver
     // cannot be asked: the LED-information choice shows its usual setting.
-    if (!fromDevice || !currentDevice.get().online)
+    if (fromFile || !currentDevice.get().online)
         ui->FrameOneLed->showChoice(1);
 }
 
@@ -125,7 +132,7 @@ void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)
 
 void LampLight::SlotUpDataLightUIA(FlashDataMap DataMap)
 {
-    refill(DataMap, Source::LoadedRecord);
+    refill(DataMap, refillShowsHeldRecord() ? Source::HeldRecord : Source::LoadedRecord);
 }
 
 void LampLight::SlotUpDataDPILed(FlashDataMap DataMap)

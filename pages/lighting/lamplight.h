@@ -58,7 +58,7 @@ private slots:
     void on_verticalScrollBar_valueChanged(int);
 
 private:
-    enum class Source { Device, LoadedRecord };
+    enum class Source { Device, LoadedRecord, HeldRecord };
     void refill(const FlashDataMap &record, Source source);
     void showDpiLed(const FlashDataMap &record);
     void showMouseLight(const FlashDataMap &record);

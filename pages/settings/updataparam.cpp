@@ -84,6 +84,7 @@ void UpDataParam::startJobTimer()
 {
     // A wait must only succeed on refills that happen after it started.
     clearPageRefills();
+    m_readsAtStart = readRecordsShown();
     cancelled = false;
     m_importsAtStart = importsBegun;
     polls = 0;
@@ -129,10 +130,23 @@ bool UpDataParam::supersededByImport() const
     return importRunning || importsBegun != m_importsAtStart;
 }
 
+bool UpDataParam::mouseRecordShown() const
+{
+    // After a settings clear only the dump that follows the mouse's answer
+    // counts; the device link lowers the pages' marks as that answer comes.
+    if (waitForClear)
+        return settingsClearAnswered && pageRefillsDone();
+    // A record read since the wait began reached every page, and it is still
+    // the mouse's (no slot change waits for its record): what a put-back or
+    // a finish shows after it, or a read refilling the pages again, does not
+    // make the mouse silent.
+    return pageRefillsDone() || (readRecordsShown() != m_readsAtStart && currentFlashDataIsOpenDevice());
+}
+
 bool UpDataParam::pollPageRefills()
 {
     for (int i = 0; i < kSlices && !cancelled && !supersededByImport(); ++i) {
-        if (pageRefillsDone() && (!waitForClear || settingsClearAnswered))
+        if (mouseRecordShown())
             return true;
         waitOnePoll();
     }

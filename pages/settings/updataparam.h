@@ -72,6 +72,9 @@ private:
     void importJob();
     void reloadJob();
     bool pollPageRefills();
+    // The pages show what the mouse holds, read since startJobTimer() (with
+    // waitForClear: read since the mouse answered the clear).
+    bool mouseRecordShown() const;
     // An import began since startJobTimer(), or runs now: a wait for the
     // device's record ends quietly.
     bool supersededByImport() const;
@@ -88,4 +91,5 @@ private:
     int polls = 0;
     int confirmPolls = 0;
     quint64 m_importsAtStart = 0;
+    quint64 m_readsAtStart = 0;
 };

@@ -20,6 +20,8 @@ struct LoadedRecorder
     QStringList names;
     QList<FlashDataMap> records;
     QList<bool> onGuiThread;
+    // Whether each signal's page was told the record is the mouse's own.
+    QList<bool> held;
     QList<QMetaObject::Connection> connections;
 
     LoadedRecorder()
@@ -30,6 +32,7 @@ struct LoadedRecorder
             if (r)
                 records << *r;
             onGuiThread << (QThread::currentThread() == qApp->thread());
+            held << refillShowsHeldRecord();
         };
         connections << QObject::connect(hub, &PostMsg::SigUpDataLightUIA, [=](FlashDataMap r) { note("UIA", &r); });
         connections << QObject::connect(hub, &PostMsg::SigUpDataSensorUIB, [=](FlashDataMap r) { note("UIB", &r); });
@@ -85,6 +88,7 @@ private slots:
 
     void deviceDataRefillReachesEveryPageInOrder()
     {
+        const quint64 reads = readRecordsShown();
         lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true;
         const FlashDataMap record = filled(0x5A);
         runOffGuiThread([&] { refillPages(RefillSource::DeviceData, record); });
@@ -98,33 +102,52 @@ private slots:
         QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !buttonPageRefreshed);
         // Showing a record never makes it the mouse's.
         QVERIFY(sameRecord(currentFlashData, FlashDataMap{}));
+        // A record shown for a silent mouse is no read of it; the refill of
+        // a dump counts once every page has it.
+        QCOMPARE(readRecordsShown(), reads);
+        f.pages->clear();
+        runOffGuiThread([] { refillPagesFromCurrentRecord(); });
+        QCOMPARE(f.pages->names().size(), 4);
+        QCOMPARE(readRecordsShown(), reads + 1);
 
         f.pages->clear();
         runOffGuiThread([] { resetPages(); });
         QCOMPARE(f.pages->names(), QStringList{"SigFormReset"});
+        QCOMPARE(readRecordsShown(), reads + 1);
     }
 
     void loadedRecordRefillRunsOnTheGuiThread_data()
     {
         QTest::addColumn<bool>("fromGuiThread");
-        QTest::newRow("from the GUI thread") << true;
-        QTest::newRow("from another thread") << false;
+        QTest::addColumn<bool>("held");
+        QTest::newRow("from the GUI thread") << true << false;
+        QTest::newRow("from another thread") << false << false;
+        // What the mouse holds, shown after a put-back or a finish.
+        QTest::newRow("held record, from the GUI thread") << true << true;
+        QTest::newRow("held record, from another thread") << false << true;
     }
     void loadedRecordRefillRunsOnTheGuiThread()
     {
         QFETCH(bool, fromGuiThread);
-        lightPageRefreshed = true;
+        QFETCH(bool, held);
+        lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true;
+        const quint64 readsBefore = readRecordsShown();
         LoadedRecorder loaded;
         const FlashDataMap record = filled(0x33);
+        const RefillSource source = held ? RefillSource::HeldRecord : RefillSource::LoadedRecord;
         if (fromGuiThread)
-            refillPages(RefillSource::LoadedRecord, record);
+            refillPages(source, record);
         else
-            runOffGuiThread([&] { refillPages(RefillSource::LoadedRecord, record); });
+            runOffGuiThread([&] { refillPages(source, record); });
         QCOMPARE(loaded.names, (QStringList{"UIA", "UIB", "UIC", "FormB"}));
         for (const FlashDataMap &r : loaded.records)
             QVERIFY(sameRecord(r, record));
         QVERIFY(!loaded.onGuiThread.contains(false));
-        QVERIFY(lightPageRefreshed);
+        QCOMPARE(loaded.held, (QList<bool>{held, held, held, held}));
+        QVERIFY(!refillShowsHeldRecord());
+        QVERIFY(lightPageRefreshed && sensorPageRefreshed && buttonPageRefreshed);
+        // Shown, not read: a wait for the mouse's record goes on.
+        QCOMPARE(readRecordsShown(), readsBefore);
         for (const char *deviceData :
              {"SigUpDataLightUIButton", "SigUpDataLightLight", "SigUpDataLightSensor", "SigForm"})
             QCOMPARE(f.pages->count(deviceData), 0);

@@ -109,6 +109,8 @@ private slots:
     void dpiLedRecordsShown();
     void refillsWriteNothing();
     void loadedRecordKeepsMouseSlidersDisabled();
+    void heldRecordTakesBackNothing_data();
+    void heldRecordTakesBackNothing();
     void defaultsKeepSlidersAndBoxesTogether();
     void withoutUiReadyNothingIsSent();
     void languages();
@@ -580,6 +582,35 @@ void TestLampLight::loadedRecordKeepsMouseSlidersDisabled()
     f.page->SlotUpDataLightUILight(f.start);
     QVERIFY(lightPageRefreshed);
     QVERIFY(f.find<QSlider>("horizontalLight")->isEnabled());
+}
+
+void TestLampLight::heldRecordTakesBackNothing_data()
+{
+    QTest::addColumn<bool>("readBefore");
+    QTest::newRow("after a read of the mouse") << true;
+    QTest::newRow("after a record from a file") << false;
+}
+
+// What the mouse holds, shown again after a put-back or a finish: the page
+// shows it, and the sliders and refreshed mark stay as the last refill left
+// them, so a wait for the mouse's record is not undone.
+void TestLampLight::heldRecordTakesBackNothing()
+{
+    QFETCH(bool, readBefore);
+    Fixture f;
+    if (readBefore)
+        f.page->SlotUpDataLightUILight(f.start);
+    else
+        f.page->SlotUpDataLightUIA(f.start);
+    FlashDataMap held = f.start;
+    held.mouseLight.brightness = 4;
+    refillPages(RefillSource::HeldRecord, held);
+    QCOMPARE(f.find<QSlider>("horizontalLight")->value(), 5);
+    QCOMPARE(lightPageRefreshed.load(), readBefore);
+    QVERIFY(!lightPageRefreshing);
+    QCOMPARE(f.find<QSlider>("horizontalLight")->isEnabled(), readBefore);
+    QCOMPARE(f.find<QSlider>("horizontalSpeed")->isEnabled(), readBefore);
+    QCOMPARE(recordSends(), 0);
 }
 
 void TestLampLight::defaultsKeepSlidersAndBoxesTogether()

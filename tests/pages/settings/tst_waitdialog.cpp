@@ -9,12 +9,14 @@
 #include "app/textcatalogue.h"
 #include "device/buttonfunction.h"
 #include "device/notekeeper.h"
+#include "device/pagelink.h"
 #include "device/reportdecoder.h"
 #include "pages/settings/inportfail.h"
 #include "pages/settings/updataparam.h"
 #include "platform/hidusb/dumpformat.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -144,6 +146,8 @@ private slots:
     void refreshWait();
     void reloadAnsweringDevice_data();
     void reloadAnsweringDevice();
+    void readRecordEndsTheWait_data();
+    void readRecordEndsTheWait();
     void reloadSilentDevice_data();
     void reloadSilentDevice();
     void importGoodFile();
@@ -281,6 +285,55 @@ void WaitDialogTest::reloadAnsweringDevice()
     }
     QVERIFY(loadDeviceCache(name, &cached));
     QVERIFY(sameRecord(cached, cacheBefore ? older : currentFlashData));
+}
+
+void WaitDialogTest::readRecordEndsTheWait_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::addColumn<bool>("stillHeld");
+    QTest::newRow("refresh wait") << true << true;
+    QTest::newRow("reload") << false << true;
+    // The mouse's slot changed before its record came in: what was read is
+    // the old slot's, and the new slot's record never came.
+    QTest::newRow("refresh wait, the slot changed since") << true << false;
+}
+
+// A dump read in the wait reached every page; what the pages show after it
+// (a put-back or a finish) or a mark a page lowers again does not make the
+// mouse silent.
+void WaitDialogTest::readRecordEndsTheWait()
+{
+    QFETCH(bool, refresh);
+    QFETCH(bool, stillHeld);
+    openSimulatedMouse();
+    takeSimulatedMouseRecord();
+    const auto slotRead = qScopeGuard([] { takeSlotRead(); });
+
+    HubRecorder hub;
+    UpDataParam notice;
+    notice.startJobTimer();
+    notice.waitForRefresh = refresh;
+    AtJobStart readInTheWait([stillHeld] {
+        if (!stillHeld)
+            slotChangeReported();
+        // The report decoder's refill of a dump, from its own thread, while
+        // this thread serves it.
+        std::atomic<bool> done{false};
+        std::thread decoder([&done] {
+            refillPagesFromCurrentRecord();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        decoder.join();
+        // A later refill lowering a page's mark.
+        lightPageRefreshed = false;
+    });
+    runNotice(notice);
+
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), stillHeld ? 0 : 1);
+    // Seen at the first look after the read, or waited out.
+    QCOMPARE(notice.pollsWaited(), stillHeld ? 1 : kAllPolls);
 }
 
 void WaitDialogTest::reloadSilentDevice_data()

@@ -1,0 +1,247 @@
+// The mouse's own slot button pressed while a change is on a slow link, with
+// the device page open in the real window: the page's wait notice waits for
+// the new slot's record and closes once it is read, whatever the program
+// shows after that read (what landed in the other slot put back, the cut
+// change finished when the mouse returns). The mouse answered throughout:
+// it is never told silent.
+
+#include "support/cutlink.h"
+#include "support/testmain.h"
+
+#include "device/buttonfunction.h"
+#include "device/linkcontrols.h"
+#include "pages/buttons/buttoninterface.h"
+#include "pages/buttons/debouncetime.h"
+#include "pages/device/dialog.h"
+#include "pages/settings/updataparam.h"
+#include "platform/hidusb/simcontrol.h"
+#include "shell/dialogmain.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+
+using cutlink::linkAtRest;
+using cutlink::settleLink;
+using cutlink::waitUntil;
+
+namespace {
+
+namespace sim = hidusb::sim;
+const QString kMouse = QStringLiteral("mouse");
+
+enum class Action { Rekey, Setter };
+
+// A re-key of this button takes three steps (park, keys, function).
+constexpr int kButton = 1;
+// The polls a wait job takes at most before it calls the mouse silent.
+constexpr int kAllPolls = 12;
+
+// The steps the writer has sent: each is one watched record send.
+int stepSends()
+{
+    int sends = 0;
+    for (const sim::JournalEntry &e : sim::journal())
+        sends += e.function == QLatin1String("ProtocolDataUpdate") && e.arguments.startsWith(QLatin1String("watched"));
+    return sends;
+}
+
+// Presses the mouse's slot button as soon as the change's first step went
+// out.
+struct PressDuringFirstStep
+{
+    QTimer poll;
+    bool pressed = false;
+    PressDuringFirstStep()
+    {
+        const int first = stepSends();
+        QObject::connect(&poll, &QTimer::timeout, [this, first] {
+            if (pressed || stepSends() <= first)
+                return;
+            pressed = true;
+            sim::pressSlotButton(kMouse);
+        });
+        poll.start(0);
+    }
+};
+
+// Every job the device page's wait notice runs: the polls it waited, and
+// the polls it had waited when a record read from the mouse had reached
+// every page (-1: none while it was open). Other windows met meanwhile (a
+// finished change, a profile that may have changed) are closed, by their
+// class name.
+class NoticeWatch : public QObject
+{
+public:
+    struct Job
+    {
+        int polls = 0;
+        int pollsAtRead = -1;
+    };
+    QList<Job> jobs;
+    QStringList closed;
+
+    explicit NoticeWatch(UpDataParam *notice) : m_notice(notice)
+    {
+        qApp->installEventFilter(this);
+        // The refill of a read ends with SigForm, sent from the report
+        // thread; queued here, it is seen once every page has it.
+        m_read = connect(PostMsg::instance(), &PostMsg::SigForm, this, [this] {
+            if (m_notice->isVisible() && m_pollsAtRead < 0)
+                m_pollsAtRead = m_notice->pollsWaited();
+        });
+    }
+    ~NoticeWatch() override
+    {
+        qApp->removeEventFilter(this);
+        disconnect(m_read);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_notice && event->type() == QEvent::Show) {
+            m_pollsAtRead = -1;
+        } else if (watched == m_notice && event->type() == QEvent::Hide) {
+            jobs << Job{m_notice->pollsWaited(), m_pollsAtRead};
+        } else if (event->type() == QEvent::Show && watched != m_notice) {
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->isWindow()) {
+                closed << QString::fromLatin1(dialog->metaObject()->className());
+                QPointer<QDialog> target(dialog);
+                QTimer::singleShot(0, this, [target] {
+                    if (target && target->isVisible())
+                        target->reject();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    UpDataParam *m_notice;
+    QMetaObject::Connection m_read;
+    int m_pollsAtRead = -1;
+};
+
+// The mouse in configuration `slot`, its record read and shown, the link
+// and the wait notice at rest.
+bool inSlotAtRest(int slot, UpDataParam *notice)
+{
+    return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest() && !notice->isVisible();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class SlotWaitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The program's own delays at their real values: the put-back of
+        // what landed comes once the step it landed with has ended, which
+        // may take the mouse's confirmation limit (kept real), and the wait
+        // notice's first look comes after that only with its real start.
+        sim::loadDefaultScenario();
+        sim::setJournalEnabled(true);
+        window = new DialogMain(nullptr);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QToolButton *>(QStringLiteral("btn0")) != nullptr, 5000);
+        window->findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+        page = window->devicePageIfBuilt();
+        QVERIFY(page);
+        QVERIFY(waitUntil([this] { return inSlotAtRest(0, page->waitNotice()); }, 30000));
+        page->findChild<QToolButton *>(QStringLiteral("ButtonMain"))->click();
+        buttons = page->findChild<Buttoninterface *>();
+        QVERIFY(buttons);
+
+        // The second slot is read once, so what lands there is put back
+        // once it is read again.
+        UpDataParam *notice = page->waitNotice();
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(waitUntil([&] { return inSlotAtRest(1, notice); }, 30000));
+        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil([&] { return inSlotAtRest(0, notice); }, 30000));
+        settleLink();
+    }
+
+    void cleanupTestCase()
+    {
+        sim::setRoundTrip(0);
+        StopUsbChanged();
+        UsbServer_Exit();
+    }
+
+    void slotButtonDuringAChange_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("roundTrip");
+        for (const int roundTrip : {8, 40}) {
+            QTest::addRow("re-key, round trip %d ms", roundTrip) << Action::Rekey << roundTrip;
+            QTest::addRow("debounce, round trip %d ms", roundTrip) << Action::Setter << roundTrip;
+        }
+    }
+
+    void slotButtonDuringAChange()
+    {
+        QFETCH(Action, action);
+        QFETCH(int, roundTrip);
+        UpDataParam *notice = page->waitNotice();
+        NoticeWatch watch(notice);
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::clearJournal();
+        sim::setRoundTrip(roundTrip);
+        PressDuringFirstStep presser;
+        switch (action) {
+        case Action::Rekey: {
+            // Keys the button does not play yet (an earlier row left it
+            // playing one of the two).
+            const KeyComboRecord altF4 = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+            const bool holdsAltF4 = currentFlashData.buttonFunctions[kButton].type == buttonfn::KeyCombination
+                                    && std::memcmp(&currentFlashData.keyCombos[kButton], &altF4, sizeof altF4) == 0;
+            QVERIFY(buttons->assignKeyCombination(kButton, holdsAltF4 ? QStringLiteral("Ctrl+Shift+A")
+                                                                      : QStringLiteral("Alt+F4")));
+            break;
+        }
+        case Action::Setter: {
+            QComboBox *box = buttons->findChild<DebounceTime *>(QStringLiteral("DebunceButton"))->comboBox();
+            box->setCurrentIndex(box->currentIndex() == 16 ? 15 : 16);
+            break;
+        }
+        }
+        // The mouse switched, its new slot was read and the notice closed.
+        QVERIFY(waitUntil([&] { return presser.pressed && inSlotAtRest(1, notice) && !watch.jobs.isEmpty(); }, 60000));
+        settleLink();
+        // Back in the first slot, where the cut change is finished.
+        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil([&] { return inSlotAtRest(0, notice); }, 60000));
+        settleLink();
+        sim::setRoundTrip(0);
+
+        QCOMPARE(offline.count(), 0);
+        QVERIFY2(!watch.closed.contains(QStringLiteral("MouseOffLine")), qPrintable(watch.closed.join(", ")));
+        QVERIFY(watch.jobs.size() >= 2);
+        for (const NoticeWatch::Job &job : watch.jobs) {
+            // Each job saw a read of the mouse, and ended at its first look
+            // after it.
+            QVERIFY2(job.pollsAtRead >= 0 && job.polls <= job.pollsAtRead + 1 && job.polls < kAllPolls,
+                     qPrintable(QStringLiteral("polls %1, a read after %2").arg(job.polls).arg(job.pollsAtRead)));
+        }
+    }
+
+private:
+    DialogMain *window = nullptr;
+    Dialog *page = nullptr;
+    Buttoninterface *buttons = nullptr;
+};
+
+VELMORAX_TEST_MAIN(SlotWaitTest)
+#include "tst_slotwait.moc"
