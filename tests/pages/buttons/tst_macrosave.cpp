@@ -21,6 +21,7 @@
 #include "pages/macro/macro.h"
 #include "shell/dialogmain.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -379,6 +380,44 @@ private slots:
         QVERIFY(pagetest::sameRecord(currentFlashData, onMouse));
         QCOMPARE(offline.count(), 0);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // Events and repeat mode changed in one save: the events reach the
+    // bound buttons first, once the pause is over, and the repeat mode
+    // behind them; no button ever plays the new mode with the old events.
+    void eventsGoBeforeTheRepeatMode()
+    {
+        Page page({1, 3});
+        page.hearReports();
+        QVERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(page.editMacro());
+        macrotest::child<QCheckBox>(*page.macro, "ReUntilClick")->setChecked(true);
+        const MacroRecord saved = macroOf(kSavedMacro);
+        const auto playsNewMode = [](const FlashDataMap &r, int b) {
+            return r.buttonFunctions[b].type == buttonfn::Macro && r.buttonFunctions[b].p2 == 255;
+        };
+        // The mouse looked at at every turn of the event loop.
+        QString mixed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            FlashDataMap onMouse{};
+            if (!sim::flashRecord(kMouse, &onMouse))
+                return;
+            for (const int b : page.bound)
+                if (playsNewMode(onMouse, b) && std::memcmp(&onMouse.macros[b], &saved, sizeof saved) != 0)
+                    mixed = QStringLiteral("button %1 played the new repeat mode with the old events").arg(b);
+        });
+        watch.start(0);
+        page.macro->on_Save_clicked();
+        QVERIFY(writerwait::idle(60000));
+        settleLink();
+        watch.stop();
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed));
+        const FlashDataMap onMouse = mouseFlash();
+        for (const int b : page.bound) {
+            QVERIFY(playsNewMode(onMouse, b));
+            QVERIFY(std::memcmp(&onMouse.macros[b], &saved, sizeof saved) == 0);
+        }
     }
 
     void leavingForTheListRightAfterASave_data()
