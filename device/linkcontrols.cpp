@@ -57,12 +57,16 @@ void setDriverStatus(int status)
 
 void restartReportLink()
 {
+    Writer::instance()->keepLink();
     UsbServerC_Start(currentDevicePath, currentDevicePath, onDeviceReport);
 }
 
 void leaveDevice()
 {
-    UsbServer_Exit();
+    // The program moves on, the mouse does not: it is still attached and
+    // answers, so what was asked of it goes first (a save's send still in
+    // its pause among it). Its reports end once the writer is done with it.
+    Writer::instance()->leaveWhenDone([] { UsbServer_Exit(); });
 }
 
 void endWritesForQuit()
@@ -140,6 +144,7 @@ bool deviceAnswers(const QString &path)
 
 void openPairingLink(const QString &path, PairReportCallback callback)
 {
+    Writer::instance()->keepLink();
     const QByteArray path8 = path.toLocal8Bit();
     UsbServerC_Start(path8.constData(), path8.constData(), callback);
 }

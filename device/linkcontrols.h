@@ -61,7 +61,10 @@ void setDriverStatus(int status);
 // Starts the open device's report delivery again (after a pairing moved it to
 // the receiver).
 void restartReportLink();
-// Ends the open device's report delivery: the device is left.
+// Ends the open device's report delivery: the device is left. What the
+// writer was asked for the mouse still goes to it first (the mouse is still
+// attached); delivery ends once it has, unless a device is chosen, the
+// report link restarted or the pairing link opened before that.
 void leaveDevice();
 // The program is closing, and the link is still up: a step of a change on
 // its way may be waited for (at most the confirmation wait), what the

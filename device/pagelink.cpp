@@ -8,12 +8,10 @@
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QVector>
 
 #include <cstring>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -268,66 +266,15 @@ void restoreIfChangeFails(std::initializer_list<QObject *> controls, std::functi
     });
 }
 
-// ---------------------------------------------------------------------------
-// Changes a page hands over after a pause.
-
 namespace {
 
-struct WaitingSend
-{
-    quint64 id = 0;
-    QPointer<QObject> context;
-    std::function<void()> send;
-};
-
-std::list<WaitingSend> &waitingSends()
-{
-    static std::list<WaitingSend> sends;
-    return sends;
-}
-
-void runWaitingSend(quint64 id)
-{
-    std::list<WaitingSend> &sends = waitingSends();
-    for (auto it = sends.begin(); it != sends.end(); ++it) {
-        if (it->id != id)
-            continue;
-        const WaitingSend send = std::move(*it);
-        sends.erase(it);
-        if (send.context && send.send)
-            send.send();
-        return;
-    }
-}
-
-// The program is closing: what waits goes now, in the order it was asked.
-void runEveryWaitingSend()
-{
-    while (!waitingSends().empty())
-        runWaitingSend(waitingSends().front().id);
-}
-
-// The writer asks; the kit shows and hands over.
+// The writer asks; the kit shows.
 [[maybe_unused]] const bool heardFromTheWriter = [] {
     Writer::whenMade([](Writer *writer) {
         QObject::connect(writer, &Writer::recordToShow, writer,
                          [](const FlashDataMap &record) { refillPages(RefillSource::HeldRecord, record); });
-        QObject::connect(writer, &Writer::closing, writer, [] { runEveryWaitingSend(); });
     });
     return true;
 }();
 
 } // namespace
-
-void sendAfterPause(QObject *context, int delayMs, std::function<void()> send)
-{
-    if (!context || !send)
-        return;
-    std::list<WaitingSend> &sends = waitingSends();
-    for (auto it = sends.begin(); it != sends.end();)
-        it = it->context ? std::next(it) : sends.erase(it); // their page is gone
-    static quint64 lastId = 0;
-    const quint64 id = ++lastId;
-    sends.push_back(WaitingSend{id, QPointer<QObject>(context), std::move(send)});
-    QTimer::singleShot(delayMs, context, [id] { runWaitingSend(id); });
-}

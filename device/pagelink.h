@@ -17,7 +17,6 @@
 //   Read the receiver's lights .......... readReceiverLights(this, [this] { ...show them... })
 //   Put a control back when refused ..... sendOrRestore(setLod(code), ui->LodBox,
 //                                                       &QComboBox::setCurrentIndex, lastIndex);
-//   Hand a change over after a pause .... sendAfterPause(this, ms, [] { ...setters... });
 //
 // Which record may be sent
 // ------------------------
@@ -94,15 +93,6 @@ void resetPages();
 // it confirmed (currentFlashData while it is that, devicestate.h), else its
 // cache file. False when there is neither. Any thread.
 bool recordForSilentMouse(FlashDataMap *record);
-
-// ---------------------------------------------------------------------------
-// A change a page hands over after a pause (a saved macro's send to the
-// buttons that play it, once the save's own traffic is over): `send` runs
-// once on the GUI thread `delayMs` from now, unless `context` is gone by
-// then - or at once when the program starts to close before that, so that
-// the change is taken while the writer still takes changes: it goes, or is
-// noted and finished at the next start.
-void sendAfterPause(QObject *context, int delayMs, std::function<void()> send);
 
 // ---------------------------------------------------------------------------
 // A page refilling itself from data. While a PageRefill lives, the page's

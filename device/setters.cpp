@@ -209,7 +209,9 @@ bool writerIdle()
     return Writer::instance()->idle();
 }
 
-WriteAction::WriteAction(Notice notice) : m_action(Writer::instance()->beginAction(notice == CallerTells)) {}
+WriteAction::WriteAction(Notice notice, int pauseMs)
+    : m_action(Writer::instance()->beginAction(notice == CallerTells, pauseMs))
+{}
 
 WriteAction::~WriteAction()
 {

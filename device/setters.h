@@ -129,12 +129,16 @@ RecordWrite importRecord(const FlashDataMap &record, quint64 action = 0);
 // its own notice instead of the offline one. Its changes are those whose
 // setters were handed token(): what anything else asks while the action
 // lives (a report, a timer, a page behind a wait's event loop) is a change
-// of its own. GUI thread.
+// of its own. With `pauseMs` its changes wait in the writer's queue until
+// that long after the action began before they go (a saved macro's events,
+// after the save's own traffic), and what is asked behind them waits its
+// turn; leaving the page meanwhile does not drop them, and a quit notes
+// them. GUI thread.
 class WriteAction
 {
 public:
     enum Notice { OfflineNotice, CallerTells };
-    explicit WriteAction(Notice notice = OfflineNotice);
+    explicit WriteAction(Notice notice = OfflineNotice, int pauseMs = 0);
     ~WriteAction();
     WriteAction(const WriteAction &) = delete;
     WriteAction &operator=(const WriteAction &) = delete;

@@ -209,7 +209,10 @@ bool pageRefilling()
 Writer::Writer()
     : m_notes(std::make_unique<NoteKeeper>(this, [this] { notesWritten(); })),
       m_notebook(std::make_unique<Notebook>(*m_notes))
-{}
+{
+    m_pauseTimer.setSingleShot(true);
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { pump(); });
+}
 
 Writer::~Writer() = default;
 
@@ -311,12 +314,14 @@ void Writer::setPhase(Phase next)
         m_phase = next;
 }
 
-quint64 Writer::beginAction(bool callerTells)
+quint64 Writer::beginAction(bool callerTells, int pauseMs)
 {
     const quint64 action = ++m_nextAction;
     ActionState &state = m_actions[action];
     state.callerTells = callerTells;
     state.open = 1;
+    if (pauseMs > 0)
+        state.due = QDeadlineTimer(pauseMs, Qt::PreciseTimer);
     return action;
 }
 
@@ -355,8 +360,10 @@ quint64 Writer::submit(Change change)
     // makes a change of its own.
     const auto action = m_actions.find(job.change.action);
     job.action = action != m_actions.end() ? action->first : 0;
-    if (job.action)
+    if (job.action) {
         ++action->second.open;
+        job.due = action->second.due;
+    }
     if (job.change.kind == Kind::SlotCommand) {
         // Closed at once: what is asked from now on waits for the new
         // slot's record; what was asked before goes to the old slot first.
@@ -574,6 +581,7 @@ void Writer::done(const Job &job, bool held)
                     if (waiter.then && (!waiter.hasContext || waiter.context))
                         waiter.then(held);
             }
+            releaseLinkIfDone();
         },
         Qt::QueuedConnection);
 }
@@ -593,6 +601,12 @@ void Writer::pump()
     while (m_phase == Phase::Idle && !m_queue.empty()) {
         Job &job = m_queue.front();
         const Kind kind = job.change.kind;
+        if (!job.started && !job.due.hasExpired()) {
+            // Its action's pause is still on: it waits here, and what was
+            // asked behind it waits its turn.
+            m_pauseTimer.start(int(qMax<qint64>(1, job.due.remainingTime())));
+            return;
+        }
         if (kind == Kind::SlotCommand) {
             const int slot = job.change.slot;
             const bool sent = UsbServer_SetCurrentConfig(static_cast<unsigned char>(slot));
@@ -1204,9 +1218,9 @@ void Writer::quitting()
 {
     if (quittingNow())
         return;
-    // What a page holds back for a pause is taken first: it goes with the
-    // rest, or is noted below.
-    emit closing();
+    // A change still in its pause goes no more: it is noted below with the
+    // rest of the queue.
+    m_pauseTimer.stop();
     const bool stepOnLink = onLink();
     setPhase(Phase::Quitting);
     m_battery.watched = false; // owed on disk, sent once the mouse is read again
@@ -1249,6 +1263,37 @@ void Writer::quitting()
         m_receiver->stop();
 }
 
+bool Writer::owesLink() const
+{
+    if (quittingNow())
+        return false;
+    if (onLink())
+        return true;
+    // What waits for the mouse's record to be read waits for a device page
+    // that reads it; a silent mouse takes nothing.
+    return !m_queue.empty() && m_confirmedValid && !m_needRead && currentFlashDataIsOpenDevice() && openDeviceAnswers();
+}
+
+void Writer::leaveWhenDone(std::function<void()> release)
+{
+    m_release = std::move(release);
+    releaseLinkIfDone();
+}
+
+void Writer::keepLink()
+{
+    m_release = nullptr;
+}
+
+void Writer::releaseLinkIfDone()
+{
+    if (!m_release || owesLink())
+        return;
+    const std::function<void()> release = std::move(m_release);
+    m_release = nullptr;
+    release();
+}
+
 void Writer::waitForNotesForTests()
 {
     m_notes->flush();
@@ -1260,6 +1305,8 @@ void Writer::resetForTests()
     m_notes->forgetForTests();
     cutnote::removeAllForTests();
     m_queue.clear();
+    m_pauseTimer.stop();
+    m_release = nullptr;
     m_phase = Phase::Idle; // from any phase, as a new start
     ++m_token;
     m_confirmedValid = false;

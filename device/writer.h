@@ -31,8 +31,10 @@
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstddef>
 #include <deque>
@@ -163,6 +165,16 @@ public:
     // another device was opened (or none): the queue is for the old one.
     void deviceLeft();
 
+    // The program leaves the open device (its page was left for the list)
+    // while the mouse stays attached: what was asked of it still goes to
+    // it, and `release` (which ends the link) runs once nothing asked of
+    // it can go any more - at once when nothing is queued, the program is
+    // closing or the mouse is silent. A later call replaces it.
+    void leaveWhenDone(std::function<void()> release);
+    // The link was taken again (a device chosen, the report link restarted,
+    // the pairing): a release still owed is not made.
+    void keepLink();
+
     // The program is closing: a step on the link may be waited for, at
     // most the confirmation wait; nothing more goes, and no notice shows.
     void quitting();
@@ -170,7 +182,10 @@ public:
     // One user action: the changes that carry its number (Change::action)
     // belong to it; a silent mouse is told once per action, and a cut
     // action is noted whole. CallerTells: the action shows its own notice.
-    quint64 beginAction(bool callerTells);
+    // `pauseMs`: its changes wait in the queue until that long after now
+    // before they go, and what is asked behind them waits its turn; a quit
+    // meanwhile notes them.
+    quint64 beginAction(bool callerTells, int pauseMs = 0);
     void endAction(quint64 action);
     // Whether a change of the action failed.
     bool actionFailed(quint64 action) const;
@@ -203,10 +218,6 @@ signals:
     // A cut change was finished: the pages show `record`, what the mouse
     // holds now. Connected by the page-link kit.
     void recordToShow(const FlashDataMap &record);
-    // The program is closing: what a page still holds back for a pause is
-    // handed over now, before nothing more is taken. Connected by the
-    // page-link kit.
-    void closing();
 
 private:
     Writer();
@@ -228,6 +239,8 @@ private:
         QByteArray heldBefore;
         // Puts back what a step that landed in this slot overwrote.
         bool mend = false;
+        // Its action's pause: nothing of it goes before this (expired: none).
+        QDeadlineTimer due;
     };
     struct ActionState
     {
@@ -235,6 +248,7 @@ private:
         bool told = false;
         bool failed = false;
         int open = 0; // scopes and jobs
+        QDeadlineTimer due;
     };
 
     void pump();
@@ -257,6 +271,11 @@ private:
     // the library knows it answers.
     void mouseAnswered();
     void releaseAction(quint64 action);
+    // Something asked of the open mouse is on the link, or can still go to
+    // it without the program reading it first.
+    bool owesLink() const;
+    // The release leaveWhenDone() holds runs once nothing is owed.
+    void releaseLinkIfDone();
     // Notes
     quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr);
     quint64 noteBatteryOwed();
@@ -364,6 +383,8 @@ private:
         std::function<void(bool)> then;
     };
     std::multimap<quint64, Waiter> m_waiters;
+    QTimer m_pauseTimer;             // ends the pause of the change at the front
+    std::function<void()> m_release; // the link's end, once nothing is owed
     std::unique_ptr<NoteKeeper> m_notes;
     std::unique_ptr<Notebook> m_notebook; // the rules of the notes, over m_notes
     class ReceiverLink *m_receiver = nullptr;

@@ -7,7 +7,6 @@
 #include "app/widgets/look.h"
 #include "device/buttonfunction.h"
 #include "device/devicestate.h"
-#include "device/pagelink.h"
 #include "device/setters.h"
 #include "pages/buttons/buttonoptions.h"
 #include "platform/keys/keytable.h"
@@ -230,16 +229,15 @@ void MacroBinding::saved(QString name, int what)
     if (what == 0) {
         if (bound.isEmpty())
             return;
-        // The macro page answers each request with the content it saved;
-        // the pause gives the mouse time after the save's own traffic
-        // without holding up the program.
-        // Should the program close first, the send is handed over at once.
-        sendAfterPause(owner, delays::ms(delays::Delay::MacroResendDelay), [name, bound] {
-            // One save, one notice: a silent mouse stops the other buttons.
-            WriteAction action;
-            for (const int b : bound)
-                emit PostMsg::instance()->SigMacroDownLoadData(name, b, action.token());
-        });
+        // The macro page answers each request with the content it saved,
+        // and the changes are the writer's from here: it holds them for the
+        // pause that gives the mouse time after the save's own traffic, so
+        // leaving the page, the list or the program meanwhile never drops
+        // them. A repeat mode saved with the events goes behind them.
+        // One save, one notice: a silent mouse stops the other buttons.
+        WriteAction action(WriteAction::OfflineNotice, delays::ms(delays::Delay::MacroResendDelay));
+        for (const int b : bound)
+            emit PostMsg::instance()->SigMacroDownLoadData(name, b, action.token());
         return;
     }
     if (what != 1)

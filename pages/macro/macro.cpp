@@ -30,7 +30,6 @@
 #include <QSignalBlocker>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -630,16 +629,7 @@ void Macro::renameMacro()
     if (!nameAccepted(m_fileOps->rename(oldName, newName, listedNames()), "DialogRenameMacroFailed", dialog.size()))
         return;
     ui->listWidgetHong->currentItem()->setText(newName);
-    // A save's content may still be on its way to the bound buttons, asked
-    // for under the old name: it goes out with the new one.
-    if (savedRecords.contains(oldName)) {
-        const MacroRecord saved = savedRecords.take(oldName);
-        MacroRecord renamed = MacroStore::toRecord(newName, {});
-        renamed.eventCount = saved.eventCount;
-        std::memcpy(renamed.events, saved.events, sizeof renamed.events);
-        savedRecords.insert(oldName, renamed);
-        savedRecords.insert(newName, renamed);
-    }
+    savedRecords.remove(oldName);
     if (shownMacro == oldName) {
         shownMacro = newName;
         currentMacroFile = MacroStore::filePath(macroFolder, newName);

@@ -214,8 +214,8 @@ private:
     QString macroPrefixText;
     // The macro whose events the list shows (empty: none).
     QString shownMacro;
-    // Each macro's record as its last save wrote it: the bound buttons get
-    // that content, whatever is selected or edited by the time they ask.
+    // Each macro's record as its last save wrote it: what the bound buttons
+    // are sent as the save asks for them.
     QHash<QString, MacroRecord> savedRecords;
 
     std::unique_ptr<MacroRecorder> m_recorder;

@@ -277,10 +277,9 @@ int firstStart(QApplication &app)
             window.close();
         order << QStringLiteral("quit returned");
     };
-    QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
     if (row.binding == Binding::MacroSave) {
         // The save, and the quit the row's time after it: the save's send
-        // to its buttons waits in the page then.
+        // to its buttons waits for its pause in the writer then.
         QTimer::singleShot(0, &window, [&] {
             sim::clearJournal();
             macro = macrotest::pageEditing(QStringLiteral("first"), kSavedMacro);
@@ -289,7 +288,7 @@ int firstStart(QApplication &app)
             macro->on_Save_clicked();
             bound = true;
             QTimer::singleShot(row.quitAfter, &window, [&] {
-                say(QStringLiteral("at close"), QString::number(sentToButtons.count()));
+                say(QStringLiteral("at close"), QString::number(stepsSent()));
                 quit();
             });
         });
@@ -562,8 +561,8 @@ private slots:
     }
 
     // A macro bound to two buttons saved with other events, and the program
-    // quit before the save's send to the buttons was due: the send is handed
-    // over as the quit begins, noted, and finished at the next start. The
+    // quit before the save's send to the buttons was due: the quit ends the
+    // pause, what waited is noted, and finished at the next start. The
     // mouse ends with the new events on both buttons.
     void quitSoonAfterAMacroSave()
     {
@@ -586,7 +585,7 @@ private slots:
         QVERIFY2(finished, qPrintable(told));
         QCOMPARE(exitCode, 0);
         QCOMPARE(first.value("bound"), QStringLiteral("yes"));
-        // Quit before the page's pause was over.
+        // Quit before the save's pause was over: nothing of it had gone.
         QCOMPARE(first.value("at close"), QStringLiteral("0"));
         QCOMPARE(first.value("order"), QStringLiteral("close,quit returned,event loop ended,after the event loop"));
         QCOMPARE(first.value("offline"), QStringLiteral("0"));

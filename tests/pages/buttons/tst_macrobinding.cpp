@@ -510,12 +510,14 @@ private slots:
 
         p.saveFromEditor("m", {MacroEvent::key(1, 0x07, true), MacroEvent::delay(15), MacroEvent::key(1, 0x07, false)});
         QCOMPARE(readMacro("m"), QByteArray("1\n0x07 1 0\n15ms\n0x07 1 1\n"));
-        // Nothing yet: the program goes on meanwhile.
-        QCOMPARE(int(currentFlashData.macros[1].events[0].code), 0x04);
+        // Nothing on the mouse yet: the program goes on meanwhile.
+        FlashDataMap atSave{};
+        QVERIFY(hidusb::sim::flashRecord(kMouse, &atSave));
+        QCOMPARE(int(atSave.macros[1].events[0].code), 0x04);
+        QVERIFY(!writerIdle());
         // The editor moves on before the pause is over.
         p.show("other");
 
-        QTRY_COMPARE_WITH_TIMEOUT(int(currentFlashData.macros[3].events[0].code), 0x07, 5000);
         const FlashDataMap flash = mouseFlash();
         for (const int b : {1, 3}) {
             compareSlots(flash.macros[b], {{0, 1, 0x07, 15}, {1, 1, 0x07, 0}});

@@ -10,6 +10,7 @@
 #include "support/cutlink.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
+#include "support/modalhandler.h"
 #include "support/testmain.h"
 #include "support/writerwait.h"
 
@@ -18,8 +19,11 @@
 #include "device/linkcontrols.h"
 #include "device/writer.h"
 #include "pages/macro/macro.h"
+#include "shell/dialogmain.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTimer>
@@ -378,48 +382,160 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
-    // The user goes back to the device list right after a save, before its
-    // pause is over: the send finds the device left by the program, not a
-    // silent mouse. No offline notice shows; the save is kept and reaches
-    // the mouse once its page is open again.
-    void leavingTheDevicePageRightAfterASave()
+    // Events and repeat mode changed in one save: the events reach the
+    // bound buttons first, once the pause is over, and the repeat mode
+    // behind them; no button ever plays the new mode with the old events.
+    void eventsGoBeforeTheRepeatMode()
     {
         Page page({1, 3});
         page.hearReports();
         QVERIFY(currentFlashDataIsOpenDevice());
+        QVERIFY(page.editMacro());
+        macrotest::child<QCheckBox>(*page.macro, "ReUntilClick")->setChecked(true);
+        const MacroRecord saved = macroOf(kSavedMacro);
+        const auto playsNewMode = [](const FlashDataMap &r, int b) {
+            return r.buttonFunctions[b].type == buttonfn::Macro && r.buttonFunctions[b].p2 == 255;
+        };
+        // The mouse looked at at every turn of the event loop.
+        QString mixed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            FlashDataMap onMouse{};
+            if (!sim::flashRecord(kMouse, &onMouse))
+                return;
+            for (const int b : page.bound)
+                if (playsNewMode(onMouse, b) && std::memcmp(&onMouse.macros[b], &saved, sizeof saved) != 0)
+                    mixed = QStringLiteral("button %1 played the new repeat mode with the old events").arg(b);
+        });
+        watch.start(0);
+        page.macro->on_Save_clicked();
+        QVERIFY(writerwait::idle(60000));
+        settleLink();
+        watch.stop();
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed));
+        const FlashDataMap onMouse = mouseFlash();
+        for (const int b : page.bound) {
+            QVERIFY(playsNewMode(onMouse, b));
+            QVERIFY(std::memcmp(&onMouse.macros[b], &saved, sizeof saved) == 0);
+        }
+    }
+
+    void leavingForTheListRightAfterASave_data()
+    {
+        QTest::addColumn<int>("leaveAfter"); // a share of the save's pause, in 1500ths; -1: its first step
+        QTest::addColumn<bool>("backAgain");
+        QTest::newRow("list 300 ms after the save") << 300 << false;
+        QTest::newRow("list 800 ms after the save") << 800 << false;
+        QTest::newRow("list as the save's first step is on the link") << -1 << false;
+        QTest::newRow("list 300 ms after the save, the device again at once") << 300 << true;
+    }
+
+    // The user goes back to the device list right after a save of a bound
+    // macro, while its send waits for its pause or runs. The mouse is still
+    // attached and answers: it gets the saved events on both buttons while
+    // the list shows, within a few seconds, with no notice and nothing left
+    // owed; only then does the program let go of it. Back on the device
+    // before that, the link stays the page's.
+    void leavingForTheListRightAfterASave()
+    {
+        QFETCH(int, leaveAfter);
+        QFETCH(bool, backAgain);
+        Page page({1, 3});
+        page.hearReports();
+        QVERIFY(currentFlashDataIsOpenDevice());
+        const QString cacheName = cacheNameForId(currentDevice.get().id);
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settleLink();
+        QVERIFY(currentFlashDataIsOpenDevice());
+        ModalHandler modals;
         MainWindowStandIn mainWindow;
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
-        QSignalSpy sentToButtons(PostMsg::instance(), &PostMsg::SigMacroDownLoadData);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
         QVERIFY(page.editMacro());
-        page.macro->on_Save_clicked();
-        QCOMPARE(sentToButtons.count(), 0);
-        // What the window does as it goes back to the list.
-        devicePageActive = 0;
-        emit PostMsg::instance()->SigMainPageChange();
-        leaveDevice();
-        QVERIFY(waitUntil([&] { return sentToButtons.count() == page.bound.size(); }, 60000));
-        QVERIFY(writerwait::idle(60000));
-        QCOMPARE(offline.count(), 0);
+        sim::setRoundTrip(8);
+        sim::clearJournal();
 
-        // The device page again: the mouse is read, and the save goes.
-        devicePageActive = 1;
-        restartReportLink();
-        readDeviceAgain();
-        QVERIFY(waitUntil(
-            [&] {
-                if (!currentFlashDataIsOpenDevice() || !linkAtRest())
+        // What the device page's back arrow does, then the window's list.
+        const auto toTheList = [&window] {
+            setDriverStatus(0);
+            leaveDevice();
+            emit PostMsg::instance()->SigChangeMainDialog(0);
+            return window.currentPage() == 0;
+        };
+        QElapsedTimer sinceSave;
+        sinceSave.start();
+        page.macro->on_Save_clicked();
+        bool left = false;
+        bool sendRunning = true;
+        if (leaveAfter >= 0) {
+            QTest::qWait(testdelays::ms(delays::Delay::MacroResendDelay) * leaveAfter / 1500);
+            left = toTheList();
+        } else {
+            // Looked for at every turn of the event loop: the first of the
+            // save's steps is on the link, the rest to come.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (sendsOnTheLink() == 0)
+                    return;
+                watch.stop();
+                sendRunning = !writerIdle();
+                left = toTheList();
+            });
+            watch.start(0);
+            QVERIFY(waitUntil([&] { return !watch.isActive(); }, 60000));
+        }
+        QVERIFY(left);
+        QVERIFY(sendRunning);
+        if (backAgain) {
+            // The list's choice of the same mouse, as its button does.
+            emit PostMsg::instance()->SigSelectMouseInfo(currentDevice.get());
+            devicePageActive = 1;
+            readDeviceAgain();
+        }
+
+        const auto savedOnMouse = [&page] {
+            FlashDataMap onMouse{};
+            if (!sim::flashRecord(kMouse, &onMouse))
+                return false;
+            for (const int b : page.bound)
+                if (!playsSaved(onMouse, b))
                     return false;
-                const FlashDataMap onMouse = mouseFlash();
-                for (const int b : page.bound)
-                    if (!playsSaved(onMouse, b))
-                        return false;
-                return true;
-            },
-            60000));
+            return true;
+        };
+        QVERIFY2(waitUntil(savedOnMouse, qMax<int>(1, 5000 - int(sinceSave.elapsed()))),
+                 "the mouse keeps the old events");
+        QVERIFY(writerwait::idle(60000));
         settleLink();
-        for (const int b : page.bound)
-            QCOMPARE(page.label(b), page.macroLabel());
+        QVERIFY(savedOnMouse());
         QCOMPARE(offline.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(modals.seen, QStringList());
+        Writer::instance()->waitForNotesForTests();
+        QVERIFY(cutnote::load(cacheName).isEmpty());
+
+        // The link ends behind the save's last step, not before it; a
+        // device chosen again keeps it.
+        int lastSend = -1;
+        int exit = -1;
+        const QVector<sim::JournalEntry> journal = sim::journal();
+        for (int i = 0; i < journal.size(); ++i) {
+            const sim::JournalEntry &e = journal.at(i);
+            if (e.function == QLatin1String("ProtocolDataUpdate") && e.arguments.startsWith(QLatin1String("watched")))
+                lastSend = i;
+            else if (e.function == QLatin1String("UsbServer_Exit") && exit < 0)
+                exit = i;
+        }
+        QVERIFY(lastSend >= 0);
+        if (backAgain) {
+            QCOMPARE(exit, -1);
+            QVERIFY(currentFlashDataIsOpenDevice());
+            QCOMPARE(page.label(1), page.macroLabel());
+        } else {
+            QVERIFY2(exit > lastSend, "the link was left before the save's last step");
+        }
+        stopDeviceWatch();
     }
 
     void fourButtonSaveCutAfterEveryThirdPacket_data()
