@@ -107,9 +107,10 @@ bool Notebook::pagesWrite(const FlashDataMap &confirmed, const RecordEdit &edit,
     const int activeStage = bytes[2];
     if (stages > model.maxStages || stages < 1 || activeStage >= stages)
         return false;
-    // A record whose settings no page wrote before stays as it was, but
-    // for what the pages write.
-    return recordvalues::settingsWritten(sent, model) || !recordvalues::settingsWritten(confirmed, model);
+    // Setting by setting: what the edit sets must be what a page writes,
+    // whatever the mouse holds elsewhere; a setting it leaves stays as the
+    // mouse holds it, even one no page wrote.
+    return recordvalues::settingsWritten(sent, model, edit.mask());
 }
 
 bool Notebook::buttonTouched(const QByteArray &mask, int button)

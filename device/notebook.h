@@ -77,10 +77,12 @@ public:
     Owed takeOwed(const NotedMouse &mouse, int slot, const FlashDataMap &confirmed, const QByteArray &onItsWay);
 
     // Whether what `edit` sends over `confirmed` is what a page of `model`
-    // writes: the check of an imported file, held to what the edit
-    // touches (the buttons it sets, in a record whose other buttons hold
-    // their factory functions; the settings when it sets any), so that
-    // what the mouse holds elsewhere neither lets it pass nor stops it.
+    // (with the rates of the open device's link) writes: the check of an
+    // imported file, held to what the edit touches (the buttons it sets,
+    // in a record whose other buttons hold their factory functions; each
+    // setting it sets a byte of, with a stage count and active stage that
+    // stand together), so that what the mouse holds elsewhere neither lets
+    // it pass nor stops it.
     static bool pagesWrite(const FlashDataMap &confirmed, const RecordEdit &edit, const recordvalues::Model &model);
 
     // The bytes of a button: its function, key sequence and macro.

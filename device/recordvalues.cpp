@@ -28,16 +28,54 @@ bool lightModeWritten(int on, int mode, int modeCount)
     return on == 0 || mode != 0;
 }
 
-bool dpiLedWritten(const DpiLedMode &led)
+// Each setting a page writes, as the bytes that hold it and whether they
+// hold a value the page writes. Bytes that only make sense together (the
+// stage count and the active stage, a light's switch and its mode) are one
+// setting.
+template <typename Visit>
+void visitSettings(const FlashDataMap &r, const Model &model, Visit visit)
 {
-    return lightModeWritten(led.on, led.mode, kDpiLedModeCount) && listed(kDpiLedBrightnessBytes, led.brightness)
-           && led.speed >= kDpiLedSpeedMin && led.speed <= kDpiLedSpeedMax;
-}
-
-bool mouseLightWritten(const LedBarMode &light)
-{
-    return lightModeWritten(light.on, light.mode, kMouseLightModeCount) && light.speed < kLightSteps
-           && light.brightness < kLightSteps;
+    const auto at = [&r](const void *field) {
+        return std::size_t(static_cast<const unsigned char *>(field) - recordBytes(r));
+    };
+    const auto one = [&](const unsigned char &field, bool written) { visit(at(&field), 1, written); };
+    visit(at(&r.dpiStageCount), 2,
+          r.dpiStageCount >= 1 && r.dpiStageCount <= model.maxStages && r.activeDpiStage < r.dpiStageCount);
+    const int stages = std::min<int>(model.maxStages, int(std::size(r.dpiStages)));
+    for (int s = 0; s < stages; ++s) {
+        const DpiStage &stage = r.dpiStages[s];
+        visit(at(&stage.xCode), 3,
+              isEditorStageCode(model.table, model.dpiRange, model.sensor, stage.xCode, stage.yCode, stage.codeFlags));
+    }
+    const int wheelIndex = wheelDebounceIndexOf(r.wheelDebounce);
+    one(r.reportRate, reportRateOffered(r.reportRate, model.rateClass));
+    one(r.triggerBits, (r.triggerBits & ~(advanced::kLeftTriggerBit | advanced::kRightTriggerBit)) == 0);
+    one(r.liftOffDistance, lodCodeOffered(model.sensor, r.liftOffDistance));
+    one(r.debounceTime, r.debounceTime < kDebounceChoiceCount);
+    one(r.motionSync, isSwitchByte(r.motionSync));
+    one(r.sleepTime, advanced::sleepIndexOfCode(r.sleepTime) >= 0);
+    one(r.straightLine, isSwitchByte(r.straightLine));
+    one(r.rippleControl, isSwitchByte(r.rippleControl));
+    one(r.lightOffWhenMoving, isSwitchByte(r.lightOffWhenMoving));
+    one(r.performance, isSwitchByte(r.performance));
+    one(r.performanceTime, listed(kPerformanceTimes, r.performanceTime));
+    one(r.modelChoose, r.modelChoose < kCordedSensorMode);
+    visit(at(&r.angle), 1, r.angle >= advanced::kAngleMin && r.angle <= advanced::kAngleMax);
+    one(r.angleSet, isSwitchByte(r.angleSet));
+    one(r.fps20k, isSwitchByte(r.fps20k));
+    one(r.wheelDebounce,
+        wheelIndex >= 0 && wheelIndex < kWheelDebounceChoiceCount && wheelDebounceMsAt(wheelIndex) == r.wheelDebounce);
+    one(r.releaseDebounce, r.releaseDebounce < kDebounceChoiceCount);
+    const DpiLedMode &led = r.dpiLed;
+    one(led.mode, lightModeWritten(led.on, led.mode, kDpiLedModeCount));
+    one(led.on, lightModeWritten(led.on, led.mode, kDpiLedModeCount));
+    one(led.brightness, listed(kDpiLedBrightnessBytes, led.brightness));
+    one(led.speed, led.speed >= kDpiLedSpeedMin && led.speed <= kDpiLedSpeedMax);
+    const LedBarMode &light = r.mouseLight;
+    one(light.mode, lightModeWritten(light.on, light.mode, kMouseLightModeCount));
+    one(light.on, lightModeWritten(light.on, light.mode, kMouseLightModeCount));
+    one(light.speed, light.speed < kLightSteps);
+    one(light.brightness, light.brightness < kLightSteps);
 }
 
 } // namespace
@@ -123,25 +161,24 @@ Model openDeviceModel()
 
 bool settingsWritten(const FlashDataMap &r, const Model &model)
 {
-    if (r.dpiStageCount < 1 || r.dpiStageCount > model.maxStages || r.activeDpiStage >= r.dpiStageCount)
-        return false;
-    const int stages = std::min<int>(model.maxStages, int(std::size(r.dpiStages)));
-    for (int s = 0; s < stages; ++s) {
-        const DpiStage &stage = r.dpiStages[s];
-        if (!isEditorStageCode(model.table, model.dpiRange, model.sensor, stage.xCode, stage.yCode, stage.codeFlags))
-            return false;
-    }
-    const int wheelIndex = wheelDebounceIndexOf(r.wheelDebounce);
-    return reportRateOffered(r.reportRate, model.rateClass)
-           && (r.triggerBits & ~(advanced::kLeftTriggerBit | advanced::kRightTriggerBit)) == 0
-           && lodCodeOffered(model.sensor, r.liftOffDistance) && r.debounceTime < kDebounceChoiceCount
-           && isSwitchByte(r.motionSync) && advanced::sleepIndexOfCode(r.sleepTime) >= 0 && isSwitchByte(r.straightLine)
-           && isSwitchByte(r.rippleControl) && isSwitchByte(r.lightOffWhenMoving) && isSwitchByte(r.performance)
-           && listed(kPerformanceTimes, r.performanceTime) && r.modelChoose < kCordedSensorMode
-           && r.angle >= advanced::kAngleMin && r.angle <= advanced::kAngleMax && isSwitchByte(r.angleSet)
-           && isSwitchByte(r.fps20k) && wheelIndex >= 0 && wheelIndex < kWheelDebounceChoiceCount
-           && wheelDebounceMsAt(wheelIndex) == r.wheelDebounce && r.releaseDebounce < kDebounceChoiceCount
-           && dpiLedWritten(r.dpiLed) && mouseLightWritten(r.mouseLight);
+    bool written = true;
+    visitSettings(r, model, [&written](std::size_t, std::size_t, bool ok) { written = written && ok; });
+    return written;
+}
+
+bool settingsWritten(const FlashDataMap &r, const Model &model, const QByteArray &mask)
+{
+    bool written = true;
+    visitSettings(r, model, [&written, &mask](std::size_t offset, std::size_t size, bool ok) {
+        if (ok || !written)
+            return;
+        for (std::size_t i = offset; i < offset + size && int(i) < mask.size(); ++i)
+            if (mask.at(int(i))) {
+                written = false;
+                return;
+            }
+    });
+    return written;
 }
 
 } // namespace recordvalues

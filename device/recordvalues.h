@@ -15,6 +15,7 @@
 #include "device/dpicodec.h"
 #include "platform/hidusb/records.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace recordvalues {
@@ -140,5 +141,12 @@ Model openDeviceModel();
 // editors show, a report rate its link offers, and the choices of the
 // tables above and of the advanced settings.
 bool settingsWritten(const FlashDataMap &record, const Model &model);
+// The same, held to the settings that `mask` (a byte per byte of the
+// record, non-zero where set) sets a byte of: what a change sets must be
+// what a page writes, while a setting it leaves keeps whatever the mouse
+// holds there. Bytes that only stand together count as one setting: the
+// stage count with the active stage, a stage's three code bytes, a light's
+// switch with its mode.
+bool settingsWritten(const FlashDataMap &record, const Model &model, const QByteArray &mask);
 
 } // namespace recordvalues

@@ -183,7 +183,9 @@ signals:
     // so it cannot put back what it held.
     void slotMayHaveChanged(int slot, int settings);
     // A change cut off earlier was dropped instead: what it would send is not
-    // what a page of the open model writes (a damaged or foreign note).
+    // what a page of the open model writes over its link (a damaged or
+    // foreign note; or a put-back of what landed in another slot, mixed
+    // with a kept record, that would make such a record).
     void cutChangeDropped();
     // The note of a change on its way could not be put in its file: the
     // change goes, but a cut of it would not outlive the program.

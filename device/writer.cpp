@@ -1344,8 +1344,8 @@ slotrecords::Slots &Writer::keptSlots()
         + QString::fromLatin1(QCryptographicHash::hash(mouse.owner, QCryptographicHash::Sha1).toHex().left(12));
     if (!m_slotsLoaded || name != m_slotsName) {
         // What is read back is sent back: a record no page of the model
-        // writes is not taken from the file.
-        const recordvalues::Model model = recordvalues::catalogueModel(currentDevice.get().modelIndex);
+        // writes over this link is not taken from the file.
+        const recordvalues::Model model = recordvalues::openDeviceModel();
         const QVector<int> locks = buttonfn::dpiLockCodes(model.table, model.sensor);
         m_slots = slotrecords::load(name, [&model, &locks](const FlashDataMap &record) {
             return canHold(record) && recordvalues::settingsWritten(record, model)
@@ -1359,8 +1359,12 @@ slotrecords::Slots &Writer::keptSlots()
 
 void Writer::saveSlots()
 {
-    if (m_slotsLoaded && !m_slotsName.isEmpty())
-        slotrecords::save(m_slotsName, m_slots);
+    if (!m_slotsLoaded || m_slotsName.isEmpty() || slotrecords::save(m_slotsName, m_slots) || quittingNow())
+        return;
+    // Told as a note that could not be kept: after a restart, what landed
+    // in another slot can no longer be put back.
+    QMetaObject::invokeMethod(
+        WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
 }
 
 // The confirmed record is the mouse's in its slot: kept as that slot's, to
@@ -1471,8 +1475,18 @@ void Writer::mendLanded()
         if (Notebook::buttonTouched(edit.mask(), b))
             edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(b),
                      &target.buttonFunctions[b], sizeof(ButtonFunction));
-    if (edit.empty() || !canHold(target)) {
+    if (edit.empty()) {
         saveSlots();
+        return;
+    }
+    // A byte-wise mix of two records, the one kept in a file among them:
+    // it goes only as a whole a page of this model on this link writes,
+    // or the mouse would hold what no page can show or undo. The landed
+    // bytes then stay, and the window says a change was dropped.
+    if (!canHold(target) || !Notebook::pagesWrite(m_confirmed, edit, recordvalues::openDeviceModel())) {
+        saveSlots();
+        QMetaObject::invokeMethod(
+            WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); }, Qt::QueuedConnection);
         return;
     }
     // In the steps of a change of buttons (noted before it goes, so that a
@@ -1581,7 +1595,7 @@ void Writer::finishNoted()
     }
     if (owed.edit.empty())
         return;
-    if (!Notebook::pagesWrite(m_confirmed, owed.edit, recordvalues::catalogueModel(currentDevice.get().modelIndex))) {
+    if (!Notebook::pagesWrite(m_confirmed, owed.edit, recordvalues::openDeviceModel())) {
         // Held to the rules of an imported file: a note damaged or made by
         // something else than this program (its checksum is no guard) would
         // give the mouse what no page can show or undo. It is dropped.

@@ -1,10 +1,14 @@
 // Notes of cut changes: what load() takes from a file it did not write, how
-// a save treats a link in the note's place, and the keeper that writes them
-// off the GUI thread.
+// a save treats a link in the note's place, the keeper that writes them
+// off the GUI thread, and the check of what a finish would send.
+#include "device/buttonfunction.h"
 #include "device/cutnote.h"
 #include "device/devicecache.h"
 #include "device/devicestate.h"
+#include "device/notebook.h"
 #include "device/notekeeper.h"
+#include "device/recordvalues.h"
+#include "platform/hidusb/dumpformat.h"
 #include "platform/userpaths.h"
 #include "support/testmain.h"
 
@@ -44,7 +48,15 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+// What a finish or a put-back sets over the mouse's record.
+enum class Sets { RateOf2, Rate8000, DebounceOf5, ActiveStage3, StageCount2, DpiLedOn, Button };
+// A setting no page writes that the mouse already holds.
+enum class Odd { None, Debounce31 };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Sets)
+Q_DECLARE_METATYPE(Odd)
 
 class TestCutNote : public QObject
 {
@@ -147,6 +159,75 @@ private slots:
         QCOMPARE(back[0].batteryOwed, battery);
         QVERIFY(!back[0].beforeUnknown);
         QCOMPARE(back[0].owner, QByteArray("path=/dev/x"));
+    }
+
+    // Setting by setting: what the edit sets must be what a page writes
+    // over the link (a setting with its partner: the active stage with the
+    // stage count, a light's switch with its mode), what the mouse holds
+    // oddly elsewhere neither opens the gate nor closes it.
+    void finishHoldsWhatItSetsToThePages_data()
+    {
+        QTest::addColumn<Odd>("odd");
+        QTest::addColumn<Sets>("sets");
+        QTest::addColumn<int>("rateClass");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("500 Hz over a sound record") << Odd::None << Sets::RateOf2 << 0 << true;
+        QTest::newRow("500 Hz over debounce 31") << Odd::Debounce31 << Sets::RateOf2 << 0 << true;
+        QTest::newRow("debounce 5 over debounce 31") << Odd::Debounce31 << Sets::DebounceOf5 << 0 << true;
+        QTest::newRow("a button over debounce 31") << Odd::Debounce31 << Sets::Button << 0 << true;
+        QTest::newRow("8000 Hz over a link of every rate") << Odd::None << Sets::Rate8000 << 3 << true;
+        QTest::newRow("8000 Hz over a 1000 Hz link") << Odd::None << Sets::Rate8000 << 0 << false;
+        QTest::newRow("8000 Hz over a 1000 Hz link and debounce 31") << Odd::Debounce31 << Sets::Rate8000 << 0 << false;
+        QTest::newRow("active stage 3 of four") << Odd::None << Sets::ActiveStage3 << 3 << true;
+        QTest::newRow("a count of two under active stage 3") << Odd::None << Sets::StageCount2 << 3 << false;
+        QTest::newRow("DPI light on, its mode off") << Odd::None << Sets::DpiLedOn << 3 << false;
+    }
+    void finishHoldsWhatItSetsToThePages()
+    {
+        QFETCH(Odd, odd);
+        QFETCH(Sets, sets);
+        QFETCH(int, rateClass);
+        QFETCH(bool, written);
+        recordvalues::Model model = recordvalues::catalogueModel(0);
+        model.rateClass = rateClass;
+        FlashDataMap mouse = hidusb::dump::factoryRecord();
+        mouse.dpiStageCount = 4;
+        mouse.activeDpiStage = sets == Sets::StageCount2 ? 3 : 1;
+        // The DPI light off, its list's "off" stored: switched on, it
+        // needs a mode with it.
+        mouse.dpiLed.on = 0;
+        mouse.dpiLed.mode = 0;
+        QVERIFY(recordvalues::settingsWritten(mouse, model));
+        if (odd == Odd::Debounce31)
+            mouse.debounceTime = 31;
+        QCOMPARE(recordvalues::settingsWritten(mouse, model), odd == Odd::None);
+        RecordEdit edit;
+        switch (sets) {
+        case Sets::RateOf2:
+            edit.setByte(offsetof(FlashDataMap, reportRate), 2);
+            break;
+        case Sets::Rate8000:
+            edit.setByte(offsetof(FlashDataMap, reportRate), 64);
+            break;
+        case Sets::DebounceOf5:
+            edit.setByte(offsetof(FlashDataMap, debounceTime), 5);
+            break;
+        case Sets::ActiveStage3:
+            edit.setByte(offsetof(FlashDataMap, activeDpiStage), 3);
+            break;
+        case Sets::StageCount2:
+            edit.setByte(offsetof(FlashDataMap, dpiStageCount), 2);
+            break;
+        case Sets::DpiLedOn:
+            edit.setByte(offsetof(FlashDataMap, dpiLed) + offsetof(DpiLedMode, on), 1);
+            break;
+        case Sets::Button: {
+            const ButtonFunction factory = buttonfn::factoryFunction(2);
+            edit.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * 2, &factory, sizeof factory);
+            break;
+        }
+        }
+        QCOMPARE(Notebook::pagesWrite(mouse, edit, model), written);
     }
 
     void fifoInItsPlaceIsNeitherReadNorReplaced()

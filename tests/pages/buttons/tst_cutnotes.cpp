@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -93,9 +94,12 @@ QString noteName()
 // known.
 struct Page : buttonpagetest::Fixture
 {
-    // `factory`: the button keeps its factory function instead.
-    explicit Page(bool factory = false)
-        : buttonpagetest::Fixture([factory](FlashDataMap &r) {
+    // `factory`: the button keeps its factory function instead. `more`:
+    // what else the mouse holds.
+    explicit Page(bool factory = false, const std::function<void(FlashDataMap &)> &more = {})
+        : buttonpagetest::Fixture([factory, more](FlashDataMap &r) {
+              if (more)
+                  more(r);
               if (factory)
                   return;
               r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
@@ -195,12 +199,31 @@ enum class Crafted {
     StagePastCount
 };
 
+// A setting no page writes, held by the mouse before a note is finished.
+enum class OddMouse { None, Debounce31, SleepFF };
+// The setting a note owes.
+enum class NoteSets { Rate500, Rate255, Rate8000, StageCodeFF, LodFF };
+
+// A receiver of the simulator's kind `kind` with the mouse paired to it:
+// 8 offers every rate, 1 none above 1000 Hz.
+QByteArray receiverScenario(int kind)
+{
+    return QStringLiteral(R"({"devices": [
+        {"id": "receiver", "type": "receiver", "kind": %1},
+        {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "cable": false, "online": true}
+    ]})")
+        .arg(kind)
+        .toUtf8();
+}
+
 constexpr int kMacroButtons[] = {1, 2, 3, 4, 5};
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
 
 } // namespace
 
 Q_DECLARE_METATYPE(Crafted)
+Q_DECLARE_METATYPE(OddMouse)
+Q_DECLARE_METATYPE(NoteSets)
 Q_DECLARE_METATYPE(hidusb::sim::Cut)
 
 class TestCutNotes : public QObject
@@ -502,6 +525,93 @@ private slots:
         QCOMPARE(sim::counters().recordBlocksWritten, quint64(0));
         QTRY_COMPARE(dropped.count(), 1);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // A note's settings are held to what a page of the model writes over
+    // the open link, setting by setting: a setting no page wrote that the
+    // mouse already holds opens the gate for none of the note's own, and
+    // one the note leaves alone does not stop it.
+    void craftedSettingsAreHeldToThePages_data()
+    {
+        QTest::addColumn<int>("receiverKind");
+        QTest::addColumn<OddMouse>("odd");
+        QTest::addColumn<NoteSets>("sets");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("debounce 31 on the mouse, note of rate 255")
+            << 8 << OddMouse::Debounce31 << NoteSets::Rate255 << false;
+        QTest::newRow("sleep 0xff on the mouse, note of stage code 0xff")
+            << 8 << OddMouse::SleepFF << NoteSets::StageCodeFF << false;
+        QTest::newRow("debounce 31 on the mouse, note of lift-off 0xff")
+            << 8 << OddMouse::Debounce31 << NoteSets::LodFF << false;
+        QTest::newRow("8000 Hz on a 1000 Hz receiver") << 1 << OddMouse::None << NoteSets::Rate8000 << false;
+        QTest::newRow("8000 Hz on an 8000 Hz receiver") << 8 << OddMouse::None << NoteSets::Rate8000 << true;
+        QTest::newRow("debounce 31 on the mouse, note of 500 Hz")
+            << 8 << OddMouse::Debounce31 << NoteSets::Rate500 << true;
+        QTest::newRow("sleep 0xff on the mouse, note of 500 Hz") << 1 << OddMouse::SleepFF << NoteSets::Rate500 << true;
+    }
+    void craftedSettingsAreHeldToThePages()
+    {
+        QFETCH(int, receiverKind);
+        QFETCH(OddMouse, odd);
+        QFETCH(NoteSets, sets);
+        QFETCH(bool, finished);
+        const QString scenario = scenarioDir.filePath(QStringLiteral("receiver-%1.json").arg(receiverKind));
+        QFile file(scenario);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(receiverScenario(receiverKind));
+        file.close();
+        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
+
+        Page page(false, [odd](FlashDataMap &r) {
+            if (odd == OddMouse::Debounce31)
+                r.debounceTime = 31;
+            else if (odd == OddMouse::SleepFF)
+                r.sleepTime = 0xff;
+        });
+        const FlashDataMap before = recordOf(kMouse);
+        QCOMPARE(int(before.debounceTime) == 31, odd == OddMouse::Debounce31);
+        QCOMPARE(int(before.sleepTime) == 0xff, odd == OddMouse::SleepFF);
+        FlashDataMap target = before;
+        switch (sets) {
+        case NoteSets::Rate500:
+            target.reportRate = 2;
+            break;
+        case NoteSets::Rate255:
+            target.reportRate = 255;
+            break;
+        case NoteSets::Rate8000:
+            target.reportRate = 64;
+            break;
+        case NoteSets::StageCodeFF:
+            target.dpiStages[0].xCode = 0xff;
+            target.dpiStages[0].yCode = 0xff;
+            break;
+        case NoteSets::LodFF:
+            target.liftOffDistance = 0xff;
+            break;
+        }
+        const cutnote::Note note = noteBetween(0, before, target);
+
+        Writer::instance()->resetForTests();
+        QVERIFY(cutnote::save(noteName(), {note}));
+        QSignalSpy finishedSpy(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        sim::resetCounters();
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
+        settleLink();
+        if (finished) {
+            // The odd setting the note leaves stays as the mouse holds it.
+            QVERIFY(waitUntil([&] { return sameRecord(recordOf(kMouse), target) && linkAtRest(); }, 60000));
+            QTRY_COMPARE(finishedSpy.count(), 1);
+            QCOMPARE(dropped.count(), 0);
+            return;
+        }
+        QVERIFY(sameRecord(recordOf(kMouse), before));
+        QCOMPARE(sim::counters().recordBlocksWritten, quint64(0));
+        QTRY_COMPARE(dropped.count(), 1);
+        QCOMPARE(finishedSpy.count(), 0);
     }
 
     // The note's file cannot be written (a folder in its place): the user

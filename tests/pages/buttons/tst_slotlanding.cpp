@@ -8,7 +8,10 @@
 // ended: that record is not taken for what the slot held, and a byte the
 // mouse changed there since the blocks landed stays as the mouse holds it.
 // Through the real pages: a re-key on the button page, its debounce box, a
-// macro saved on the macro page and an import on the settings page.
+// macro saved on the macro page and an import on the settings page. What
+// the program keeps of the slots is a file it reads back: a crafted one
+// puts nothing on the mouse a page would not write, and one that cannot be
+// written is told.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -29,6 +32,8 @@
 #include "pages/settings/updataparam.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -36,8 +41,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -276,11 +284,37 @@ enum class Read {
     BeforeTheEnd,   // before it has, as on a busy machine
     DpiPressedThere // before it has, and the mouse's DPI button pressed there since
 };
+// A receiver of the simulator's kind `kind` with the mouse paired to it:
+// 8 offers every rate, 1 none above 1000 Hz.
+QByteArray receiverScenario(int kind)
+{
+    return QStringLiteral(R"({"devices": [
+        {"id": "receiver", "type": "receiver", "kind": %1},
+        {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "cable": false, "online": true}
+    ]})")
+        .arg(kind)
+        .toUtf8();
+}
+
+// The one file of kept slot records there is, by the name slotrecords
+// takes; empty when there is none or more than one.
+QString keptSlotsName()
+{
+    const QFileInfo any(slotrecords::path(QStringLiteral("x")));
+    const QStringList files = any.dir().entryList({QStringLiteral("*.slots")}, QDir::Files | QDir::System);
+    if (files.size() != 1)
+        return QString();
+    return files.first().chopped(int(QStringLiteral(".slots").size()));
+}
+
+// What the kept record of the second slot holds in a file made by hand.
+enum class Kept { Rate500, OneStage, Rate8000 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Read)
+Q_DECLARE_METATYPE(Kept)
 
 class TestSlotLanding : public QObject
 {
@@ -486,6 +520,176 @@ private slots:
         QVERIFY(finished());
         QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
         QCOMPARE(offline.count(), 0);
+    }
+
+    // A file of kept slot records made by hand (its checksum holds): the
+    // second slot's kept record, and blocks that landed there. What would
+    // be put back goes only as a whole a page of the model writes over the
+    // open link; else nothing goes and the user is told.
+    void craftedSlotRecordsAreHeldToThePages_data()
+    {
+        QTest::addColumn<Kept>("kept");
+        QTest::addColumn<int>("receiverKind");
+        QTest::newRow("500 Hz kept, put back") << Kept::Rate500 << 1;
+        QTest::newRow("one stage kept, active stage 2 since") << Kept::OneStage << 8;
+        QTest::newRow("8000 Hz kept, 1000 Hz receiver") << Kept::Rate8000 << 1;
+    }
+    void craftedSlotRecordsAreHeldToThePages()
+    {
+        QFETCH(Kept, kept);
+        QFETCH(int, receiverKind);
+        const QString scenario = files.filePath(QStringLiteral("receiver-%1.json").arg(receiverKind));
+        QVERIFY(pagetest::writeFile(scenario, receiverScenario(receiverKind)));
+        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
+        const auto unset = qScopeGuard([] { qunsetenv("VELMORAX_DEVICES"); });
+        slotrecords::removeAllForTests();
+        Writer::instance()->forgetSlotsForTests();
+
+        const FlashDataMap first = firstRecord(Action::Rekey);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        devicePageActive = 1;
+        deviceOnline = true;
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        // The second slot: four stages, the third active, 1000 Hz; read,
+        // and the first read after it.
+        FlashDataMap second = secondRecord(first);
+        second.reportRate = 1;
+        second.dpiStageCount = 4;
+        second.activeDpiStage = 2;
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          30000));
+        QVERIFY(pagetest::giveMouse(second));
+        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          30000));
+        settleLink();
+        const FlashDataMap otherBefore = slotRecord(1);
+        QVERIFY(sameRecord(otherBefore, second));
+
+        // The file: the first block of the second slot landed, sent from
+        // what the slot holds now but for the active stage.
+        Writer::instance()->forgetSlotsForTests();
+        const QString name = keptSlotsName();
+        QVERIFY(!name.isEmpty());
+        slotrecords::Slots crafted;
+        crafted.known[1] = true;
+        crafted.records[1] = otherBefore;
+        FlashDataMap sent = otherBefore;
+        switch (kept) {
+        case Kept::Rate500:
+            crafted.records[1].reportRate = 2;
+            break;
+        case Kept::OneStage:
+            // Put back where the slot still holds what landed: the count,
+            // not the active stage, changed since.
+            crafted.records[1].dpiStageCount = 1;
+            crafted.records[1].activeDpiStage = 0;
+            sent.activeDpiStage = 1;
+            break;
+        case Kept::Rate8000:
+            crafted.records[1].reportRate = 64;
+            break;
+        }
+        slotrecords::Landing landing;
+        landing.slot = 1;
+        landing.from = 0;
+        landing.blocks = QByteArray(slotrecords::kBlocks, '\0');
+        landing.blocks[0] = 1;
+        landing.image = QByteArray(slotrecords::kImageBytes, '\0');
+        QVERIFY(hidusb::dump::recordToImage(sent, reinterpret_cast<std::uint8_t *>(landing.image.data())));
+        crafted.landings.append(landing);
+        QVERIFY(slotrecords::save(name, crafted));
+
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          30000));
+        settleLink();
+        QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
+        const FlashDataMap other = slotRecord(1);
+        switch (kept) {
+        case Kept::Rate500: {
+            FlashDataMap wanted = otherBefore;
+            wanted.reportRate = 2;
+            QVERIFY(waitUntil([&] { return sameRecord(slotRecord(1), wanted) && linkAtRest(); }, 30000));
+            QCOMPARE(dropped.count(), 0);
+            QCOMPARE(told.count(), 0);
+            break;
+        }
+        case Kept::OneStage:
+            // Nothing goes; the window says a change was dropped.
+            QVERIFY(sameRecord(other, otherBefore));
+            QTRY_COMPARE(dropped.count(), 1);
+            QCOMPARE(told.count(), 0);
+            break;
+        case Kept::Rate8000:
+            // A kept record no page writes over this link is not taken:
+            // the slot counts as never read, and the user is told.
+            QVERIFY(sameRecord(other, otherBefore));
+            QTRY_COMPARE(told.count(), 1);
+            QCOMPARE(told.at(0).at(0).toInt(), 1);
+            QCOMPARE(dropped.count(), 0);
+            break;
+        }
+        settleLink();
+        QVERIFY(sameRecord(currentFlashData, slotRecord(1)));
+    }
+
+    // The file of kept slot records cannot be written (a folder or a FIFO
+    // in its place): the user is told, as of a note that cannot be kept,
+    // the change goes all the same, and what is in its place stays.
+    void unwritableSlotRecordsAreTold_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("a FIFO in its place") << true;
+    }
+    void unwritableSlotRecordsAreTold()
+    {
+        QFETCH(bool, fifo);
+        slotrecords::removeAllForTests();
+        Writer::instance()->forgetSlotsForTests();
+        const FlashDataMap first = firstRecord(Action::Rekey);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        devicePageActive = 1;
+        deviceOnline = true;
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        // The mouse read, its record is kept in the file.
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QString name;
+        QVERIFY(waitUntil([&] { return !(name = keptSlotsName()).isEmpty(); }, 30000));
+        const QString path = slotrecords::path(name);
+        Writer::instance()->forgetSlotsForTests();
+        QVERIFY(QFile::remove(path));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        const auto removeIt = qScopeGuard([&] {
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        });
+
+        MainWindowStandIn mainWindow;
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::held());
+        QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
+                                          *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"))));
+        QTRY_VERIFY(notSaved.count() >= 1);
+        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+        settleLink();
     }
 
     // The rows with the second slot never read told of what landed there
