@@ -8,6 +8,7 @@
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
+#include "support/cutsweep.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/testmain.h"
@@ -454,7 +455,9 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (int k = 3; k <= packets; k += 3) {
+        // Between the three ways of cutting, after every packet (each way
+        // after every packet when the sweep runs whole).
+        for (const int k : cutsweep::packets(packets, int(cut), 3)) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(four);
             const QString cacheName = cacheNameForId(currentDevice.get().id);
