@@ -430,7 +430,7 @@ private slots:
 
     // Each binding cut after its packets, in the three ways: between them
     // the three rows of a binding cut after every packet of it (each row
-    // after every packet when the sweep runs whole, see cutsweep.h).
+    // after every packet when the sweep runs whole: see cutsweep.h).
     void bindingCutAfterEveryPacket_data()
     {
         QTest::addColumn<Binding>("binding");
@@ -462,7 +462,7 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (const int k : cutsweep::packets(packets, int(cut), 3)) {
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(plan);
             const QString beforeLabel = page.label();
@@ -578,7 +578,7 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (const int k : cutsweep::packets(packets, int(cut), 3)) {
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             std::unique_ptr<buttonpagetest::Fixture> page;
             openPage(page);

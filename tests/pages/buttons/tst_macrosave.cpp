@@ -455,9 +455,9 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        // Between the three ways of cutting, after every packet (each way
-        // after every packet when the sweep runs whole).
-        for (const int k : cutsweep::packets(packets, int(cut), 3)) {
+        // Between the three ways of cutting, after every packet (see
+        // cutsweep.h).
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(four);
             const QString cacheName = cacheNameForId(currentDevice.get().id);

@@ -177,9 +177,8 @@ private slots:
             settleLink();
         }
         // Every step boundary and its neighbours (the steps' packets come
-        // after a presence query or two), and packets between, each of
-        // those cut in one of the three ways (every packet in all three when
-        // the sweep runs whole).
+        // after a presence query or two), and every 20th packet between (see
+        // cutsweep.h).
         std::set<int> boundaries = {2, 3};
         int boundary = 0;
         for (const int blocks : unread ? blocksUnread(before, after) : blocksPerStep(before, after)) {
@@ -190,7 +189,7 @@ private slots:
 
         int finishesTold = 0;
 
-        for (const int k : cutsweep::packets(packets, int(cut) * 20 + 10, 60, boundaries)) {
+        for (const int k : cutsweep::packets(packets, int(cut), 20, boundaries)) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(before, unread);
             MainWindowStandIn mainWindow;

@@ -140,11 +140,9 @@ private slots:
         QVERIFY(packets > 0);
         qInfo("restore defaults takes %d packets", packets);
 
-        // The first and last packets, and about 25 between, each cut in one
-        // of the three ways (all three ways cut after every packet when the
-        // sweep runs whole).
+        // The first and last packets, and about 25 between (see cutsweep.h).
         const int step = std::max(1, packets / 25);
-        for (const int k : cutsweep::packets(packets, int(cut) * step, 3 * step, {2, 3})) {
+        for (const int k : cutsweep::packets(packets, int(cut), step, {2, 3})) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Pages pages(before);
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
