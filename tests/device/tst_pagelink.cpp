@@ -479,12 +479,16 @@ private slots:
         QCOMPARE(f.pages->count("SigFormReset"), 0);
         f.pages->clear();
 
-        // The online check finds it awake and a pass reads it: however long
-        // a loaded machine takes for that, the wait ends with the refill.
+        // The online check finds it awake and a pass reads it. The read the
+        // silent attach asked for may be answered first, and refill the
+        // pages, while the check already starts a pass whose new attach
+        // reads the mouse again: the wait ends with the check done, no pass
+        // running or waiting to start, and the record of the attach now
+        // open taken, however long a loaded machine takes for each.
         QVERIFY(sim::wake("mouse"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.pages->count("SigForm") >= 1, 60000);
-        QTRY_VERIFY(!f.worker->isRunning());
-        QVERIFY(currentFlashDataIsOpenDevice());
+        QTRY_VERIFY_WITH_TIMEOUT(f.pages->count("SigForm") >= 1 && !offlinePending && !restartPending
+                                     && !f.worker->isRunning() && currentFlashDataIsOpenDevice(),
+                                 60000);
         QCOMPARE(currentFlashData.reportRate, rateNow);
         f.waitForFollowUps();
         QVERIFY(setLod(3));

@@ -7,6 +7,7 @@
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
+#include "support/cutsweep.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
@@ -427,6 +428,9 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
+    // Each binding cut after its packets, in the three ways: between them
+    // the three rows of a binding cut after every packet of it (each row
+    // after every packet when the sweep runs whole: see cutsweep.h).
     void bindingCutAfterEveryPacket_data()
     {
         QTest::addColumn<Binding>("binding");
@@ -458,7 +462,7 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (int k = 1; k <= packets; ++k) {
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(plan);
             const QString beforeLabel = page.label();
@@ -518,7 +522,8 @@ private slots:
     // A bound macro deleted on the macro page: its button gets the model's
     // default back (a key combination on the second model, a multimedia key
     // on the third), its key slot holding Alt+F4 from an earlier binding.
-    // Cut after every packet: the button plays the deleted macro, nothing,
+    // Cut after every packet (the three ways of cutting sharing the packets
+    // as above): the button plays the deleted macro, nothing,
     // or its default, never Alt+F4; a failure is told once, and once the
     // mouse answers the page shows what it holds.
     void macroDeletionCutAfterEveryPacket_data()
@@ -573,7 +578,7 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (int k = 1; k <= packets; ++k) {
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             std::unique_ptr<buttonpagetest::Fixture> page;
             openPage(page);

@@ -8,6 +8,7 @@
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
+#include "support/cutsweep.h"
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
@@ -570,7 +571,9 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        for (int k = 3; k <= packets; k += 3) {
+        // Between the three ways of cutting, after every packet (see
+        // cutsweep.h).
+        for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(four);
             const QString cacheName = cacheNameForId(currentDevice.get().id);

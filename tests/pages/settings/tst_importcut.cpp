@@ -12,6 +12,7 @@
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
+#include "support/cutsweep.h"
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
@@ -176,22 +177,19 @@ private slots:
             settleLink();
         }
         // Every step boundary and its neighbours (the steps' packets come
-        // after a presence query or two), and packets between.
-        std::set<int> cuts = {1, 2, 3, packets - 1, packets};
+        // after a presence query or two), and every 20th packet between (see
+        // cutsweep.h).
+        std::set<int> boundaries = {2, 3};
         int boundary = 0;
         for (const int blocks : unread ? blocksUnread(before, after) : blocksPerStep(before, after)) {
             boundary += blocks;
             for (int k = boundary - 2; k <= boundary + 6; ++k)
-                cuts.insert(k);
+                boundaries.insert(k);
         }
-        for (int k = 10; k < packets; k += 20)
-            cuts.insert(k);
 
         int finishesTold = 0;
 
-        for (const int k : cuts) {
-            if (k < 1 || k > packets)
-                continue;
+        for (const int k : cutsweep::packets(packets, int(cut), 20, boundaries)) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(before, unread);
             MainWindowStandIn mainWindow;

@@ -9,6 +9,7 @@
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
+#include "support/cutsweep.h"
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
 #include "support/testmain.h"
@@ -139,14 +140,9 @@ private slots:
         QVERIFY(packets > 0);
         qInfo("restore defaults takes %d packets", packets);
 
-        std::set<int> cuts = {1, 2, 3, packets - 1, packets};
+        // The first and last packets, and about 25 between (see cutsweep.h).
         const int step = std::max(1, packets / 25);
-        for (int k = 4; k < packets; k += step)
-            cuts.insert(k);
-
-        for (const int k : cuts) {
-            if (k < 1 || k > packets)
-                continue;
+        for (const int k : cutsweep::packets(packets, int(cut), step, {2, 3})) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Pages pages(before);
             QVERIFY(sim::cutAfter(cut == sim::Cut::Silent ? kMouse : QStringLiteral("receiver"), k, cut));
