@@ -257,6 +257,7 @@ struct WaitingSend
     quint64 id = 0;
     QPointer<QObject> context;
     std::function<void()> send;
+    ChangePlace place; // where the page made it
 };
 
 std::list<WaitingSend> &waitingSends()
@@ -274,7 +275,7 @@ void runWaitingSend(quint64 id)
         const WaitingSend send = std::move(*it);
         sends.erase(it);
         if (send.context && send.send)
-            send.send();
+            Writer::instance()->handOver(send.place, send.send);
         return;
     }
 }
@@ -292,6 +293,7 @@ void runEveryWaitingSend()
         QObject::connect(writer, &Writer::recordToShow, writer,
                          [](const FlashDataMap &record) { refillPages(RefillSource::LoadedRecord, record); });
         QObject::connect(writer, &Writer::closing, writer, [] { runEveryWaitingSend(); });
+        QObject::connect(writer, &Writer::slotLeaving, writer, [] { runEveryWaitingSend(); });
     });
     return true;
 }();
@@ -307,6 +309,12 @@ void sendAfterPause(QObject *context, int delayMs, std::function<void()> send)
         it = it->context ? std::next(it) : sends.erase(it); // their page is gone
     static quint64 lastId = 0;
     const quint64 id = ++lastId;
-    sends.push_back(WaitingSend{id, QPointer<QObject>(context), std::move(send)});
+    sends.push_back(WaitingSend{id, QPointer<QObject>(context), std::move(send), changePlaceNow()});
+    if (slotReadPending()) {
+        // The mouse is leaving the slot the pages show: made in that slot,
+        // it is handed over as that slot's while they still show it.
+        runWaitingSend(id);
+        return;
+    }
     QTimer::singleShot(delayMs, context, [id] { runWaitingSend(id); });
 }

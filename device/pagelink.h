@@ -84,7 +84,9 @@ bool recordForSilentMouse(FlashDataMap *record);
 // once on the GUI thread `delayMs` from now, unless `context` is gone by
 // then - or at once when the program starts to close before that, so that
 // the change is taken while the writer still takes changes: it goes, or is
-// noted and finished at the next start.
+// noted and finished at the next start. It is a change of the slot the pages
+// show as it is asked for: should the mouse leave that slot first, it is
+// handed over then, as that slot's, and finished there.
 void sendAfterPause(QObject *context, int delayMs, std::function<void()> send);
 
 // ---------------------------------------------------------------------------

@@ -121,11 +121,23 @@ public:
         // caller that makes it; 0: an action of its own. Only the changes
         // that carry it are the action's, whatever else is asked meanwhile.
         quint64 action = 0;
+        // Where the user made it; unknown: where the pages stand as it is
+        // submitted (placeNow()).
+        ChangePlace place;
     };
 
     // Queues the change and returns its id. A change of the same bytes
     // waiting behind another may be merged with it (same id outcome).
     quint64 submit(Change change);
+    // Where a change made now is made: the slot of the record the pages
+    // show and the open mouse (while handOver() runs, the place it hands
+    // over for).
+    ChangePlace placeNow() const;
+    // Runs `send`, whose changes were made at `place` and held back since: they
+    // carry it.
+    void handOver(const ChangePlace &place, const std::function<void()> &send);
+    // A change made before the mouse left its slot is being handed over.
+    bool handingOverLeftSlot() const;
     // The id of the change submitted last (0: none yet).
     quint64 lastSubmitted() const { return m_lastId; }
     // The bytes that change sets as the pages showed them just before it
@@ -203,6 +215,10 @@ signals:
     // handed over now, before nothing more is taken. Connected by the
     // page-link kit.
     void closing();
+    // The mouse is leaving the slot the pages show: what a page holds back
+    // for a pause is handed over now, as that slot's, while the pages still
+    // show its record. Connected by the page-link kit.
+    void slotLeaving();
 
 private:
     Writer();
@@ -224,7 +240,16 @@ private:
         QByteArray heldBefore;
         // Puts back what a step that landed in this slot overwrote.
         bool mend = false;
+        // An import of no known slot asked the mouse which slot it is in.
+        enum class SlotAsk { None, Asked, GaveUp };
+        SlotAsk slotAsk = SlotAsk::None;
     };
+    // Whether the pages show `job` on the record: it was made over the
+    // record held, or its slot is not known.
+    bool shows(const Job &job) const;
+    // The queued changes made in `slot`, which the mouse is not in: noted
+    // for that slot, to be finished there, and ended as not held.
+    void setAside(int slot);
     struct ActionState
     {
         bool callerTells = false;
@@ -254,9 +279,11 @@ private:
     void mouseAnswered();
     void releaseAction(quint64 action);
     // Notes
-    quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr);
+    // `over`: the record of `slot` they were made over (null: the one held);
+    // `overKnown` false: what the slot held is not known.
+    quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr, bool overKnown = true);
     quint64 noteBatteryOwed();
-    void stripNote(const RecordEdit &edit, int slot);
+    void stripNote(const RecordEdit &edit, int slot, const FlashDataMap *madeOver);
     void clearNoted(const Job &job);
     void finishNoted();
     // Slots: what the mouse confirmed in each, and the steps that landed in
@@ -305,7 +332,15 @@ private:
     FlashDataMap m_confirmed{};
     bool m_confirmedValid = false;
     bool m_needRead = false; // nothing goes until the mouse has been read
-    int m_slot = -1;         // the slot of the confirmed record, -1 unknown
+    int m_slot = -1;         // the slot the mouse told it is in, -1 unknown
+    // The slot of the confirmed record, which the pages show: it stays the
+    // old slot until the new slot's record has been read; -1 until the
+    // mouse told the slot of the record read.
+    int m_shownSlot = -1;
+    ChangePlace m_handingOver; // while handOver() runs
+    // A change was noted in this run where the mouse had not told its slot,
+    // and no switch was heard since: the note is the slot's it tells next.
+    bool m_unplacedNoted = false;
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported
