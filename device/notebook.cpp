@@ -69,6 +69,31 @@ bool sameButton(const FlashDataMap &a, const FlashDataMap &b, int button)
     return true;
 }
 
+// Whether a note of no slot may be the one of the slot whose record is
+// `confirmed`: every button it sets plays there what it played before the
+// change (when that is known), what the change gives it, or nothing (parked
+// on the way); every other byte it sets holds what it held before (when
+// known) or what the change gives it.
+bool fitsSlot(const cutnote::Note &note, const FlashDataMap &confirmed)
+{
+    for (int b = 0; b < Notebook::kButtons; ++b) {
+        if (!Notebook::buttonTouched(note.mask, b))
+            continue;
+        const bool parked = confirmed.buttonFunctions[b].type == 0;
+        if (!parked && !sameBinding(confirmed, note.target, b)
+            && (note.beforeUnknown || !sameBinding(confirmed, note.before, b)))
+            return false;
+    }
+    for (int i = 0; i < kFlashDataSize; ++i) {
+        if (!note.mask.at(i) || inButton(std::size_t(i)))
+            continue;
+        const unsigned char now = recordBytes(confirmed)[i];
+        if (now != recordBytes(note.target)[i] && (note.beforeUnknown || now != recordBytes(note.before)[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Notebook::Notebook(NoteKeeper &keeper) : m_keeper(keeper) {}
@@ -216,12 +241,16 @@ bool Notebook::batteryOwed(const NotedMouse &mouse)
     return false;
 }
 
-void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, bool thisSlotOnly)
+void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, const FlashDataMap *madeOver)
 {
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool changed = false;
     for (cutnote::Note &note : notes) {
-        const bool sameSlot = note.slot == slot || (!thisSlotOnly && (note.slot == -1 || slot == -1));
+        // Another slot's note is another record's: a change there leaves it.
+        // Where the slot of the note or of the change is not known, the
+        // record the change was made over tells whether it may be the same.
+        const bool sameSlot =
+            note.slot == slot || (madeOver && (note.slot == -1 || slot == -1) && fitsSlot(note, *madeOver));
         if (!sameSlot || !belongs(note, mouse))
             continue;
         for (int b = 0; b < kButtons; ++b) {
@@ -239,6 +268,19 @@ void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot,
                 changed = true;
             }
     }
+    if (changed)
+        m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::place(const NotedMouse &mouse, int slot)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool changed = false;
+    for (cutnote::Note &note : notes)
+        if (note.slot == -1 && belongs(note, mouse) && note.mask.contains('\1')) {
+            note.slot = slot;
+            changed = true;
+        }
     if (changed)
         m_keeper.save(mouse.cacheName, notes);
 }
@@ -289,8 +331,11 @@ Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const Flash
             kept.append(note);
             continue;
         }
-        if (note.slot == -1 && slot == -1 && note.mask.contains('\1')) {
-            // The slot is not known yet: asked once it is.
+        if (note.slot == -1 && note.mask.contains('\1') && (slot == -1 || !fitsSlot(note, confirmed))) {
+            // Made where the slot was not known: asked once it is, and
+            // finished only in a slot that still holds, wherever the note
+            // sets, what the change found or gave there - not over another
+            // slot's own record.
             kept.append(note);
             continue;
         }

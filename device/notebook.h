@@ -51,9 +51,15 @@ public:
     bool batteryOwed(const NotedMouse &mouse);
 
     // Forget what a newer change sets: its bytes, and every button it
-    // touches whole, in its slot (and, unless `thisSlotOnly`, in notes of
-    // an unknown slot).
-    void forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, bool thisSlotOnly);
+    // touches whole, in the notes of its slot. With `madeOver`, the record
+    // the change was made over: also in a note whose slot, or the change's,
+    // is not known, when that record holds wherever the note sets what the
+    // note found or gave there (it may be that slot's); never in another
+    // known slot's.
+    void forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, const FlashDataMap *madeOver = nullptr);
+    // The notes of `mouse` made in no known slot are of `slot`: the mouse
+    // told it, and did not switch since they were made.
+    void place(const NotedMouse &mouse, int slot);
     // The mouse's settings are cleared: nothing of its notes is owed any
     // more in any slot, but the battery option.
     void forgetAll(const NotedMouse &mouse);
@@ -67,6 +73,8 @@ public:
     // since, and stays. Where what it held before is not known, whatever
     // it holds there is taken for that: all the note sets is owed. The notes of the slot are taken out as owed (the
     // caller notes the finish again as it goes); other mice's notes stay.
+    // A note of no known slot (an older file's) is finished only in a slot
+    // that holds, wherever it sets, what it found or gave there.
     struct Owed
     {
         RecordEdit edit;

@@ -407,13 +407,21 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit)
     return takeChange(Writer::Kind::Fields, RecordEdit::between(currentFlashData, edited));
 }
 
-RecordWrite replaceRecord(const FlashDataMap &record, quint64 action)
+ChangePlace changePlaceNow()
+{
+    return Writer::instance()->placeNow();
+}
+
+RecordWrite replaceRecord(const FlashDataMap &record, quint64 action, const ChangePlace &place)
 {
     if (!openDeviceAnswers()) {
         offlineRule(action);
         return RecordWrite::Offline;
     }
-    if (!currentFlashDataIsOpenDevice())
+    // A file chosen over a slot the mouse has left since is that slot's: the
+    // new slot's record, on its way, is not what it waits for.
+    const bool leftSlot = place.known && place.slot >= 0 && slotReadPending();
+    if (!currentFlashDataIsOpenDevice() && !leftSlot)
         return RecordWrite::NotLoaded;
     if (!Writer::canHold(record))
         return RecordWrite::Refused;
@@ -423,13 +431,14 @@ RecordWrite replaceRecord(const FlashDataMap &record, quint64 action)
     change.kind = Writer::Kind::Import;
     change.edit = RecordEdit::whole(record);
     change.action = action;
+    change.place = place;
     Writer::instance()->submit(std::move(change));
     return RecordWrite::Taken;
 }
 
-RecordWrite importRecord(const FlashDataMap &record, quint64 action)
+RecordWrite importRecord(const FlashDataMap &record, quint64 action, const ChangePlace &place)
 {
-    const RecordWrite written = replaceRecord(record, action);
+    const RecordWrite written = replaceRecord(record, action, place);
     if (written != RecordWrite::NotLoaded)
         return written;
     const DeviceAttach attach = currentAttach();
@@ -449,6 +458,7 @@ RecordWrite importRecord(const FlashDataMap &record, quint64 action)
     change.edit = RecordEdit::whole(record);
     change.parkAll = true;
     change.action = action;
+    change.place = place;
     writer->submit(std::move(change));
     return RecordWrite::Taken;
 }

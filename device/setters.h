@@ -26,6 +26,7 @@
 
 #include "platform/hidusb/records.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <functional>
@@ -105,6 +106,21 @@ bool setButtonMacro(int button, const ButtonFunction *function, const MacroRecor
 // sent): those go only through the stepped setters above.
 bool changeRecord(const std::function<void(FlashDataMap &)> &edit);
 
+// Where a change is made: the configuration slot of the record the pages
+// show (it stays the old slot until the new slot's record has been read) and
+// the mouse that is open. Every change carries it from the moment the user
+// makes it; the writer sends it only while that mouse is in that slot, and
+// otherwise notes it for that slot and finishes it there. A change handed
+// over later than it was made (an import behind its wait notice) takes its
+// place when the user acts (changePlaceNow()) and hands it to its setter.
+struct ChangePlace
+{
+    bool known = false; // false: where the pages stand as the change is handed over
+    int slot = -1;      // -1: the mouse has not told the slot of the record shown
+    QByteArray mouse;   // the open mouse, as its notes name it
+};
+ChangePlace changePlaceNow();
+
 // Replaces the whole record with `record` (a configuration file the user
 // chose) in the confirmed steps of the button setters:
 //  - Taken: it goes to the mouse; its outcome is that of lastChangeId();
@@ -114,13 +130,16 @@ bool changeRecord(const std::function<void(FlashDataMap &)> &edit);
 //  - Refused: the mouse cannot hold it; nothing changed.
 // `action` as for the button setters.
 enum class RecordWrite { Taken, Offline, NotLoaded, Refused };
-RecordWrite replaceRecord(const FlashDataMap &record, quint64 action = 0);
+// `place`: where the file was chosen (default: where the pages stand now).
+// Chosen over a slot the mouse has left since, it is taken for that slot
+// also while the new slot's record is being read.
+RecordWrite replaceRecord(const FlashDataMap &record, quint64 action = 0, const ChangePlace &place = ChangePlace());
 // A configuration file the user chose, once the wait for the open device's
 // own record is over: as replaceRecord, but it goes to the mouse even when
 // that record has not been read in this attach (every button parked first),
 // and then counts as read in it. NotLoaded only when no device is open any
 // more.
-RecordWrite importRecord(const FlashDataMap &record, quint64 action = 0);
+RecordWrite importRecord(const FlashDataMap &record, quint64 action = 0, const ChangePlace &place = ChangePlace());
 
 // One user action that may send several changes (an import, the buttons
 // bound to one macro kept in step with it): a silent mouse is told once,

@@ -204,6 +204,13 @@ bool pageRefilling()
     return buttonPageRefreshing || lightPageRefreshing || sensorPageRefreshing;
 }
 
+// What tells one mouse from another in a change's place: its model's notes
+// and its owner line there.
+QByteArray mouseId(const NotedMouse &mouse)
+{
+    return mouse.cacheName.toUtf8() + '\n' + mouse.owner;
+}
+
 } // namespace
 
 Writer::Writer()
@@ -355,7 +362,11 @@ quint64 Writer::submit(Change change)
     Job job;
     job.ids.push_back(id);
     job.change = std::move(change);
-    job.slot = m_slot;
+    if (!job.change.place.known)
+        job.change.place = placeNow();
+    // Made on the record the pages showed: of that slot, whatever the mouse
+    // reported since.
+    job.slot = job.change.place.slot;
     // Only an action still open takes a change: a number kept past its end
     // makes a change of its own.
     const auto action = m_actions.find(job.change.action);
@@ -363,6 +374,12 @@ quint64 Writer::submit(Change change)
     if (job.action) {
         ++action->second.open;
         job.due = action->second.due;
+    }
+    if (isRecordKind(job.change.kind) && job.change.place.mouse != mouseId(notedMouse())) {
+        // Made on another mouse than the one open now: nothing of it is
+        // this one's.
+        done(job, false);
+        return id;
     }
     if (job.change.kind == Kind::SlotCommand) {
         // Closed at once: what is asked from now on waits for the new
@@ -390,8 +407,9 @@ quint64 Writer::submit(Change change)
         }
     }
     if (isRecordKind(job.change.kind)) {
-        // The user's newer word on these bytes wins over a cut change's.
-        stripNote(job.change.edit, m_slot);
+        // The user's newer word on these bytes wins over a cut change's, in
+        // the slot it was made in.
+        stripNote(job.change.edit, job.slot, job.change.parkAll ? nullptr : &currentFlashData);
         // A field change right behind another one of the same kind, not
         // yet on the link, goes with it (a slider dragged over a slow
         // link sends its last value, not every one).
@@ -421,6 +439,20 @@ quint64 Writer::submit(Change change)
     QMetaObject::invokeMethod(
         this, [this] { pump(); }, Qt::QueuedConnection);
     return id;
+}
+
+ChangePlace Writer::placeNow() const
+{
+    ChangePlace place;
+    place.known = true;
+    place.slot = m_shownSlot;
+    place.mouse = mouseId(notedMouse());
+    return place;
+}
+
+bool Writer::shows(const Job &job) const
+{
+    return isRecordKind(job.change.kind) && (job.slot < 0 || job.slot == m_shownSlot);
 }
 
 std::vector<std::pair<std::size_t, unsigned char>> Writer::shownBefore(quint64 id) const
@@ -511,7 +543,8 @@ void Writer::compose()
     if (!m_confirmedValid)
         return;
     // The shown record is the confirmed one with every queued change of the
-    // record on top, in queue order. All of them but the last are kept
+    // record made over it on top (a change made in a slot the mouse has left
+    // waits for that slot), in queue order. All of them but the last are kept
     // merged in m_queuedEdit, each added once as a later one joins the
     // queue; the last is applied as it stands, since a field change behind
     // it may still grow it. Only when the queue lost or gained a change
@@ -521,7 +554,7 @@ void Writer::compose()
     std::size_t records = 0;
     bool sameStart = true;
     for (const Job &job : m_queue) {
-        if (!isRecordKind(job.change.kind))
+        if (!shows(job))
             continue;
         if (records < m_queuedEditJobs.size())
             sameStart = sameStart && !job.ids.empty() && job.ids.front() == m_queuedEditJobs[records];
@@ -536,7 +569,7 @@ void Writer::compose()
     if (m_queuedEditJobs.size() < merged) {
         std::size_t index = 0;
         for (const Job &job : m_queue) {
-            if (!isRecordKind(job.change.kind))
+            if (!shows(job))
                 continue;
             if (index == merged)
                 break;
@@ -666,6 +699,37 @@ void Writer::pump()
             setPhase(Phase::Running);
             m_receiver->post(task);
             return;
+        }
+        if (isRecordKind(kind) && !job.started && !job.finish && !job.mend && kind != Kind::Resend
+            && kind != Kind::SettingsClear) {
+            // A change goes only to the slot it was made in. An import that
+            // nothing of the mouse was read for, and whose slot is not known,
+            // is of the slot the mouse is in: asked first, so that it is
+            // noted and finished there should it be cut. A mouse that does
+            // not tell it in the re-read interval is not waited for longer.
+            if (job.slot < 0 && job.change.parkAll && m_slot >= 0)
+                job.slot = m_slot;
+            if (job.slot < 0 && job.change.parkAll && job.slotAsk != Job::SlotAsk::GaveUp) {
+                if (job.slotAsk == Job::SlotAsk::None) {
+                    job.slotAsk = Job::SlotAsk::Asked;
+                    const quint64 first = job.ids.front();
+                    UsbServer_ReadConfig();
+                    QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), this, [this, first] {
+                        for (Job &waiting : m_queue)
+                            if (!waiting.ids.empty() && waiting.ids.front() == first
+                                && waiting.slotAsk == Job::SlotAsk::Asked)
+                                waiting.slotAsk = Job::SlotAsk::GaveUp;
+                        pump();
+                    });
+                }
+                return;
+            }
+            if (job.slot >= 0 && (m_slot >= 0 ? m_slot != job.slot : job.change.parkAll)) {
+                setAside(job.slot);
+                continue;
+            }
+            if (job.slot >= 0 && m_slot < 0)
+                return; // goes once the mouse told its slot
         }
         if (!m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice()) {
             // The mouse's record is being read (a new attach, a slot change,
@@ -1018,11 +1082,31 @@ void Writer::pauseForSlot(bool switchedOnLink)
                 noted.push_back(job);
         }
     }
-    // Nothing more goes to the slot they were made in; what changes buttons
-    // stays noted with that slot and goes once it is active and read again.
-    const int slot = jobs.empty() ? m_slot : jobs.front().slot;
-    noteJobs(noted, slot, switchedOnLink ? &m_switchedFrom : nullptr);
-    rememberCut(jobs, CutFinish::SlotSwitch, slot);
+    // Nothing more goes to the slots they were made in; what changes buttons
+    // stays noted with its own slot and goes once that slot is active and
+    // read again: over the record the change on the link was made over, the
+    // record held, or what the mouse last confirmed in that slot.
+    const int front = jobs.empty() ? m_slot : jobs.front().slot;
+    std::map<int, std::vector<Job>> notedIn;
+    std::map<int, std::vector<Job>> cutIn;
+    for (const Job &job : noted)
+        notedIn[job.slot].push_back(job);
+    for (const Job &job : jobs)
+        cutIn[job.slot].push_back(job);
+    for (const auto &group : notedIn) {
+        const int slot = group.first;
+        if (switchedOnLink && slot == front) {
+            noteJobs(group.second, slot, &m_switchedFrom);
+        } else if (slot == m_shownSlot || slot < 0) {
+            noteJobs(group.second, slot);
+        } else {
+            const slotrecords::Slots &kept = keptSlots();
+            const bool known = slot < hidusb::kConfigSlots && kept.known[std::size_t(slot)];
+            noteJobs(group.second, slot, known ? &kept.records[std::size_t(slot)] : nullptr, known);
+        }
+    }
+    for (const auto &group : cutIn)
+        rememberCut(group.second, CutFinish::SlotSwitch, group.first);
     if (!newSlotRead) {
         m_needRead = true;
         m_slot = -1;
@@ -1052,6 +1136,46 @@ void Writer::pauseForSlot(bool switchedOnLink)
     pump();
 }
 
+void Writer::setAside(int slot)
+{
+    std::vector<Job> aside;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (!it->started && !it->finish && !it->mend && it->slot == slot && isRecordKind(it->change.kind)
+            && it->change.kind != Kind::Resend && it->change.kind != Kind::SettingsClear) {
+            aside.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // What changes buttons is noted as pauseForSlot() notes it, over what the
+    // mouse last confirmed in that slot; where that slot was never read,
+    // whatever it holds there is taken for what the change found.
+    std::vector<Job> noted;
+    bool unread = false;
+    for (const Job &job : aside) {
+        bool binding = stepped(job);
+        for (const Job &other : aside)
+            binding = binding || (job.action && other.action == job.action && stepped(other));
+        if (binding)
+            noted.push_back(job);
+        unread = unread || job.change.parkAll;
+    }
+    const slotrecords::Slots &kept = keptSlots();
+    const bool known = slot >= 0 && slot < hidusb::kConfigSlots && kept.known[std::size_t(slot)];
+    noteJobs(noted, slot, known ? &kept.records[std::size_t(slot)] : nullptr, known);
+    rememberCut(aside, CutFinish::SlotSwitch, slot);
+    if (unread && !m_keepable) {
+        // The record held is the file's, which never reached this slot: the
+        // mouse is read again.
+        m_needRead = true;
+        emit readAgainWanted();
+    }
+    compose();
+    for (const Job &job : aside)
+        done(job, false);
+}
+
 void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns)
 {
     mouseAnswered();
@@ -1061,6 +1185,11 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
     // A file's record (an import with nothing of the mouse read) is no
     // slot's until the mouse confirms it.
     m_keepable = readNumber != 0;
+    // The pages show the mouse's record of the slot it told it is in since it
+    // switched; else of the slot it tells next. A file's stands for the slot
+    // the import was made in.
+    if (m_keepable)
+        m_shownSlot = m_slot;
     if (m_battery.read == 0 || readNumber == 0) {
         // Nothing to confirm, or a record that answers no read known.
     } else if (onlineTurns != m_battery.turns || readNumber > m_battery.read) {
@@ -1131,6 +1260,8 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
 
 void Writer::slotChanged()
 {
+    // What was noted in no known slot may be the old slot's or not.
+    m_unplacedNoted = false;
     m_slot = -1;
     m_needRead = true;
     if (onLink()) {
@@ -1167,6 +1298,14 @@ void Writer::slotIs(int slot)
         slotChanged();
     const bool changed = slot != m_slot;
     m_slot = slot;
+    if (m_shownSlot < 0 && m_confirmedValid && !m_needRead && !slotReadPending()) {
+        // The slot of the record read and shown: the changes made over it
+        // are that slot's.
+        m_shownSlot = slot;
+        for (Job &job : m_queue)
+            if (job.slot < 0 && isRecordKind(job.change.kind))
+                job.slot = slot;
+    }
     if (changed && !m_needRead && !slotReadPending()) {
         mendLanded();
         finishNoted();
@@ -1183,8 +1322,11 @@ void Writer::mouseSilent()
     }
     if (onLink() || m_queue.empty())
         return;
-    // Whatever waits for the mouse's record fails: it does not answer.
-    const bool waiting = !m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice();
+    // Whatever waits for the mouse's record, or for it to tell its slot,
+    // fails: it does not answer.
+    const Job &front = m_queue.front();
+    const bool waiting = !m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice()
+                         || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
     if (!waiting)
         return;
     while (!m_queue.empty() && !onLink()) {
@@ -1208,6 +1350,8 @@ void Writer::deviceLeft()
     m_confirmedValid = false;
     m_needRead = false;
     m_slot = -1;
+    m_shownSlot = -1;
+    m_unplacedNoted = false;
     m_silenceTold = false;
     m_silenceOwed = false;
     for (const Job &job : jobs)
@@ -1312,6 +1456,8 @@ void Writer::resetForTests()
     m_confirmedValid = false;
     m_needRead = false;
     m_slot = -1;
+    m_shownSlot = -1;
+    m_unplacedNoted = false;
     m_keepable = false;
     m_reportedSlot = -1;
     m_stepReportedSlot = -1;
@@ -1531,18 +1677,22 @@ void Writer::notesWritten()
     pump();
 }
 
-quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over)
+quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over, bool overKnown)
 {
     if (jobs.empty() || !m_confirmedValid)
         return 0;
     std::vector<const RecordEdit *> edits;
     // A change that parks every button went with nothing of the mouse read:
     // the confirmed record it was made over is the file's, not the mouse's.
-    bool unread = false;
+    bool unread = !overKnown;
     for (const Job &job : jobs) {
         edits.push_back(&job.change.edit);
         unread = unread || job.change.parkAll;
     }
+    // Noted where the mouse had not told its slot: it is the slot the mouse
+    // tells next, unless it is heard switching first.
+    if (slot < 0)
+        m_unplacedNoted = true;
     return m_notebook->note(notedMouse(), edits, slot, over ? *over : m_confirmed, !unread);
 }
 
@@ -1551,9 +1701,9 @@ quint64 Writer::noteBatteryOwed()
     return m_notebook->noteBatteryOwed(notedMouse());
 }
 
-void Writer::stripNote(const RecordEdit &edit, int slot)
+void Writer::stripNote(const RecordEdit &edit, int slot, const FlashDataMap *madeOver)
 {
-    m_notebook->forget(notedMouse(), edit, slot, false);
+    m_notebook->forget(notedMouse(), edit, slot, madeOver);
 }
 
 void Writer::clearNoted(const Job &job)
@@ -1562,7 +1712,7 @@ void Writer::clearNoted(const Job &job)
     for (int i = 0; i < job.heldBefore.size(); ++i)
         if (job.heldBefore.at(i))
             noted.setByte(std::size_t(i), 0);
-    m_notebook->forget(notedMouse(), noted, job.slot, true);
+    m_notebook->forget(notedMouse(), noted, job.slot);
 }
 
 // The mouse answers and its record has been read: what a cut change still
@@ -1582,6 +1732,10 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.noted && stepped(job))
             Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
+    if (m_unplacedNoted && m_slot >= 0) {
+        m_notebook->place(notedMouse(), m_slot);
+        m_unplacedNoted = false;
+    }
     const Notebook::Owed owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed, onItsWay);
     if (owed.battery && m_battery.read == 0) {
         Change on;

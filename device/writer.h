@@ -123,11 +123,17 @@ public:
         // caller that makes it; 0: an action of its own. Only the changes
         // that carry it are the action's, whatever else is asked meanwhile.
         quint64 action = 0;
+        // Where the user made it; unknown: where the pages stand as it is
+        // submitted (placeNow()).
+        ChangePlace place;
     };
 
     // Queues the change and returns its id. A change of the same bytes
     // waiting behind another may be merged with it (same id outcome).
     quint64 submit(Change change);
+    // Where a change made now is made: the slot of the record the pages
+    // show and the open mouse.
+    ChangePlace placeNow() const;
     // The id of the change submitted last (0: none yet).
     quint64 lastSubmitted() const { return m_lastId; }
     // The bytes that change sets as the pages showed them just before it
@@ -241,7 +247,16 @@ private:
         bool mend = false;
         // Its action's pause: nothing of it goes before this (expired: none).
         QDeadlineTimer due;
+        // An import of no known slot asked the mouse which slot it is in.
+        enum class SlotAsk { None, Asked, GaveUp };
+        SlotAsk slotAsk = SlotAsk::None;
     };
+    // Whether the pages show `job` on the record: it was made over the
+    // record held, or its slot is not known.
+    bool shows(const Job &job) const;
+    // The queued changes made in `slot`, which the mouse is not in: noted
+    // for that slot, to be finished there, and ended as not held.
+    void setAside(int slot);
     struct ActionState
     {
         bool callerTells = false;
@@ -277,9 +292,11 @@ private:
     // The release leaveWhenDone() holds runs once nothing is owed.
     void releaseLinkIfDone();
     // Notes
-    quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr);
+    // `over`: the record of `slot` they were made over (null: the one held);
+    // `overKnown` false: what the slot held is not known.
+    quint64 noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over = nullptr, bool overKnown = true);
     quint64 noteBatteryOwed();
-    void stripNote(const RecordEdit &edit, int slot);
+    void stripNote(const RecordEdit &edit, int slot, const FlashDataMap *madeOver);
     void clearNoted(const Job &job);
     void finishNoted();
     // Slots: what the mouse confirmed in each, and the steps that landed in
@@ -328,7 +345,14 @@ private:
     FlashDataMap m_confirmed{};
     bool m_confirmedValid = false;
     bool m_needRead = false; // nothing goes until the mouse has been read
-    int m_slot = -1;         // the slot of the confirmed record, -1 unknown
+    int m_slot = -1;         // the slot the mouse told it is in, -1 unknown
+    // The slot of the confirmed record, which the pages show: it stays the
+    // old slot until the new slot's record has been read; -1 until the
+    // mouse told the slot of the record read.
+    int m_shownSlot = -1;
+    // A change was noted in this run where the mouse had not told its slot,
+    // and no switch was heard since: the note is the slot's it tells next.
+    bool m_unplacedNoted = false;
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported

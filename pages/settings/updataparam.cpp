@@ -87,6 +87,7 @@ void UpDataParam::startJobTimer()
     m_readsAtStart = readRecordsShown();
     cancelled = false;
     m_importsAtStart = importsBegun;
+    m_place = changePlaceNow();
     polls = 0;
     confirmPolls = 0;
     jobTimer->setSingleShot(true);
@@ -216,13 +217,15 @@ void UpDataParam::importJob()
         // The import tells of a failure itself: a mouse that stops
         // answering half way did not take the file.
         WriteAction action(WriteAction::CallerTells);
-        RecordWrite written = replaceRecord(record, action.token());
+        // It is a change of the slot the pages showed as the file was chosen,
+        // whichever slot the mouse switched to since.
+        RecordWrite written = replaceRecord(record, action.token(), m_place);
         for (int i = 0; written == RecordWrite::NotLoaded && i < kSlices && !cancelled; ++i) {
             waitOnePoll();
-            written = replaceRecord(record, action.token());
+            written = replaceRecord(record, action.token(), m_place);
         }
         if (written == RecordWrite::NotLoaded && !cancelled)
-            written = importRecord(record, action.token());
+            written = importRecord(record, action.token(), m_place);
         if (written == RecordWrite::Taken) {
             // The file goes to the mouse in the writer's turn; the notice
             // stays until the writer tells whether the mouse holds it.

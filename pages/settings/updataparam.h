@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/noticetexts.h"
+#include "device/setters.h"
 
 #include <QDialog>
 #include <QString>
@@ -92,4 +93,7 @@ private:
     int confirmPolls = 0;
     quint64 m_importsAtStart = 0;
     quint64 m_readsAtStart = 0;
+    // Where the user stood as the wait began (a file chosen): the import is
+    // a change of that slot on that mouse.
+    ChangePlace m_place;
 };

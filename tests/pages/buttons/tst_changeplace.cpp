@@ -1,0 +1,317 @@
+// A change belongs to the slot the pages showed as the user made it: an
+// import whose wait notice hands the file over, and a saved macro whose send
+// waits out its pause, meet the mouse's own slot button at every point of the
+// switch - before the mouse tells it, while the new slot's record is read,
+// once it is read, and after. The other slot keeps its own record whole, the
+// change lands in its own slot or is noted for it and finished there once the
+// mouse is back, and no finish is told while the mouse is on the other slot.
+
+#include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
+#include "support/delayscale.h"
+#include "support/macrofixture.h"
+#include "support/modalhandler.h"
+#include "support/testmain.h"
+#include "support/usedrecord.h"
+#include "support/writerwait.h"
+
+#include "app/macrostore.h"
+#include "device/linkcontrols.h"
+#include "device/writer.h"
+#include "pages/macro/macro.h"
+#include "pages/settings/updataparam.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using cutlink::linkAtRest;
+using cutlink::MainWindowStandIn;
+using cutlink::settleLink;
+using cutlink::waitUntil;
+
+namespace {
+
+namespace sim = hidusb::sim;
+using buttonpagetest::kMouse;
+using buttonpagetest::slotRecord;
+using pagetest::sameRecord;
+
+enum class Action { Import, MacroSave };
+
+// Where the switch stands as the import's wait notice hands the file over.
+enum class Phase {
+    Pressed,   // the button pressed, nothing of it heard yet
+    Heard,     // the mouse told the switch; the new slot's record not read
+    NewRead,   // the new slot's record read
+    Settled,   // the new slot read and the link at rest
+    FileFirst, // the file handed over, the button pressed right behind it
+};
+
+// The macro page's bound button (second model).
+constexpr int kMacroButton = 7;
+
+const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
+                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
+
+MacroRecord macroOf(const QByteArray &file, const QString &name)
+{
+    return MacroStore::toRecord(name, MacroStore::parse(file).events);
+}
+
+FlashDataMap firstRecord(Action action)
+{
+    FlashDataMap r = usedrecord::usedRecord(1);
+    if (action == Action::MacroSave) {
+        r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::Macro, quint8(kMacroButton), 1};
+        r.macros[kMacroButton] = macroOf(kFirstMacro, QStringLiteral("first"));
+    }
+    return r;
+}
+
+// The second slot: other bindings and settings than the first's; its macro
+// button plays a key combination of its own.
+FlashDataMap secondRecord(const FlashDataMap &first)
+{
+    FlashDataMap r = usedrecord::usedRecord(3);
+    r.reportRate = first.reportRate == 1 ? 2 : 1;
+    r.liftOffDistance = first.liftOffDistance == 1 ? 2 : 1;
+    r.debounceTime = first.debounceTime == 20 ? 21 : 20;
+    r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    r.keyCombos[kMacroButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
+    return r;
+}
+
+// Whether `held` has the settings of `wanted` and each of its buttons plays
+// what the button plays there.
+bool playsAsIn(const FlashDataMap &held, const FlashDataMap &wanted)
+{
+    if (std::memcmp(&held, &wanted, offsetof(FlashDataMap, buttonFunctions)) != 0)
+        return false;
+    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
+        const ButtonFunction &f = held.buttonFunctions[b];
+        if (std::memcmp(&f, &wanted.buttonFunctions[b], sizeof f) != 0)
+            return false;
+        if (f.type == buttonfn::KeyCombination
+            && std::memcmp(&held.keyCombos[b], &wanted.keyCombos[b], sizeof(KeyComboRecord)) != 0)
+            return false;
+        if (f.type == buttonfn::Macro && std::memcmp(&held.macros[b], &wanted.macros[b], sizeof(MacroRecord)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The wait notice's job timer, running as the notice shows.
+QTimer *jobTimer(QDialog *notice)
+{
+    for (QTimer *timer : notice->findChildren<QTimer *>())
+        if (timer->isActive() && timer->isSingleShot())
+            return timer;
+    return nullptr;
+}
+
+bool switchHeard()
+{
+    return slotReadPending();
+}
+
+bool newSlotRead()
+{
+    return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Phase)
+
+class TestChangePlace : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The import's wait and the macro's pause as the program has them:
+        // the mouse's switch fits in them.
+        delays::setScale(
+            0.25, {delays::Delay::WriteConfirm, delays::Delay::MacroResendDelay, delays::Delay::WaitDialogStart});
+        loadTextCatalogue();
+        QVERIFY(files.isValid());
+        importFile = files.filePath(QStringLiteral("import.bin"));
+        QVERIFY(pagetest::writeFile(importFile, pagetest::exportedFile("Derez", "3950", usedrecord::usedRecord(2))));
+    }
+
+    void cleanup() { cutlink::endLink(); }
+
+    void handOverMeetsTheSlotButton_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<int>("pressAfterMs");
+        QTest::addColumn<int>("roundTrip");
+        const struct
+        {
+            Phase phase;
+            const char *name;
+        } phases[] = {{Phase::Pressed, "button just pressed"},
+                      {Phase::Heard, "switch heard"},
+                      {Phase::NewRead, "new slot read"},
+                      {Phase::Settled, "new slot settled"},
+                      {Phase::FileFirst, "file handed over first"}};
+        for (const int roundTrip : {8, 40}) {
+            for (const auto &p : phases)
+                QTest::addRow("import, %s, round trip %d ms", p.name, roundTrip)
+                    << Action::Import << p.phase << 0 << roundTrip;
+            // The send after the save's pause (1500 ms): the button pressed
+            // at once, late in the pause, about as it ends, and after it.
+            for (const int after : {0, 900, 1350, 1500, 1650})
+                QTest::addRow("macro save, button %d ms after the save, round trip %d ms", after, roundTrip)
+                    << Action::MacroSave << Phase::Pressed << after << roundTrip;
+        }
+    }
+    void handOverMeetsTheSlotButton()
+    {
+        QFETCH(Action, action);
+        QFETCH(Phase, phase);
+        QFETCH(int, pressAfterMs);
+        QFETCH(int, roundTrip);
+
+        if (action == Action::MacroSave) {
+            QVERIFY(macrotest::emptyFolder());
+            macrotest::writeMacro("first", kFirstMacro);
+        }
+        const FlashDataMap first = firstRecord(action);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        if (action == Action::MacroSave) {
+            currentDevice.update([](DeviceAllInfo &d) { d.modelIndex = 1; });
+            page.page->SlotUpDataButtonUIB(page.start);
+        }
+        devicePageActive = 1;
+        deviceOnline = true;
+        restartReportLink();
+        UsbServer_ReadConfig();
+        settleLink();
+        if (action == Action::MacroSave)
+            emit PostMsg::instance()->SigAddMacroButton();
+
+        // Both slots read by the program, each with a record of its own.
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          30000));
+        QVERIFY(pagetest::giveMouse(secondRecord(first)));
+        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          30000));
+        settleLink();
+        const FlashDataMap firstBefore = slotRecord(0);
+        const FlashDataMap otherBefore = slotRecord(1);
+        QVERIFY(sameRecord(firstBefore, first));
+        QVERIFY(!sameRecord(otherBefore, first));
+
+        std::unique_ptr<Macro> macro;
+        if (action == Action::MacroSave) {
+            macro = std::make_unique<Macro>(nullptr);
+            macro->show();
+            QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
+            const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            emit list->clicked(list->currentIndex());
+        }
+
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        // A finish told while the mouse is on the other slot speaks of a
+        // change finished there, not in its own slot.
+        int toldOnOther = 0;
+        const QMetaObject::Connection finishes =
+            connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this,
+                    [&toldOnOther] { toldOnOther += sim::activeSlot(kMouse) != 0; });
+        const auto disconnectFinishes = qScopeGuard([finishes] { disconnect(finishes); });
+        sim::setRoundTrip(roundTrip);
+
+        FlashDataMap wanted = firstBefore; // what the first slot is to end with
+        bool pressed = false;
+        if (action == Action::Import) {
+            wanted = usedrecord::usedRecord(2);
+            importResult = 0;
+            ModalHandler modal;
+            // The wait notice: the file is chosen as it opens; its job runs
+            // at the chosen point of the switch.
+            modal.queue([&](QDialog *notice) {
+                QTimer *job = jobTimer(notice);
+                QVERIFY(job);
+                if (phase == Phase::FileFirst) {
+                    job->start(0);
+                    QTimer::singleShot(0, [&pressed] { pressed = sim::pressSlotButton(kMouse); });
+                    return;
+                }
+                pressed = sim::pressSlotButton(kMouse);
+                if (phase == Phase::Heard)
+                    QVERIFY(waitUntil(switchHeard, 30000));
+                else if (phase == Phase::NewRead)
+                    QVERIFY(waitUntil(newSlotRead, 30000));
+                else if (phase == Phase::Settled)
+                    QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
+                job->start(0);
+            });
+            modal.queue([](QDialog *dialog) { dialog->close(); }); // an import failure, if any
+            UpDataParam notice;
+            notice.importRequested = true;
+            notice.fileName = importFile;
+            notice.startJobTimer();
+            notice.exec();
+        } else {
+            QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
+            events->clear();
+            for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
+                events->addItem(macro->makeEventItem(e));
+            macro->eventsModified = true;
+            QTimer::singleShot(pressAfterMs, [&pressed] { pressed = sim::pressSlotButton(kMouse); });
+            macro->on_Save_clicked();
+            wanted.macros[kMacroButton] = macroOf(kSavedMacro, QStringLiteral("first"));
+        }
+
+        // On the other slot: its own record, whole.
+        QVERIFY(waitUntil(
+            [&] { return pressed && sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+            60000));
+        settleLink();
+        QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+        QVERIFY(sameRecord(currentFlashData, otherBefore));
+        QCOMPARE(toldOnOther, 0);
+
+        // Back on the first slot, the change is there.
+        QVERIFY(chooseConfigSlot(0));
+        const auto finished = [&] {
+            const FlashDataMap held = slotRecord(0);
+            return action == Action::Import ? playsAsIn(held, wanted) : sameRecord(held, wanted);
+        };
+        QVERIFY(waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest() && finished();
+            },
+            60000));
+        settleLink();
+        QVERIFY(finished());
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+        QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
+        QCOMPARE(toldOnOther, 0);
+        QCOMPARE(offline.count(), 0);
+    }
+
+private:
+    QTemporaryDir files;
+    QString importFile;
+};
+
+VELMORAX_TEST_MAIN(TestChangePlace)
+#include "tst_changeplace.moc"
