@@ -179,10 +179,13 @@ signals:
     // so it cannot put back what it held.
     void slotMayHaveChanged(int slot, int settings);
     // A change cut off earlier was dropped instead: what it would send is not
-    // what a page of the open model writes (a damaged or foreign note).
-    void cutChangeDropped();
+    // what a page of the open model writes. A note made on this mouse is
+    // then damaged; one that names no mouse (`anyMouse`, an older file's)
+    // may have been made on another mouse of the model.
+    void cutChangeDropped(bool anyMouse = false);
     // The note of a change on its way could not be put in its file: the
-    // change goes, but a cut of it would not outlive the program.
+    // change goes, but a cut of it would not outlive the program. Told once
+    // per action.
     void noteNotSaved();
     // The link found the mouse silent (when it was opened, at a change it
     // refused or one that failed): the window shows it silent, also when the

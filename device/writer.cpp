@@ -1520,8 +1520,10 @@ void Writer::finishNoted()
         // Held to the rules of an imported file: a note damaged or made by
         // something else than this program (its checksum is no guard) would
         // give the mouse what no page can show or undo. It is dropped.
+        const bool anyMouse = owed.anyMouse;
         QMetaObject::invokeMethod(
-            WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); }, Qt::QueuedConnection);
+            WriteNotices::instance(), [anyMouse] { emit WriteNotices::instance()->cutChangeDropped(anyMouse); },
+            Qt::QueuedConnection);
         return;
     }
     // The finish is noted again as it starts: until the mouse confirms its
