@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -224,6 +225,9 @@ private:
         QByteArray heldBefore;
         // Puts back what a step that landed in this slot overwrote.
         bool mend = false;
+        // Whose its note saves are when it has no action of its own (a
+        // finish's, taken over from the notes it finishes); 0: its own.
+        quint64 saveOwner = 0;
     };
     struct ActionState
     {
@@ -271,6 +275,14 @@ private:
     NotedMouse notedMouse() const;
     // The keeper put notes in their files (or could not).
     void notesWritten();
+    // The key the note saves made for `job` are kept under: its action's,
+    // else its own (a finish, a put-back, a change of no action).
+    static quint64 saveOwner(const Job &job);
+    // Tells the window that a file the writer keeps for the changes of
+    // `owners` (saveOwner() keys) could not be saved: once per action,
+    // however many of its saves failed. Owner 0 (a save made for no change
+    // in particular) is told each time.
+    void tellNotSaved(const std::set<quint64> &owners);
 
     static void onWriteEnded(unsigned long long token, int outcome);
 
@@ -353,6 +365,9 @@ private:
     quint64 m_silenceOwedAction = 0;
     std::map<quint64, int> m_outcomes;
     std::map<quint64, ActionState> m_actions;
+    // The saveOwner() keys told of a file not saved (see tellNotSaved()).
+    std::set<quint64> m_toldNotSaved;
+    quint64 m_finishes = 0;
     struct Waiter
     {
         QPointer<QObject> context;
