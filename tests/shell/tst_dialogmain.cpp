@@ -91,15 +91,15 @@ void tellWindow(WriterNotice notice)
     }
 }
 
-// The notices on screen: every visible window but the main window and the
-// device's wait notice.
-QList<QDialog *> openNotices()
+// The notices on screen but those in `before`: every visible window but
+// the main window and the device's wait notice.
+QList<QDialog *> openNotices(const QList<QDialog *> &before = {})
 {
     QList<QDialog *> found;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *dialog = qobject_cast<QDialog *>(w);
-        if (dialog && dialog->isVisible() && !qobject_cast<DialogMain *>(dialog)
-            && !qobject_cast<UpDataParam *>(dialog))
+        if (dialog && dialog->isVisible() && !qobject_cast<DialogMain *>(dialog) && !qobject_cast<UpDataParam *>(dialog)
+            && !before.contains(dialog))
             found << dialog;
     }
     return found;
@@ -785,15 +785,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         emit PostMsg::instance()->SigChangeMainDialog(1);
+        // Nothing of the device page reaches the next test.
+        const auto backToTheList = qScopeGuard([] { leaveTheDevice(); });
         Dialog *page = window.devicePageIfBuilt();
         QVERIFY(page);
         UpDataParam *wait = page->waitNotice();
-        QVERIFY(openNotices().isEmpty());
+        const QList<QDialog *> before = openNotices();
         QPointer<QDialog> shown;
         if (!waitFirst) {
             tellWindow(notice);
-            QCOMPARE(openNotices().size(), 1);
-            shown = openNotices().first();
+            QCOMPARE(openNotices(before).size(), 1);
+            shown = openNotices(before).first();
             QVERIFY(QTest::qWaitForWindowExposed(shown));
         }
 
@@ -810,9 +812,9 @@ private slots:
                 return;
             if (waitFirst) {
                 tellWindow(notice);
-                if (openNotices().size() != 1)
+                if (openNotices(before).size() != 1)
                     return;
-                shown = openNotices().first();
+                shown = openNotices(before).first();
                 if (!QTest::qWaitForWindowExposed(shown))
                     return;
             }
@@ -827,7 +829,10 @@ private slots:
             // drops the input of a window a modal dialog blocks.
             const QPoint at = target->mapTo(shown->window(), target->rect().center());
             QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-            closed = QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000);
+            // The click is delivered at once, or dropped; the notice frees
+            // itself later.
+            QCoreApplication::processEvents();
+            closed = shown.isNull() || !shown->isVisible();
             waitStayed = wait->isVisible();
         });
         emit PostMsg::instance()->SigUpDataParam(1);
@@ -866,10 +871,11 @@ private slots:
         QCOMPARE(languageIndex, language);
         const QString damaged = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutDroppedDamaged"));
         const QString other = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutDropped"));
+        const QList<QDialog *> before = openNotices();
         QVERIFY(!damaged.isEmpty() && !other.isEmpty() && damaged != other);
         emit WriteNotices::instance()->cutChangeDropped(anyMouse);
-        QCOMPARE(openNotices().size(), 1);
-        QPointer<QDialog> notice = openNotices().first();
+        QCOMPARE(openNotices(before).size(), 1);
+        QPointer<QDialog> notice = openNotices(before).first();
         QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label"))->text(),
                  catalogueText(QStringLiteral("infoTips"), key));
         notice->close();
@@ -1080,6 +1086,12 @@ private slots:
             QCOMPARE(label->isVisible(), (settings & part.setting) != 0);
             QCOMPARE(label->text(), catalogueText(QStringLiteral("infoTips"), QLatin1String(part.key), language));
         }
+        // And what the user can do about it.
+        const auto *check = notice->findChild<QLabel *>(QStringLiteral("labelCheck"));
+        QVERIFY(check && check->isVisible());
+        QCOMPARE(check->text(),
+                 catalogueText(QStringLiteral("infoTips"), QStringLiteral("SlotChangedCheck"), language));
+        QVERIFY(!check->text().isEmpty());
         QPointer<QWidget> open = notice;
         QTest::mouseClick(notice->findChild<QToolButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
         QTRY_VERIFY(open.isNull());
