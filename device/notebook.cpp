@@ -339,6 +339,7 @@ Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const Flash
             kept.append(note);
             continue;
         }
+        owed.anyMouse = owed.anyMouse || note.owner.isEmpty();
         cutnote::Note going = note;
         going.batteryOwed = false;
         bool goes = false;

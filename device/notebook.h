@@ -79,6 +79,9 @@ public:
     {
         RecordEdit edit;
         bool battery = false; // the battery option is owed (any slot)
+        // A note among those taken names no mouse (an older file's): it
+        // may have been made on another mouse of the model.
+        bool anyMouse = false;
     };
     // What `onItsWay` marks belongs to a change still queued, noted before
     // its first packet: it is on its way, not cut, and stays noted as it is.

@@ -69,8 +69,11 @@ quint64 NoteKeeper::save(const QString &cacheName, const QList<cutnote::Note> &n
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // A save still waiting for the worker is only replaced: the file
-        // gets the last word, once.
-        m_pending[cutnote::notePath(cacheName)] = {kept, number};
+        // gets the last word, once, for the owners of both.
+        Pending &pending = m_pending[cutnote::notePath(cacheName)];
+        pending.notes = kept;
+        pending.number = number;
+        pending.owners.insert(m_owner);
     }
     m_cv.notify_all();
     return number;
@@ -94,11 +97,11 @@ void NoteKeeper::flush()
     m_cv.wait(lock, [this] { return m_pending.empty() && !m_busy && m_unsynced.empty() && !m_syncing; });
 }
 
-bool NoteKeeper::takeUnwritten()
+std::set<quint64> NoteKeeper::takeUnwritten()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const bool unwritten = m_unwritten;
-    m_unwritten = false;
+    std::set<quint64> unwritten;
+    unwritten.swap(m_unwritten);
     return unwritten;
 }
 
@@ -127,28 +130,28 @@ void NoteKeeper::loop()
         m_cv.wait(lock, [&] { return m_quit || !m_pending.empty(); });
         if (m_pending.empty())
             return; // quitting, everything written; the syncs follow
-        std::map<QString, std::pair<QList<cutnote::Note>, quint64>> batch;
+        std::map<QString, Pending> batch;
         batch.swap(m_pending);
         m_busy = true;
         lock.unlock();
         quint64 last = 0;
-        bool unwritten = false;
+        std::set<quint64> unwritten;
         for (const auto &entry : batch) {
             runHook(writeHook);
-            if (!cutnote::saveFile(entry.first, entry.second.first)) {
+            if (!cutnote::saveFile(entry.first, entry.second.notes)) {
                 // Kept in memory: the change goes all the same (holding it
                 // until the disk takes its note could hold it for good),
                 // and the user is told that a cut would not outlive the
                 // program.
                 qWarning("The change cut off could not be noted on disk; it is kept until the program ends.");
-                unwritten = true;
+                unwritten.insert(entry.second.owners.begin(), entry.second.owners.end());
             }
-            last = std::max(last, entry.second.second);
+            last = std::max(last, entry.second.number);
         }
         lock.lock();
         for (const auto &entry : batch)
             m_unsynced.insert(entry.first);
-        m_unwritten = m_unwritten || unwritten;
+        m_unwritten.insert(unwritten.begin(), unwritten.end());
         m_inFile = std::max(m_inFile, last);
         // Told before the batch counts as settled: whoever waits in flush()
         // finds the context's turn already posted, not on its way. (Posting

@@ -49,10 +49,32 @@ public:
     void flush();
     // Tests: waits for the saves, then forgets what is kept in memory.
     void forgetForTests();
-    // Whether a save could not be put in its file (a full disk, a
-    // read-only folder, something else in the file's place) since this was
-    // last asked. The notes stay in memory.
-    bool takeUnwritten();
+    // The owners (see Owner) of the saves that could not be put in their
+    // files (a full disk, a read-only folder, something else in the file's
+    // place) since this was last asked; empty when every save went in. A
+    // save made outside an Owner scope counts as owner 0. The notes stay in
+    // memory.
+    std::set<quint64> takeUnwritten();
+
+    // Names, for as long as it lives, the owner of every save made meanwhile
+    // (the writer's key of the action they are for), so that a save that
+    // could not be put in its file is told by the action it was for, once,
+    // however many of its saves failed or were put together in one write.
+    class Owner
+    {
+    public:
+        Owner(NoteKeeper &keeper, quint64 owner) : m_keeper(keeper), m_previous(keeper.m_owner)
+        {
+            keeper.m_owner = owner;
+        }
+        ~Owner() { m_keeper.m_owner = m_previous; }
+        Owner(const Owner &) = delete;
+        Owner &operator=(const Owner &) = delete;
+
+    private:
+        NoteKeeper &m_keeper;
+        quint64 m_previous;
+    };
     // Tests: runs on the worker before each file is written (a slow disk).
     static void setWriteHookForTests(std::function<void()> hook);
     // Tests: runs on the syncing thread before each sync (a slow disk).
@@ -64,18 +86,25 @@ private:
 
     std::map<QString, QList<cutnote::Note>> m_kept; // GUI thread
     quint64 m_saves = 0;                            // GUI thread
+    quint64 m_owner = 0;                            // GUI thread
     QObject *m_context;
     std::function<void()> m_inFileCallback;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
+    struct Pending
+    {
+        QList<cutnote::Note> notes;
+        quint64 number = 0;
+        std::set<quint64> owners; // of every save it stands for
+    };
     // By note file: the last notes saved to it, and the save's number.
-    std::map<QString, std::pair<QList<cutnote::Note>, quint64>> m_pending;
-    quint64 m_inFile = 0;         // the saves up to this one are in their files
-    bool m_busy = false;          // the worker holds saves taken from m_pending (until in their files)
-    std::set<QString> m_unsynced; // files written, not yet synced
-    bool m_syncing = false;       // the syncing thread holds one of them
-    bool m_unwritten = false;
+    std::map<QString, Pending> m_pending;
+    quint64 m_inFile = 0;          // the saves up to this one are in their files
+    bool m_busy = false;           // the worker holds saves taken from m_pending (until in their files)
+    std::set<QString> m_unsynced;  // files written, not yet synced
+    bool m_syncing = false;        // the syncing thread holds one of them
+    std::set<quint64> m_unwritten; // owners of the saves not put in their files
     bool m_quit = false;
     std::thread m_thread;
     std::thread m_syncThread;

@@ -204,10 +204,13 @@ signals:
     // A change cut off earlier was dropped instead: what it would send is not
     // what a page of the open model writes over its link (a damaged or
     // foreign note; or a put-back of what landed in another slot, mixed
-    // with a kept record, that would make such a record).
-    void cutChangeDropped();
+    // with a kept record, that would make such a record). A note made on
+    // this mouse is then damaged; one that names no mouse (`anyMouse`, an
+    // older file's) may have been made on another mouse of the model.
+    void cutChangeDropped(bool anyMouse = false);
     // The note of a change on its way could not be put in its file: the
-    // change goes, but a cut of it would not outlive the program.
+    // change goes, but a cut of it would not outlive the program. Told once
+    // per action.
     void noteNotSaved();
     // The link found the mouse silent (when it was opened, at a change it
     // refused or one that failed): the window shows it silent, also when the

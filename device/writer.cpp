@@ -389,6 +389,7 @@ quint64 Writer::submit(Change change)
     if (job.change.kind == Kind::SettingsClear) {
         settingsClearAnswered = false;
         // The user asked for defaults: nothing cut off earlier is owed.
+        const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
         m_notebook->forgetAll(notedMouse());
         // The battery option it switches off is owed on its behalf: a
         // silence that keeps it off is told once with the rest of it.
@@ -409,6 +410,7 @@ quint64 Writer::submit(Change change)
     if (isRecordKind(job.change.kind)) {
         // The user's newer word on these bytes wins over a cut change's, in
         // the slot it was made in.
+        const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
         stripNote(job.change.edit, job.slot, job.change.parkAll ? nullptr : &currentFlashData);
         // A field change right behind another one of the same kind, not
         // yet on the link, goes with it (a slider dragged over a slow
@@ -781,6 +783,7 @@ void Writer::startStep(Job &job)
                 other->noteSave = job.noteSave;
             }
         } else {
+            const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
             job.noteSave = noteBatteryOwed();
         }
         if (!m_notes->inFile(job.noteSave))
@@ -1464,6 +1467,7 @@ void Writer::resetForTests()
     m_slots = slotrecords::Slots();
     m_slotsName.clear();
     m_slotsLoaded = false;
+    m_slotsUnsavedTold = false;
     slotrecords::removeAllForTests();
     // The attempt count goes on: a timer of an earlier attempt still on its
     // way must not take a later one for its own.
@@ -1474,6 +1478,7 @@ void Writer::resetForTests()
     m_silenceOwed = false;
     m_outcomes.clear();
     m_actions.clear();
+    m_toldNotSaved.clear();
     m_waiters.clear();
 }
 
@@ -1505,12 +1510,19 @@ slotrecords::Slots &Writer::keptSlots()
 
 void Writer::saveSlots()
 {
-    if (!m_slotsLoaded || m_slotsName.isEmpty() || slotrecords::save(m_slotsName, m_slots) || quittingNow())
+    if (!m_slotsLoaded || m_slotsName.isEmpty())
         return;
+    if (slotrecords::save(m_slotsName, m_slots)) {
+        m_slotsUnsavedTold = false;
+        return;
+    }
     // Told as a note that could not be kept: after a restart, what landed
-    // in another slot can no longer be put back.
-    QMetaObject::invokeMethod(
-        WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
+    // in another slot can no longer be put back. It is saved at every read,
+    // so it is told once until a save succeeds again, not at each of them.
+    if (m_slotsUnsavedTold || quittingNow())
+        return;
+    m_slotsUnsavedTold = true;
+    tellNotSaved({0});
 }
 
 // The confirmed record is the mouse's in its slot: kept as that slot's, to
@@ -1671,16 +1683,46 @@ NotedMouse Writer::notedMouse() const
 
 void Writer::notesWritten()
 {
-    if (m_notes->takeUnwritten() && !quittingNow())
+    // Asked first: with nothing of the keeper's on its way, no failed save
+    // is left untaken behind the take below.
+    const bool settled = m_notes->settled();
+    tellNotSaved(m_notes->takeUnwritten());
+    if (settled && m_queue.empty()) {
+        // No change is left to save a note for: a key told of is needed no
+        // more but for an action still open, which may make more.
+        for (auto it = m_toldNotSaved.begin(); it != m_toldNotSaved.end();)
+            it = m_actions.count(*it) ? std::next(it) : m_toldNotSaved.erase(it);
+    }
+    pump();
+}
+
+quint64 Writer::saveOwner(const Job &job)
+{
+    // Apart from the actions' numbers, which count up from 1.
+    constexpr quint64 kOwnChange = quint64(1) << 63;
+    if (job.saveOwner)
+        return job.saveOwner;
+    if (job.action)
+        return job.action;
+    return kOwnChange | (job.ids.empty() ? 0 : job.ids.front());
+}
+
+void Writer::tellNotSaved(const std::set<quint64> &owners)
+{
+    bool tell = false;
+    for (const quint64 owner : owners)
+        if (owner == 0 || m_toldNotSaved.insert(owner).second)
+            tell = true;
+    if (tell && !quittingNow())
         QMetaObject::invokeMethod(
             WriteNotices::instance(), [] { emit WriteNotices::instance()->noteNotSaved(); }, Qt::QueuedConnection);
-    pump();
 }
 
 quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashDataMap *over, bool overKnown)
 {
     if (jobs.empty() || !m_confirmedValid)
         return 0;
+    const NoteKeeper::Owner owner(*m_notes, saveOwner(jobs.front()));
     std::vector<const RecordEdit *> edits;
     // A change that parks every button went with nothing of the mouse read:
     // the confirmed record it was made over is the file's, not the mouse's.
@@ -1708,6 +1750,7 @@ void Writer::stripNote(const RecordEdit &edit, int slot, const FlashDataMap *mad
 
 void Writer::clearNoted(const Job &job)
 {
+    const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
     RecordEdit noted = job.change.edit;
     for (int i = 0; i < job.heldBefore.size(); ++i)
         if (job.heldBefore.at(i))
@@ -1736,7 +1779,15 @@ void Writer::finishNoted()
         m_notebook->place(notedMouse(), m_slot);
         m_unplacedNoted = false;
     }
-    const Notebook::Owed owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed, onItsWay);
+    // The notes taken out here and the finish noted below are one change of
+    // the program's own.
+    constexpr quint64 kFinish = quint64(1) << 62;
+    const quint64 finishOwner = kFinish | ++m_finishes;
+    Notebook::Owed owed;
+    {
+        const NoteKeeper::Owner owner(*m_notes, finishOwner);
+        owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed, onItsWay);
+    }
     if (owed.battery && m_battery.read == 0) {
         Change on;
         on.kind = Kind::BatteryOn;
@@ -1753,8 +1804,10 @@ void Writer::finishNoted()
         // Held to the rules of an imported file: a note damaged or made by
         // something else than this program (its checksum is no guard) would
         // give the mouse what no page can show or undo. It is dropped.
+        const bool anyMouse = owed.anyMouse;
         QMetaObject::invokeMethod(
-            WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); }, Qt::QueuedConnection);
+            WriteNotices::instance(), [anyMouse] { emit WriteNotices::instance()->cutChangeDropped(anyMouse); },
+            Qt::QueuedConnection);
         return;
     }
     // The finish is noted again as it starts: until the mouse confirms its
@@ -1765,6 +1818,7 @@ void Writer::finishNoted()
     job.change.edit = owed.edit;
     job.slot = m_slot;
     job.finish = true;
+    job.saveOwner = finishOwner;
     Job noted = job;
     noted.finish = false;
     noteJobs({noted}, m_slot);

@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -250,6 +251,9 @@ private:
         // An import of no known slot asked the mouse which slot it is in.
         enum class SlotAsk { None, Asked, GaveUp };
         SlotAsk slotAsk = SlotAsk::None;
+        // Whose its note saves are when it has no action of its own (a
+        // finish's, taken over from the notes it finishes); 0: its own.
+        quint64 saveOwner = 0;
     };
     // Whether the pages show `job` on the record: it was made over the
     // record held, or its slot is not known.
@@ -311,6 +315,14 @@ private:
     NotedMouse notedMouse() const;
     // The keeper put notes in their files (or could not).
     void notesWritten();
+    // The key the note saves made for `job` are kept under: its action's,
+    // else its own (a finish, a put-back, a change of no action).
+    static quint64 saveOwner(const Job &job);
+    // Tells the window that a file the writer keeps for the changes of
+    // `owners` (saveOwner() keys) could not be saved: once per action,
+    // however many of its saves failed. Owner 0 (a save made for no change
+    // in particular) is told each time.
+    void tellNotSaved(const std::set<quint64> &owners);
 
     static void onWriteEnded(unsigned long long token, int outcome);
 
@@ -400,6 +412,11 @@ private:
     quint64 m_silenceOwedAction = 0;
     std::map<quint64, int> m_outcomes;
     std::map<quint64, ActionState> m_actions;
+    // The saveOwner() keys told of a file not saved (see tellNotSaved()).
+    std::set<quint64> m_toldNotSaved;
+    quint64 m_finishes = 0;
+    // The slot records' file could not be saved, and that was told.
+    bool m_slotsUnsavedTold = false;
     struct Waiter
     {
         QPointer<QObject> context;

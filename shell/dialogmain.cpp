@@ -30,59 +30,6 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-
-// Keeps a notice that holds no caller where a click reaches it. Every modal
-// dialog on screen blocks the input of each window that does not belong to
-// it, even one lying on top of it; so the notice is made to belong to the
-// topmost modal dialog, else to the main window, each time a modal dialog
-// opens or closes, and stays above the one it belongs to.
-class AboveModalDialogs : public QObject
-{
-public:
-    AboveModalDialogs(QWidget *notice, QWidget *home) : QObject(notice), m_notice(notice), m_home(home)
-    {
-        qApp->installEventFilter(this);
-        place();
-    }
-
-    ~AboveModalDialogs() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide) && watched != m_notice && watched->isWidgetType()) {
-            const auto *widget = static_cast<QWidget *>(watched);
-            // The list of modal dialogs changes once the event is through.
-            if (widget->isWindow() && widget->isModal())
-                QMetaObject::invokeMethod(this, &AboveModalDialogs::place, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void place()
-    {
-        QWidget *owner = QApplication::activeModalWidget();
-        if (!owner || owner == m_notice)
-            owner = m_home;
-        if (!owner || !owner->isVisible() || !owner->windowHandle())
-            return;
-        m_notice->winId();
-        if (m_notice->windowHandle()->transientParent() == owner->windowHandle())
-            return;
-        m_notice->windowHandle()->setTransientParent(owner->windowHandle());
-        if (m_notice->isVisible())
-            m_notice->raise();
-    }
-
-    QWidget *m_notice;
-    QPointer<QWidget> m_home;
-};
-
-} // namespace
-
 DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain)
 {
     ui->setupUi(this);
@@ -364,6 +311,7 @@ void DialogMain::SlotMouseOffLine(int index)
         devicePage->showMouseSilent();
     MouseOffLine notice(nullptr);
     look::centreOn(&notice, this, 0, -20);
+    keepAboveModalDialogs(&notice, this);
     markOffline();
     notice.exec();
 }
@@ -398,40 +346,24 @@ void DialogMain::showCutChangeFinished(const CutFinish &finished)
     }
     // Shown without a loop of its own: the link that tells of the finish
     // goes on at once, and the notice stays until the user closes it. The
-    // mouse answers, so it is not marked offline.
+    // mouse answers, so it is not marked offline. The device's wait notice,
+    // modal, may open in the very moment the finish is told.
     auto *notice = new CutFinished(nullptr);
     notice->setTextOf(cutFinishedTextKey(finished));
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    look::centreOn(notice, this, 0, -20);
-    // Kept above the window, or above a modal dialog open over it, and
-    // taking clicks whatever else is open (without a parent, so it takes the
-    // same unscaled fonts as every other notice). The device's wait notice,
-    // modal, may open in the very moment the finish is told.
-    new AboveModalDialogs(notice, this);
     cutFinishedNotice = notice;
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    openNotice(notice, this, 0, -20);
 }
 
 void DialogMain::showSlotMayHaveChanged(int slot, int settings)
 {
-    // Shown without a loop of its own, like the finished cut change's: the
-    // link goes on, and the notice stays until the user closes it.
+    // Shown as the finished cut change's: the link goes on, and the notice
+    // stays until the user closes it.
     auto *notice = new SlotChanged(slot, settings, nullptr);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    look::centreOn(notice, this, 0, -20);
-    if (isVisible() && windowHandle()) {
-        notice->winId();
-        notice->windowHandle()->setTransientParent(windowHandle());
-    }
     slotChangedNotices.append(notice);
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    openNotice(notice, this, 0, -20);
 }
 
-void DialogMain::showCutChangeDropped()
+void DialogMain::showCutChangeDropped(bool anyMouse)
 {
     // As the finished notice: one at a time, without a loop of its own.
     if (cutDroppedNotice && cutDroppedNotice->isVisible()) {
@@ -440,17 +372,12 @@ void DialogMain::showCutChangeDropped()
         return;
     }
     auto *notice = new CutFinished(nullptr);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setTextOf("DialogCutDropped");
-    look::centreOn(notice, this, 0, -20);
-    if (isVisible() && windowHandle()) {
-        notice->winId();
-        notice->windowHandle()->setTransientParent(windowHandle());
-    }
+    // A note this program made on this very mouse holds what no page writes
+    // only when it was damaged; a note of an older file names no mouse and
+    // may be another one's.
+    notice->setTextOf(anyMouse ? "DialogCutDropped" : "DialogCutDroppedDamaged");
     cutDroppedNotice = notice;
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    openNotice(notice, this, 0, -20);
 }
 
 void DialogMain::showNoteNotSaved()

@@ -65,7 +65,10 @@ public slots:
     // A change on its way may have landed in configuration slot `slot`,
     // which was never read: which of its settings, shown the same way.
     void showSlotMayHaveChanged(int slot, int settings);
-    void showCutChangeDropped();
+    // A change cut off earlier was dropped: its note was damaged, or
+    // (`anyMouse`) it named no mouse and may be another mouse's.
+    void showCutChangeDropped(bool anyMouse);
+    // A note of a change could not be put in its file: once per action.
     void showNoteNotSaved();
     void SlotUpPageLight();
 

@@ -14,9 +14,12 @@
 #include "ui_updatewarning.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
+#include <QWindow>
 
 #include <utility>
 
@@ -111,13 +114,11 @@ const NoticeTexts &CutFinished::texts()
     // What was finished (a button change, the rest of an imported file)
     // and what had paused it (a silent mouse, a switch of its slot, or a
     // cut before the program last closed).
-    static const NoticeTexts list = {{"label", "infoTips", "DialogCutFinished"},
-                                     {"label", "infoTips", "DialogCutFinishedImport"},
-                                     {"label", "infoTips", "DialogCutFinishedSlot"},
-                                     {"label", "infoTips", "DialogCutFinishedSlotImport"},
-                                     {"label", "infoTips", "DialogCutFinishedEarlier"},
-                                     {"label", "infoTips", "DialogCutDropped"},
-                                     {"NewHong", "common", "OK"}};
+    static const NoticeTexts list = {
+        {"label", "infoTips", "DialogCutFinished"},        {"label", "infoTips", "DialogCutFinishedImport"},
+        {"label", "infoTips", "DialogCutFinishedSlot"},    {"label", "infoTips", "DialogCutFinishedSlotImport"},
+        {"label", "infoTips", "DialogCutFinishedEarlier"}, {"label", "infoTips", "DialogCutDropped"},
+        {"label", "infoTips", "DialogCutDroppedDamaged"},  {"NewHong", "common", "OK"}};
     return list;
 }
 
@@ -149,7 +150,7 @@ SlotChanged::SlotChanged(int slot, int settings, QWidget *parent)
     : QDialog(parent), ui(new Ui::SlotChanged), m_slot(qBound(0, slot, 3))
 {
     ui->setupUi(this);
-    for (QLabel *label : {ui->labelButtons, ui->labelLights, ui->labelSensor})
+    for (QLabel *label : {ui->labelButtons, ui->labelLights, ui->labelSensor, ui->labelCheck})
         look::setSheet(label, look::colorSheet(QStringLiteral("QLabel"), look::Role::Label,
                                                QStringLiteral("background:transparent;")));
     ui->labelButtons->setVisible(settings & 1);
@@ -163,11 +164,15 @@ SlotChanged::~SlotChanged() = default;
 
 const NoticeTexts &SlotChanged::texts()
 {
-    static const NoticeTexts list = {
-        {"label", "infoTips", "DialogSlotChanged1"},        {"label", "infoTips", "DialogSlotChanged2"},
-        {"label", "infoTips", "DialogSlotChanged3"},        {"label", "infoTips", "DialogSlotChanged4"},
-        {"labelButtons", "infoTips", "SlotChangedButtons"}, {"labelLights", "infoTips", "SlotChangedLights"},
-        {"labelSensor", "infoTips", "SlotChangedSensor"},   {"NewHong", "common", "OK"}};
+    static const NoticeTexts list = {{"label", "infoTips", "DialogSlotChanged1"},
+                                     {"label", "infoTips", "DialogSlotChanged2"},
+                                     {"label", "infoTips", "DialogSlotChanged3"},
+                                     {"label", "infoTips", "DialogSlotChanged4"},
+                                     {"labelButtons", "infoTips", "SlotChangedButtons"},
+                                     {"labelLights", "infoTips", "SlotChangedLights"},
+                                     {"labelSensor", "infoTips", "SlotChangedSensor"},
+                                     {"labelCheck", "infoTips", "SlotChangedCheck"},
+                                     {"NewHong", "common", "OK"}};
     return list;
 }
 
@@ -179,6 +184,7 @@ void SlotChanged::SlotAllLanguage(int index)
     ui->labelButtons->setText(listedText(texts(), "SlotChangedButtons", index));
     ui->labelLights->setText(listedText(texts(), "SlotChangedLights", index));
     ui->labelSensor->setText(listedText(texts(), "SlotChangedSensor", index));
+    ui->labelCheck->setText(listedText(texts(), "SlotChangedCheck", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 
@@ -347,13 +353,9 @@ const char *notSavedKey(NotSaved what)
 UpDateWarning *openNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
 {
     auto *notice = new UpDateWarning(nullptr);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->SlotAllLanguage(languageIndex);
     notice->setTextOf(notSavedKey(what));
-    look::centreOn(notice, over, dx, dy);
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    openNotice(notice, over, dx, dy);
     return notice;
 }
 
@@ -364,7 +366,77 @@ void showNotSavedNotice(NotSaved what, QWidget *over, int dx, int dy)
     notice.SlotAllLanguage(languageIndex);
     notice.setTextOf(key);
     look::centreOn(&notice, over, dx, dy);
+    // The link goes on while it waits: the device's wait notice may open
+    // over it.
+    keepAboveModalDialogs(&notice, over);
     notice.exec();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Re-homes its notice whenever a modal dialog opens or closes (see
+// keepAboveModalDialogs).
+class AboveModalDialogs : public QObject
+{
+public:
+    AboveModalDialogs(QDialog *notice, QWidget *home) : QObject(notice), m_notice(notice), m_home(home)
+    {
+        qApp->installEventFilter(this);
+        place();
+    }
+
+    ~AboveModalDialogs() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched != m_notice && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            // The list of modal dialogs changes once the event is through.
+            if (widget->isWindow() && widget->isModal())
+                QMetaObject::invokeMethod(this, &AboveModalDialogs::place, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        QWidget *owner = QApplication::activeModalWidget();
+        if (!owner || owner == m_notice)
+            owner = m_home;
+        if (!owner || !owner->isVisible() || !owner->windowHandle())
+            return;
+        m_notice->winId();
+        if (m_notice->windowHandle()->transientParent() == owner->windowHandle())
+            return;
+        m_notice->windowHandle()->setTransientParent(owner->windowHandle());
+        if (m_notice->isVisible())
+            m_notice->raise();
+    }
+
+    QDialog *m_notice;
+    QPointer<QWidget> m_home;
+};
+
+} // namespace
+
+void keepAboveModalDialogs(QDialog *notice, QWidget *home)
+{
+    new AboveModalDialogs(notice, home ? home->window() : nullptr);
+}
+
+void openNotice(QDialog *notice, QWidget *over, int dx, int dy)
+{
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    look::centreOn(notice, over, dx, dy);
+    keepAboveModalDialogs(notice, over);
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
 }
 
 // ---------------------------------------------------------------------------

@@ -92,8 +92,8 @@ private:
 };
 
 // A change on its way as the mouse switched to another configuration slot
-// may have landed there, in a slot the program never read: which slot, and
-// which of its settings.
+// may have landed there, in a slot the program never read: which slot,
+// which of its settings, and what the user can do.
 class SlotChanged : public QDialog
 {
     Q_OBJECT
@@ -184,10 +184,24 @@ enum class NotSaved {
 // Says that what the user just did could not be saved because the folder
 // that keeps it is full or read-only, and what follows from that; waits to
 // be closed. One notice per action, wherever the action's file is written.
+// It takes clicks whatever modal dialog is open (keepAboveModalDialogs).
 void showNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
-// The same without a loop of its own: the notice is shown and deletes
-// itself once closed.
+// The same without a loop of its own (openNotice).
 UpDateWarning *openNotSavedNotice(NotSaved what, QWidget *over, int dx = 0, int dy = 0);
+
+// The one rule for every notice the program raises: whatever modal dialog
+// is open, also one that opens after it, the notice takes the user's click
+// at once. Every modal dialog on screen blocks the input of each window
+// that does not belong to it, even one lying on top of it; so the notice is
+// made to belong to the topmost modal dialog, else to `home`'s window, each
+// time a modal dialog opens or closes, and stays above the one it belongs
+// to. Called once for a notice, before it is shown or run.
+void keepAboveModalDialogs(QDialog *notice, QWidget *home);
+// Shows `notice` (made without a parent, so that it takes the same unscaled
+// fonts as every other notice) centred on `over`, without a loop of its own:
+// the caller goes on at once, the notice stays until the user closes it,
+// then deletes itself, and takes clicks whatever modal dialog is open.
+void openNotice(QDialog *notice, QWidget *over, int dx = 0, int dy = 0);
 
 // The text a notice took for one of its listed entries from elsewhere than
 // the loaded catalogue (a language file it read itself); empty for none.

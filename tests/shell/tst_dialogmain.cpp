@@ -70,6 +70,41 @@ bool tellCutFinished()
     return !held;
 }
 
+// The notices the writer tells the window of, in the rows below.
+enum class WriterNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved };
+
+void tellWindow(WriterNotice notice)
+{
+    switch (notice) {
+    case WriterNotice::Finished:
+        emit WriteNotices::instance()->cutChangeFinished();
+        break;
+    case WriterNotice::SlotMayHaveChanged:
+        emit WriteNotices::instance()->slotMayHaveChanged(1, 5);
+        break;
+    case WriterNotice::Dropped:
+        emit WriteNotices::instance()->cutChangeDropped();
+        break;
+    case WriterNotice::NoteNotSaved:
+        emit WriteNotices::instance()->noteNotSaved();
+        break;
+    }
+}
+
+// The notices on screen but those in `before`: every visible window but
+// the main window and the device's wait notice.
+QList<QDialog *> openNotices(const QList<QDialog *> &before = {})
+{
+    QList<QDialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (dialog && dialog->isVisible() && !qobject_cast<DialogMain *>(dialog) && !qobject_cast<UpDataParam *>(dialog)
+            && !before.contains(dialog))
+            found << dialog;
+    }
+    return found;
+}
+
 // Back to the list with the link quiet and the device forgotten: nothing of
 // a device opened by one test reaches the next one.
 void leaveTheDevice()
@@ -84,6 +119,8 @@ void leaveTheDevice()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(WriterNotice)
 
 class TestDialogMain : public QObject
 {
@@ -715,6 +752,136 @@ private slots:
         QVERIFY(prompt.isVisible());
     }
 
+    void writerNoticesTakeAClickOverTheWaitNotice_data()
+    {
+        QTest::addColumn<WriterNotice>("notice");
+        QTest::addColumn<bool>("waitFirst");
+        QTest::addColumn<QString>("button");
+        const struct
+        {
+            WriterNotice notice;
+            const char *name;
+        } notices[] = {{WriterNotice::Finished, "finished change"},
+                       {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
+                       {WriterNotice::Dropped, "dropped change"},
+                       {WriterNotice::NoteNotSaved, "note not saved"}};
+        for (const auto &n : notices) {
+            QTest::addRow("%s, wait notice open first, OK", n.name) << n.notice << true << "NewHong";
+            QTest::addRow("%s, wait notice open first, x", n.name) << n.notice << true << "CloseButton";
+            QTest::addRow("%s, wait notice opened after, OK", n.name) << n.notice << false << "NewHong";
+            QTest::addRow("%s, wait notice opened after, x", n.name) << n.notice << false << "CloseButton";
+        }
+    }
+
+    // Every notice the writer raises takes the user's click while the
+    // device page's wait notice ("Updating the settings"), modal, is open,
+    // whether it opened before or after the notice, and leaves it open.
+    void writerNoticesTakeAClickOverTheWaitNotice()
+    {
+        QFETCH(WriterNotice, notice);
+        QFETCH(bool, waitFirst);
+        QFETCH(QString, button);
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit PostMsg::instance()->SigChangeMainDialog(1);
+        // Nothing of the device page reaches the next test.
+        const auto backToTheList = qScopeGuard([] { leaveTheDevice(); });
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        UpDataParam *wait = page->waitNotice();
+        const QList<QDialog *> before = openNotices();
+        QPointer<QDialog> shown;
+        if (!waitFirst) {
+            tellWindow(notice);
+            QCOMPARE(openNotices(before).size(), 1);
+            shown = openNotices(before).first();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+        }
+
+        // Runs in the wait notice's own loop, which the announcement below
+        // enters; ends it whatever happens.
+        bool ran = false;
+        bool waitOnTop = false;
+        bool closed = false;
+        bool waitStayed = false;
+        QTimer::singleShot(0, &window, [&] {
+            ran = true;
+            const auto endWait = qScopeGuard([wait] { wait->cancel(); });
+            if (!QTest::qWaitForWindowExposed(wait))
+                return;
+            if (waitFirst) {
+                tellWindow(notice);
+                if (openNotices(before).size() != 1)
+                    return;
+                shown = openNotices(before).first();
+                if (!QTest::qWaitForWindowExposed(shown))
+                    return;
+            }
+            // What the window system did as the wait notice or the notice
+            // came is through before the user can click.
+            QCoreApplication::processEvents();
+            waitOnTop = QApplication::activeModalWidget() == wait;
+            auto *target = shown->findChild<QToolButton *>(button);
+            if (!target)
+                return;
+            // Clicked as the user does, through the window system, which
+            // drops the input of a window a modal dialog blocks.
+            const QPoint at = target->mapTo(shown->window(), target->rect().center());
+            QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            // The click is delivered at once, or dropped; the notice frees
+            // itself later.
+            QCoreApplication::processEvents();
+            closed = shown.isNull() || !shown->isVisible();
+            waitStayed = wait->isVisible();
+        });
+        emit PostMsg::instance()->SigUpDataParam(1);
+        const auto cleanUp = qScopeGuard([&] { delete shown.data(); });
+        QVERIFY(ran);
+        QVERIFY(waitOnTop);
+        QVERIFY2(closed, "the notice took no click while the wait notice was open");
+        QVERIFY(waitStayed);
+        QVERIFY(!wait->isVisible());
+    }
+
+    void droppedChangeWords_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("anyMouse");
+        QTest::addColumn<QString>("key");
+        for (int language = 0; language < 3; ++language) {
+            QTest::addRow("language %d, a note made on this mouse", language)
+                << language << false << "DialogCutDroppedDamaged";
+            QTest::addRow("language %d, a note of no mouse", language) << language << true << "DialogCutDropped";
+        }
+    }
+
+    // A note made on this very mouse that holds what no page writes is
+    // damaged, and the window says so; one that names no mouse may have been
+    // made on another mouse. Neither words are the other's.
+    void droppedChangeWords()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, anyMouse);
+        QFETCH(QString, key);
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QCOMPARE(languageIndex, language);
+        const QString damaged = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutDroppedDamaged"));
+        const QString other = catalogueText(QStringLiteral("infoTips"), QStringLiteral("DialogCutDropped"));
+        const QList<QDialog *> before = openNotices();
+        QVERIFY(!damaged.isEmpty() && !other.isEmpty() && damaged != other);
+        emit WriteNotices::instance()->cutChangeDropped(anyMouse);
+        QCOMPARE(openNotices(before).size(), 1);
+        QPointer<QDialog> notice = openNotices(before).first();
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label"))->text(),
+                 catalogueText(QStringLiteral("infoTips"), key));
+        notice->close();
+        QTRY_VERIFY(notice.isNull());
+    }
+
     void headerShowsAMouseSilentFromTheStart_data()
     {
         QTest::addColumn<QJsonObject>("mouse");
@@ -919,6 +1086,12 @@ private slots:
             QCOMPARE(label->isVisible(), (settings & part.setting) != 0);
             QCOMPARE(label->text(), catalogueText(QStringLiteral("infoTips"), QLatin1String(part.key), language));
         }
+        // And what the user can do about it.
+        const auto *check = notice->findChild<QLabel *>(QStringLiteral("labelCheck"));
+        QVERIFY(check && check->isVisible());
+        QCOMPARE(check->text(),
+                 catalogueText(QStringLiteral("infoTips"), QStringLiteral("SlotChangedCheck"), language));
+        QVERIFY(!check->text().isEmpty());
         QPointer<QWidget> open = notice;
         QTest::mouseClick(notice->findChild<QToolButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
         QTRY_VERIFY(open.isNull());

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -642,6 +644,105 @@ private slots:
         settleLink();
         QVERIFY(holds(currentFlashData, ctrlShiftA()));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void oneNotSavedNoticePerAction_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a folder in the note's place") << false;
+        QTest::newRow("a FIFO in the note's place") << true;
+    }
+
+    // Each change of a button is noted before it goes and taken out of the
+    // note once the mouse holds it: with neither save reaching the file,
+    // the user is told once for each change, not for each save.
+    void oneNotSavedNoticePerAction()
+    {
+        QFETCH(bool, fifo);
+        Page page;
+        MainWindowStandIn mainWindow;
+        const QString path = cutnote::notePath(noteName());
+        QFile::remove(path);
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        const auto removeIt = qScopeGuard([&] {
+            if (fifo)
+                QFile::remove(path);
+            else
+                QDir(path).removeRecursively();
+        });
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+        // Every word of the note keeper is in, and the writer's notice
+        // with it (each a posted call behind the other).
+        const auto settled = [] {
+            if (!writerwait::idle())
+                return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            return true;
+        };
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::held());
+        QVERIFY(settled());
+        QVERIFY(holds(recordOf(kMouse), altF4()));
+        QCOMPARE(notSaved.count(), 1);
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A")));
+        QVERIFY(writerwait::held());
+        QVERIFY(settled());
+        QVERIFY(holds(recordOf(kMouse), ctrlShiftA()));
+        QCOMPARE(notSaved.count(), 2);
+        QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    }
+
+    void droppedNoteSaysWhoseItWas_data()
+    {
+        QTest::addColumn<bool>("ownerless");
+        QTest::newRow("made on this mouse") << false;
+        QTest::newRow("of an older file, naming no mouse") << true;
+    }
+
+    // A note that holds what no page writes is dropped. Made on this very
+    // mouse, it can only be damaged; one that names no mouse may have been
+    // made on another mouse of the model. The window is told which.
+    void droppedNoteSaysWhoseItWas()
+    {
+        QFETCH(bool, ownerless);
+        Page page;
+        MainWindowStandIn mainWindow;
+        const FlashDataMap before = recordOf(kMouse);
+        // The mouse's own note, as the writer makes it: of a change cut off.
+        QVERIFY(sim::pullOutAfter(QStringLiteral("receiver"), 2));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        Writer::instance()->waitForNotesForTests();
+        const QList<cutnote::Note> made = cutnote::load(noteName());
+        QCOMPARE(made.size(), 1);
+        QVERIFY(!made.first().owner.isEmpty());
+
+        // Its button then holds a function no page gives it.
+        FlashDataMap target = before;
+        target.buttonFunctions[kButton] = ButtonFunction{0xff, 0xff, 0xff};
+        cutnote::Note damaged = noteBetween(made.first().slot, before, target);
+        damaged.owner = ownerless ? QByteArray() : made.first().owner;
+        Writer::instance()->resetForTests();
+        QVERIFY(cutnote::save(noteName(), {damaged}));
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        QVERIFY(sim::plug(QStringLiteral("receiver")));
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
+        settleLink();
+        QTRY_COMPARE(dropped.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(dropped.first().size(), 1);
+        QCOMPARE(dropped.first().first().toBool(), ownerless);
+        QVERIFY(recordOf(kMouse).buttonFunctions[kButton].type != 0xff);
     }
 
     // A macro bound to five buttons renamed, then another binding, while the
