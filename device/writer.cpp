@@ -1340,8 +1340,29 @@ void Writer::mouseSilent()
     }
 }
 
+void Writer::noteQueued()
+{
+    // What the changes taken still owe the mouse is on disk: the one cut,
+    // and the changes of buttons not sent yet - the rest of the user's
+    // action among them, which would otherwise be lost with the queue.
+    for (const Job &job : m_queue) {
+        if (!isRecordKind(job.change.kind) || job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
+            || job.finish)
+            continue;
+        bool binding = stepped(job);
+        for (const Job &other : m_queue)
+            binding = binding || (job.action && other.action == job.action && stepped(other));
+        if (binding)
+            noteJobs({job}, job.slot);
+    }
+}
+
 void Writer::deviceLeft()
 {
+    // The changes of buttons asked of the mouse left (a saved macro still in
+    // its pause among them) are its own: noted for it, they are finished
+    // once it is opened again, and never go to the one opened now.
+    noteQueued();
     m_cuts.clear(); // another mouse's slots; its finishes are told as the last cut
     std::vector<Job> jobs;
     for (Job &job : m_queue)
@@ -1390,19 +1411,7 @@ void Writer::quitting()
             }
         }
     }
-    // What the changes taken still owe the mouse is on disk: the one cut,
-    // and the changes of buttons not sent yet - the rest of the user's
-    // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : m_queue) {
-        if (!isRecordKind(job.change.kind) || job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
-            || job.finish)
-            continue;
-        bool binding = stepped(job);
-        for (const Job &other : m_queue)
-            binding = binding || (job.action && other.action == job.action && stepped(other));
-        if (binding)
-            noteJobs({job}, job.slot);
-    }
+    noteQueued();
     m_queue.clear();
     // The program ends behind this: every note goes to the disk first.
     m_notes->flush();

@@ -290,6 +290,9 @@ private:
     // the library knows it answers.
     void mouseAnswered();
     void releaseAction(quint64 action);
+    // Notes the changes of buttons in the queue, as it is about to be
+    // dropped (the program closing, another device opened).
+    void noteQueued();
     // Something asked of the open mouse is on the link, or can still go to
     // it without the program reading it first.
     bool owesLink() const;

@@ -254,18 +254,7 @@ private slots:
     // be finished on A once it is back.
     void noteBelongsToTheMouseItWasMadeOn()
     {
-        const QString scenario = scenarioDir.filePath(QStringLiteral("two-mice.json"));
-        QFile file(scenario);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"devices": [
-            {"id": "receiver", "type": "receiver", "kind": 8, "receiverId": [18, 52, 86]},
-            {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "receiverId": [18, 52, 86], "online": true},
-            {"id": "receiver2", "type": "receiver", "kind": 8, "receiverId": [4, 5, 6]},
-            {"id": "mouse2", "type": "mouse", "pairedTo": "receiver2", "receiverId": [4, 5, 6], "online": true}
-        ]})");
-        file.close();
-        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
-
+        useTwoMice();
         Page page;
         QVERIFY(sim::deviceIds().contains(QStringLiteral("mouse2")));
         QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
@@ -319,6 +308,46 @@ private slots:
         QVERIFY(holds(currentFlashData, altF4()));
         QVERIFY(bHoldsItsOwn());
         QCOMPARE(finished.count(), 1);
+        QVERIFY(cutnote::load(notes).isEmpty());
+    }
+
+    // A binding still waiting in its action's pause when the user opens
+    // another mouse of the same model: it was asked of the first mouse, so
+    // it is noted for that one, never sent to the second, and finished once
+    // the first is opened again.
+    void waitingChangeStaysWithItsMouseWhenAnotherIsOpened()
+    {
+        useTwoMice();
+        Page page;
+        QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+        const FlashDataMap bBefore = recordOf(QStringLiteral("mouse2"));
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        const QString notes = noteName();
+        quint64 change = 0;
+        {
+            // A pause far past the test: only the other mouse's opening ends
+            // the wait.
+            WriteAction action(WriteAction::OfflineNotice, 3600 * 1000);
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4"), action.token()));
+            change = lastChangeId();
+        }
+        QCOMPARE(changeOutcome(change), -1);
+
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(changeOutcome(change), 0);
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QVERIFY(!holds(recordOf(kMouse), altF4()));
+        Writer::instance()->waitForNotesForTests();
+        QCOMPARE(cutnote::load(notes).size(), 1);
+
+        openThrough(QStringLiteral("receiver"));
+        QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(holds(currentFlashData, altF4()));
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QCOMPARE(finished.count(), 1);
+        Writer::instance()->waitForNotesForTests();
         QVERIFY(cutnote::load(notes).isEmpty());
     }
 
@@ -816,6 +845,22 @@ private:
     static MacroRecord usedrecordMacro()
     {
         return MacroStore::toRecord(QStringLiteral("other"), MacroStore::parse(kFirstMacro).events);
+    }
+
+    // Two mice of one model, each on a receiver of its own.
+    void useTwoMice()
+    {
+        const QString scenario = scenarioDir.filePath(QStringLiteral("two-mice.json"));
+        QFile file(scenario);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"devices": [
+            {"id": "receiver", "type": "receiver", "kind": 8, "receiverId": [18, 52, 86]},
+            {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "receiverId": [18, 52, 86], "online": true},
+            {"id": "receiver2", "type": "receiver", "kind": 8, "receiverId": [4, 5, 6]},
+            {"id": "mouse2", "type": "mouse", "pairedTo": "receiver2", "receiverId": [4, 5, 6], "online": true}
+        ]})");
+        file.close();
+        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
     }
 
     QTemporaryDir scenarioDir;
