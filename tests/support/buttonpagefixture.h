@@ -5,6 +5,7 @@
 // factory functions (edited by the test), the record sent and shown, and the
 // send counters cleared, so a test sees only what it does itself.
 
+#include "app/macrostore.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/buttonfunction.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QToolButton>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,6 +48,38 @@ inline bool holdsKeys(const FlashDataMap &r, int button, const KeyComboRecord &k
 {
     return r.buttonFunctions[button].type == buttonfn::KeyCombination
            && std::memcmp(&r.keyCombos[button], &keys, sizeof keys) == 0;
+}
+
+// The macro the macro tests start from and the one they save over it; the
+// saved one's events span more than one block of the mouse's image.
+inline const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
+inline const QByteArray kSavedMacro =
+    "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
+    "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
+
+// The record of macro file `file` saved as `name`.
+inline MacroRecord macroOf(const QByteArray &file, const QString &name)
+{
+    return MacroStore::toRecord(name, MacroStore::parse(file).events);
+}
+
+// Whether `held` has the settings of `wanted` and each of its buttons plays
+// what the button plays there.
+inline bool playsAsIn(const FlashDataMap &held, const FlashDataMap &wanted)
+{
+    if (std::memcmp(&held, &wanted, offsetof(FlashDataMap, buttonFunctions)) != 0)
+        return false;
+    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
+        const ButtonFunction &f = held.buttonFunctions[b];
+        if (std::memcmp(&f, &wanted.buttonFunctions[b], sizeof f) != 0)
+            return false;
+        if (f.type == buttonfn::KeyCombination
+            && std::memcmp(&held.keyCombos[b], &wanted.keyCombos[b], sizeof(KeyComboRecord)) != 0)
+            return false;
+        if (f.type == buttonfn::Macro && std::memcmp(&held.macros[b], &wanted.macros[b], sizeof(MacroRecord)) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The whole record the mouse holds in configuration `slot`.

@@ -42,7 +42,10 @@ namespace {
 namespace sim = hidusb::sim;
 using buttonpagetest::altF4;
 using buttonpagetest::ctrlShiftA;
+using buttonpagetest::kFirstMacro;
 using buttonpagetest::kMouse;
+using buttonpagetest::kSavedMacro;
+using buttonpagetest::macroOf;
 using pagetest::mouseFlash;
 
 // Its key sequence and its macro each span more than one block of the
@@ -56,19 +59,9 @@ constexpr int kButton = 1;
 // new name).
 enum class Binding { KeyCombination, ReKey, MacroRebinding, MacroSave, MacroRename };
 
-// Macro files of one repeat mode: rebinding between them sends only the
+// Of the repeat mode of kFirstMacro: rebinding between them sends only the
 // macro, the function staying {6, button, 1}.
-const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
 const QByteArray kSecondMacro = "1\n0x01 0 0\n15ms\n0x06 1 0\n15ms\n0x06 1 1\n15ms\n0x01 0 1\n";
-// What the macro page saves as "first": long enough to change more than one
-// block of the mouse's image.
-const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
-                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
-
-MacroRecord macroOf(const QByteArray &file, const QString &name)
-{
-    return MacroStore::toRecord(name, MacroStore::parse(file).events);
-}
 
 // One binding's button as the mouse may hold it: its function and the
 // record that function plays.

@@ -40,7 +40,10 @@ namespace {
 namespace sim = hidusb::sim;
 using buttonpagetest::altF4;
 using buttonpagetest::ctrlShiftA;
+using buttonpagetest::kFirstMacro;
 using buttonpagetest::kMouse;
+using buttonpagetest::kSavedMacro;
+using buttonpagetest::macroOf;
 using buttonpagetest::slotRecord;
 
 // Its key sequence spans more than one block of the mouse's image: a re-key
@@ -126,14 +129,6 @@ enum class Action { Binding, Deletion, Save, Rename };
 // A macro bound to a button of the first model, whose default is a key
 // combination; its events span more than one block of the mouse's image.
 constexpr int kMacroButton = 7;
-const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
-const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
-                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
-
-MacroRecord macroOf(const QByteArray &file, const QString &name)
-{
-    return MacroStore::toRecord(name, MacroStore::parse(file).events);
-}
 
 // The steps the writer has sent so far: each goes to the library as one
 // watched record send.

@@ -38,7 +38,11 @@ using cutlink::waitUntil;
 namespace {
 
 namespace sim = hidusb::sim;
+using buttonpagetest::kFirstMacro;
 using buttonpagetest::kMouse;
+using buttonpagetest::kSavedMacro;
+using buttonpagetest::macroOf;
+using buttonpagetest::playsAsIn;
 using buttonpagetest::slotRecord;
 using pagetest::sameRecord;
 
@@ -55,15 +59,6 @@ enum class Phase {
 
 // The macro page's bound button (second model).
 constexpr int kMacroButton = 7;
-
-const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
-const QByteArray kSavedMacro = "1\n0x04 1 0\n10ms\n0x05 1 0\n10ms\n0x06 1 0\n10ms\n0x07 1 0\n10ms\n0x08 1 0\n10ms\n"
-                               "0x08 1 1\n10ms\n0x07 1 1\n10ms\n0x06 1 1\n10ms\n0x05 1 1\n10ms\n0x04 1 1\n";
-
-MacroRecord macroOf(const QByteArray &file, const QString &name)
-{
-    return MacroStore::toRecord(name, MacroStore::parse(file).events);
-}
 
 FlashDataMap firstRecord(Action action)
 {
@@ -86,25 +81,6 @@ FlashDataMap secondRecord(const FlashDataMap &first)
     r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
     r.keyCombos[kMacroButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
     return r;
-}
-
-// Whether `held` has the settings of `wanted` and each of its buttons plays
-// what the button plays there.
-bool playsAsIn(const FlashDataMap &held, const FlashDataMap &wanted)
-{
-    if (std::memcmp(&held, &wanted, offsetof(FlashDataMap, buttonFunctions)) != 0)
-        return false;
-    for (int b = 0; b < buttonfn::kButtonCount; ++b) {
-        const ButtonFunction &f = held.buttonFunctions[b];
-        if (std::memcmp(&f, &wanted.buttonFunctions[b], sizeof f) != 0)
-            return false;
-        if (f.type == buttonfn::KeyCombination
-            && std::memcmp(&held.keyCombos[b], &wanted.keyCombos[b], sizeof(KeyComboRecord)) != 0)
-            return false;
-        if (f.type == buttonfn::Macro && std::memcmp(&held.macros[b], &wanted.macros[b], sizeof(MacroRecord)) != 0)
-            return false;
-    }
-    return true;
 }
 
 // The wait notice's job timer, running as the notice shows.
