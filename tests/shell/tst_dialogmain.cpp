@@ -706,21 +706,34 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
-    void cutFinishedNoticeTakesAClickOverAModalDialog_data()
+    void writerNoticesTakeAClickOverAModalDialog_data()
     {
+        QTest::addColumn<WriterNotice>("notice");
         QTest::addColumn<bool>("dialogFirst");
         QTest::addColumn<QString>("button");
-        QTest::newRow("dialog open when the notice comes, OK") << true << "NewHong";
-        QTest::newRow("dialog open when the notice comes, x") << true << "CloseButton";
-        QTest::newRow("dialog opened after the notice, OK") << false << "NewHong";
-        QTest::newRow("dialog opened after the notice, x") << false << "CloseButton";
+        const struct
+        {
+            WriterNotice notice;
+            const char *name;
+        } notices[] = {{WriterNotice::Finished, "finished change"},
+                       {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
+                       {WriterNotice::Dropped, "dropped change"},
+                       {WriterNotice::NoteNotSaved, "note not saved"}};
+        for (const auto &n : notices) {
+            QTest::addRow("%s, dialog open when the notice comes, OK", n.name) << n.notice << true << "NewHong";
+            QTest::addRow("%s, dialog open when the notice comes, x", n.name) << n.notice << true << "CloseButton";
+            QTest::addRow("%s, dialog opened after the notice, OK", n.name) << n.notice << false << "NewHong";
+            QTest::addRow("%s, dialog opened after the notice, x", n.name) << n.notice << false << "CloseButton";
+        }
     }
 
-    // Whatever modal dialog is open besides it (the device's wait notice
-    // opens in the very moment a finish is told), the notice takes the
-    // user's click at once and leaves the dialog as it is.
-    void cutFinishedNoticeTakesAClickOverAModalDialog()
+    // Whatever modal dialog is open besides it (the update dialog, or the
+    // device's wait notice, which opens in the very moment a finish is
+    // told), a notice the writer raises takes the user's click at once and
+    // leaves the dialog as it is.
+    void writerNoticesTakeAClickOverAModalDialog()
     {
+        QFETCH(WriterNotice, notice);
         QFETCH(bool, dialogFirst);
         QFETCH(QString, button);
         DialogMain window;
@@ -732,10 +745,11 @@ private slots:
             prompt.show();
             QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         }
-        QVERIFY2(tellCutFinished(), "the caller waited for the notice to close");
-        QCOMPARE(cutFinishedNotices().size(), 1);
-        QPointer<QWidget> notice = cutFinishedNotices().first();
-        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        const QList<QDialog *> before = openNotices({&prompt});
+        tellWindow(notice);
+        QCOMPARE(openNotices(before + QList<QDialog *>{&prompt}).size(), 1);
+        QPointer<QWidget> shown = openNotices(before + QList<QDialog *>{&prompt}).first();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
         if (!dialogFirst) {
             prompt.show();
             QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -744,12 +758,13 @@ private slots:
 
         // Clicked as the user does, through the window system, which drops
         // the input of a window a modal dialog blocks.
-        auto *target = notice->findChild<QToolButton *>(button);
+        auto *target = shown->findChild<QToolButton *>(button);
         QVERIFY(target);
-        const QPoint at = target->mapTo(notice->window(), target->rect().center());
-        QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(notice.isNull());
+        const QPoint at = target->mapTo(shown->window(), target->rect().center());
+        QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(shown.isNull() || !shown->isVisible());
         QVERIFY(prompt.isVisible());
+        delete shown.data();
     }
 
     void writerNoticesTakeAClickOverTheWaitNotice_data()
