@@ -91,6 +91,30 @@ void tellWindow(WriterNotice notice)
     }
 }
 
+// The rows of a click on each notice the writer raises, over a modal
+// `dialog` open before the notice or opened after it, on OK and on the
+// close button; `firstColumn` names the column that says which.
+void addWriterNoticeRows(const char *firstColumn, const char *dialog)
+{
+    QTest::addColumn<WriterNotice>("notice");
+    QTest::addColumn<bool>(firstColumn);
+    QTest::addColumn<QString>("button");
+    const struct
+    {
+        WriterNotice notice;
+        const char *name;
+    } notices[] = {{WriterNotice::Finished, "finished change"},
+                   {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
+                   {WriterNotice::Dropped, "dropped change"},
+                   {WriterNotice::NoteNotSaved, "note not saved"}};
+    for (const auto &n : notices)
+        for (const bool first : {true, false})
+            for (const char *button : {"NewHong", "CloseButton"})
+                QTest::addRow("%s, %s %s, %s", n.name, dialog, first ? "open first" : "opened after",
+                              button == QLatin1String("NewHong") ? "OK" : "x")
+                    << n.notice << first << QString::fromLatin1(button);
+}
+
 // The notices on screen but those in `before`: every visible window but
 // the main window and the device's wait notice.
 QList<QDialog *> openNotices(const QList<QDialog *> &before = {})
@@ -706,26 +730,7 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
-    void writerNoticesTakeAClickOverAModalDialog_data()
-    {
-        QTest::addColumn<WriterNotice>("notice");
-        QTest::addColumn<bool>("dialogFirst");
-        QTest::addColumn<QString>("button");
-        const struct
-        {
-            WriterNotice notice;
-            const char *name;
-        } notices[] = {{WriterNotice::Finished, "finished change"},
-                       {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
-                       {WriterNotice::Dropped, "dropped change"},
-                       {WriterNotice::NoteNotSaved, "note not saved"}};
-        for (const auto &n : notices) {
-            QTest::addRow("%s, dialog open when the notice comes, OK", n.name) << n.notice << true << "NewHong";
-            QTest::addRow("%s, dialog open when the notice comes, x", n.name) << n.notice << true << "CloseButton";
-            QTest::addRow("%s, dialog opened after the notice, OK", n.name) << n.notice << false << "NewHong";
-            QTest::addRow("%s, dialog opened after the notice, x", n.name) << n.notice << false << "CloseButton";
-        }
-    }
+    void writerNoticesTakeAClickOverAModalDialog_data() { addWriterNoticeRows("dialogFirst", "dialog"); }
 
     // Whatever modal dialog is open besides it (the update dialog, or the
     // device's wait notice, which opens in the very moment a finish is
@@ -767,26 +772,7 @@ private slots:
         delete shown.data();
     }
 
-    void writerNoticesTakeAClickOverTheWaitNotice_data()
-    {
-        QTest::addColumn<WriterNotice>("notice");
-        QTest::addColumn<bool>("waitFirst");
-        QTest::addColumn<QString>("button");
-        const struct
-        {
-            WriterNotice notice;
-            const char *name;
-        } notices[] = {{WriterNotice::Finished, "finished change"},
-                       {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
-                       {WriterNotice::Dropped, "dropped change"},
-                       {WriterNotice::NoteNotSaved, "note not saved"}};
-        for (const auto &n : notices) {
-            QTest::addRow("%s, wait notice open first, OK", n.name) << n.notice << true << "NewHong";
-            QTest::addRow("%s, wait notice open first, x", n.name) << n.notice << true << "CloseButton";
-            QTest::addRow("%s, wait notice opened after, OK", n.name) << n.notice << false << "NewHong";
-            QTest::addRow("%s, wait notice opened after, x", n.name) << n.notice << false << "CloseButton";
-        }
-    }
+    void writerNoticesTakeAClickOverTheWaitNotice_data() { addWriterNoticeRows("waitFirst", "wait notice"); }
 
     // Every notice the writer raises takes the user's click while the
     // device page's wait notice ("Updating the settings"), modal, is open,
