@@ -11,6 +11,7 @@
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
+#include "support/slotpage.h"
 #include "support/testmain.h"
 #include "support/usedrecord.h"
 #include "support/writerwait.h"
@@ -165,17 +166,7 @@ private slots:
         const FlashDataMap first = firstRecord(action);
         buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
         const auto leave = qScopeGuard([] { devicePageActive = 0; });
-        if (action == Action::MacroSave) {
-            currentDevice.update([](DeviceAllInfo &d) { d.modelIndex = 1; });
-            page.page->SlotUpDataButtonUIB(page.start);
-        }
-        devicePageActive = 1;
-        deviceOnline = true;
-        restartReportLink();
-        UsbServer_ReadConfig();
-        settleLink();
-        if (action == Action::MacroSave)
-            emit PostMsg::instance()->SigAddMacroButton();
+        slotpage::open(page, action == Action::MacroSave);
 
         // Both slots read by the program, each with a record of its own.
         QVERIFY(chooseConfigSlot(1));

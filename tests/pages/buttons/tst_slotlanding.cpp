@@ -18,6 +18,7 @@
 #include "support/delayscale.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
+#include "support/slotpage.h"
 #include "support/testmain.h"
 #include "support/usedrecord.h"
 #include "support/writerwait.h"
@@ -363,17 +364,7 @@ private slots:
         const FlashDataMap first = firstRecord(action);
         buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
         const auto leave = qScopeGuard([] { devicePageActive = 0; });
-        if (action == Action::MacroSave) {
-            currentDevice.update([](DeviceAllInfo &d) { d.modelIndex = 1; });
-            page.page->SlotUpDataButtonUIB(page.start);
-        }
-        devicePageActive = 1;
-        deviceOnline = true;
-        restartReportLink();
-        UsbServer_ReadConfig();
-        settleLink();
-        if (action == Action::MacroSave)
-            emit PostMsg::instance()->SigAddMacroButton();
+        slotpage::open(page, action == Action::MacroSave);
 
         // The second slot holds a record of its own, read by the program
         // (and the first slot read after it), or never looked at.
@@ -524,11 +515,7 @@ private slots:
         const FlashDataMap first = firstRecord(Action::Rekey);
         buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
         const auto leave = qScopeGuard([] { devicePageActive = 0; });
-        devicePageActive = 1;
-        deviceOnline = true;
-        restartReportLink();
-        UsbServer_ReadConfig();
-        settleLink();
+        slotpage::open(page, false);
         // The second slot: four stages, the third active, 1000 Hz; read,
         // and the first read after it.
         FlashDataMap second = secondRecord(first);
@@ -633,11 +620,7 @@ private slots:
         const FlashDataMap first = firstRecord(Action::Rekey);
         buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
         const auto leave = qScopeGuard([] { devicePageActive = 0; });
-        devicePageActive = 1;
-        deviceOnline = true;
-        restartReportLink();
-        UsbServer_ReadConfig();
-        settleLink();
+        slotpage::open(page, false);
         // The mouse read, its record is kept in the file.
         UsbServer_ReadAllFlashData();
         UsbServer_ReadConfig();
