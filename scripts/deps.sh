@@ -4,7 +4,7 @@
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-PACKAGES=(cmake make g++ clang libclang-rt-dev lld qtbase5-dev qtbase5-dev-tools libqt5xml5
+PACKAGES=(cmake make ninja-build g++ clang libclang-rt-dev lld qtbase5-dev qtbase5-dev-tools libqt5xml5
           libgtest-dev libbenchmark-dev fonts-noto-cjk fonts-dejavu-core
           xvfb xauth xdotool python3 clang-format git)
 missing=()

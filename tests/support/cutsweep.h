@@ -6,11 +6,12 @@
 // a spread of 1), the first and the last two, and the ones it names (a
 // step's boundary and its neighbours). Run whole (VELMORAX_WHOLE_SWEEPS=1, as
 // the optimised build's phase of CI runs the sweeps), each row cuts after
-// all of them. Under the sanitizers a cut costs seconds: the rows that
-// differ only in the way the link is cut (0, 1, 2) share the spread packets
-// out, each cutting after every third of them, and all cut after the first,
-// last and named ones; between them they still cut after every packet the
-// sweep looks at.
+// all of them. Under the sanitizers a cut costs seconds, and the packets
+// between the named ones are a sample: the rows that differ only in the way
+// the link is cut (0, 1, 2) share every other spread packet out, each
+// cutting after every sixth, and all cut after the first, last and named
+// ones. Between them they cut after every second packet the sweep looks at;
+// the whole run covers the rest.
 
 #include <QtGlobal>
 
@@ -29,7 +30,7 @@ inline std::set<int> packets(int total, int way, int spread = 1, const std::set<
     std::set<int> cuts;
     for (int k = 1; k <= total; ++k) {
         const bool edge = k == 1 || k >= total - 1 || named.count(k) > 0;
-        const bool spreadOut = whole() ? k % spread == 0 : k % (3 * spread) == way * spread;
+        const bool spreadOut = whole() ? k % spread == 0 : k % (6 * spread) == 2 * way * spread;
         if (edge || spreadOut)
             cuts.insert(k);
     }

@@ -421,9 +421,10 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
-    // Each binding cut after its packets, in the three ways: between them
-    // the three rows of a binding cut after every packet of it (each row
-    // after every packet when the sweep runs whole: see cutsweep.h).
+    // Each binding cut after its packets, in the three ways: each row after
+    // every packet of it when the sweep runs whole, the three rows of a
+    // binding sharing a sample of them under the sanitizers (see
+    // cutsweep.h).
     void bindingCutAfterEveryPacket_data()
     {
         QTest::addColumn<Binding>("binding");

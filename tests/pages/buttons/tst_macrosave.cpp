@@ -2,7 +2,7 @@
 // the new events after a pause. That send meets another change (one a page
 // made just before it goes, one still on the link as it goes, one between
 // two buttons' sends, the mouse's own DPI or report-rate button), and the
-// link is cut after every third packet of a save to four buttons. The
+// link is cut after every packet of a save to four buttons. The
 // mouse ends with the new events on every bound button and keeps the other
 // change; no button keeps the old events under the same label.
 
@@ -571,8 +571,8 @@ private slots:
         }
         QVERIFY(packets > 0);
 
-        // Between the three ways of cutting, after every packet (see
-        // cutsweep.h).
+        // After every packet when the sweep runs whole, a sample shared by
+        // the three ways of cutting under the sanitizers (see cutsweep.h).
         for (const int k : cutsweep::packets(packets, int(cut))) {
             const QByteArray where = QByteArray("cut after packet ") + QByteArray::number(k);
             Page page(four);
