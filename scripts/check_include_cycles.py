@@ -400,9 +400,13 @@ def build_objects(build):
         m = TARGET_OBJECT.match(obj.replace(os.sep, '/'))
         if not m or not of_the_program(m.group(1)):
             continue
-        # The compiled file comes first, after any file the compiler was
-        # given besides (a sanitizer's list of exceptions).
-        first = next((d for d in deps if d.endswith(CODE[len(HEADERS):])), deps[0] if deps else None)
+        # The compiled file is the one the object is named after (CMake names
+        # it <source>.o); failing that, the first file of code, after any file
+        # the compiler was given besides (a sanitizer's list of exceptions,
+        # a precompiled header and its source).
+        named = os.path.basename(obj).rsplit('.', 1)[0]
+        first = next((d for d in deps if os.path.basename(d) == named), None) or \
+            next((d for d in deps if d.endswith(CODE[len(HEADERS):])), deps[0] if deps else None)
         # Stale records of deleted sources.
         if not first or not os.path.isfile(first):
             continue

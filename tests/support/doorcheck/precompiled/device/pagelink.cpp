@@ -1,0 +1,3 @@
+#include "device/pagelink.h"
+
+void refillPages() {}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "device/worker.h"
+
+void refillPages();

@@ -1,0 +1,3 @@
+#include "device/worker.h"
+
+void Worker::start() {}

@@ -1,0 +1,7 @@
+#include "device/pagelink.h"
+
+void show()
+{
+    refillPages();
+    Worker().start();
+}
