@@ -211,6 +211,12 @@ QByteArray mouseId(const NotedMouse &mouse)
     return mouse.cacheName.toUtf8() + '\n' + mouse.owner;
 }
 
+// The keys note saves are kept under (see Writer::saveOwner()): actions'
+// numbers count up from 1; a change of no action and a finish of cut
+// changes have keys of their own, apart from them and from each other.
+constexpr quint64 kOwnChangeKey = quint64(1) << 63;
+constexpr quint64 kFinishKey = quint64(1) << 62;
+
 } // namespace
 
 Writer::Writer()
@@ -371,10 +377,8 @@ quint64 Writer::submit(Change change)
     // makes a change of its own.
     const auto action = m_actions.find(job.change.action);
     job.action = action != m_actions.end() ? action->first : 0;
-    if (job.action) {
+    if (job.action)
         ++action->second.open;
-        job.due = action->second.due;
-    }
     if (isRecordKind(job.change.kind) && job.change.place.mouse != mouseId(notedMouse())) {
         // Made on another mouse than the one open now: nothing of it is
         // this one's.
@@ -455,6 +459,25 @@ ChangePlace Writer::placeNow() const
 bool Writer::shows(const Job &job) const
 {
     return isRecordKind(job.change.kind) && (job.slot < 0 || job.slot == m_shownSlot);
+}
+
+bool Writer::usersEdit(const Job &job)
+{
+    const Kind kind = job.change.kind;
+    return isRecordKind(kind) && kind != Kind::Resend && kind != Kind::SettingsClear && !job.finish;
+}
+
+template <typename Jobs>
+std::vector<Writer::Job> Writer::bindingsAmong(const Jobs &jobs) const
+{
+    // Every change a user action carries to the record is a stepped one (a
+    // binding or an import; a field change belongs to no action), so the
+    // rest of an action is among these whole.
+    std::vector<Job> bindings;
+    for (const Job &job : jobs)
+        if (usersEdit(job) && stepped(job))
+            bindings.push_back(job);
+    return bindings;
 }
 
 std::vector<std::pair<std::size_t, unsigned char>> Writer::shownBefore(quint64 id) const
@@ -636,10 +659,12 @@ void Writer::pump()
     while (m_phase == Phase::Idle && !m_queue.empty()) {
         Job &job = m_queue.front();
         const Kind kind = job.change.kind;
-        if (!job.started && !job.due.hasExpired()) {
+        // Its action (open while the job is queued) may hold it for a pause.
+        const auto action = m_actions.find(job.action);
+        if (!job.started && action != m_actions.end() && !action->second.due.hasExpired()) {
             // Its action's pause is still on: it waits here, and what was
             // asked behind it waits its turn.
-            m_pauseTimer.start(int(qMax<qint64>(1, job.due.remainingTime())));
+            m_pauseTimer.start(int(qMax<qint64>(1, action->second.due.remainingTime())));
             return;
         }
         if (kind == Kind::SlotCommand) {
@@ -702,8 +727,7 @@ void Writer::pump()
             m_receiver->post(task);
             return;
         }
-        if (isRecordKind(kind) && !job.started && !job.finish && !job.mend && kind != Kind::Resend
-            && kind != Kind::SettingsClear) {
+        if (usersEdit(job) && !job.started && !job.mend) {
             // A change goes only to the slot it was made in. An import that
             // nothing of the mouse was read for, and whose slot is not known,
             // is of the slot the mouse is in: asked first, so that it is
@@ -1073,18 +1097,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
     m_queue.clear();
-    std::vector<Job> noted;
-    std::vector<Job> kept;
-    for (Job &job : jobs) {
-        if (isRecordKind(job.change.kind) && job.change.kind != Kind::Resend && job.change.kind != Kind::SettingsClear
-            && !job.finish) {
-            bool binding = stepped(job);
-            for (const Job &other : jobs)
-                binding = binding || (job.action && other.action == job.action && stepped(other));
-            if (binding)
-                noted.push_back(job);
-        }
-    }
+    const std::vector<Job> noted = bindingsAmong(jobs);
     // Nothing more goes to the slots they were made in; what changes buttons
     // stays noted with its own slot and goes once that slot is active and
     // read again: over the record the change on the link was made over, the
@@ -1103,9 +1116,8 @@ void Writer::pauseForSlot(bool switchedOnLink)
         } else if (slot == m_shownSlot || slot < 0) {
             noteJobs(group.second, slot);
         } else {
-            const slotrecords::Slots &kept = keptSlots();
-            const bool known = slot < hidusb::kConfigSlots && kept.known[std::size_t(slot)];
-            noteJobs(group.second, slot, known ? &kept.records[std::size_t(slot)] : nullptr, known);
+            const FlashDataMap *over = keptRecord(slot);
+            noteJobs(group.second, slot, over, over != nullptr);
         }
     }
     for (const auto &group : cutIn)
@@ -1114,6 +1126,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
         m_needRead = true;
         m_slot = -1;
     }
+    std::vector<Job> kept;
     for (Job &job : jobs) {
         if (!isRecordKind(job.change.kind) && job.change.kind != Kind::Receiver) {
             kept.push_back(std::move(job)); // commands keep their turn
@@ -1143,8 +1156,7 @@ void Writer::setAside(int slot)
 {
     std::vector<Job> aside;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (!it->started && !it->finish && !it->mend && it->slot == slot && isRecordKind(it->change.kind)
-            && it->change.kind != Kind::Resend && it->change.kind != Kind::SettingsClear) {
+        if (usersEdit(*it) && !it->started && !it->mend && it->slot == slot) {
             aside.push_back(std::move(*it));
             it = m_queue.erase(it);
         } else {
@@ -1154,19 +1166,11 @@ void Writer::setAside(int slot)
     // What changes buttons is noted as pauseForSlot() notes it, over what the
     // mouse last confirmed in that slot; where that slot was never read,
     // whatever it holds there is taken for what the change found.
-    std::vector<Job> noted;
     bool unread = false;
-    for (const Job &job : aside) {
-        bool binding = stepped(job);
-        for (const Job &other : aside)
-            binding = binding || (job.action && other.action == job.action && stepped(other));
-        if (binding)
-            noted.push_back(job);
+    for (const Job &job : aside)
         unread = unread || job.change.parkAll;
-    }
-    const slotrecords::Slots &kept = keptSlots();
-    const bool known = slot >= 0 && slot < hidusb::kConfigSlots && kept.known[std::size_t(slot)];
-    noteJobs(noted, slot, known ? &kept.records[std::size_t(slot)] : nullptr, known);
+    const FlashDataMap *over = keptRecord(slot);
+    noteJobs(bindingsAmong(aside), slot, over, over != nullptr);
     rememberCut(aside, CutFinish::SlotSwitch, slot);
     if (unread && !m_keepable) {
         // The record held is the file's, which never reached this slot: the
@@ -1345,16 +1349,8 @@ void Writer::noteQueued()
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : m_queue) {
-        if (!isRecordKind(job.change.kind) || job.change.kind == Kind::Resend || job.change.kind == Kind::SettingsClear
-            || job.finish)
-            continue;
-        bool binding = stepped(job);
-        for (const Job &other : m_queue)
-            binding = binding || (job.action && other.action == job.action && stepped(other));
-        if (binding)
-            noteJobs({job}, job.slot);
-    }
+    for (const Job &job : bindingsAmong(m_queue))
+        noteJobs({job}, job.slot);
 }
 
 void Writer::deviceLeft()
@@ -1515,6 +1511,14 @@ slotrecords::Slots &Writer::keptSlots()
         m_slotsLoaded = true;
     }
     return m_slots;
+}
+
+const FlashDataMap *Writer::keptRecord(int slot)
+{
+    const slotrecords::Slots &kept = keptSlots();
+    if (slot < 0 || slot >= hidusb::kConfigSlots || !kept.known[std::size_t(slot)])
+        return nullptr;
+    return &kept.records[std::size_t(slot)];
 }
 
 void Writer::saveSlots()
@@ -1707,13 +1711,11 @@ void Writer::notesWritten()
 
 quint64 Writer::saveOwner(const Job &job)
 {
-    // Apart from the actions' numbers, which count up from 1.
-    constexpr quint64 kOwnChange = quint64(1) << 63;
     if (job.saveOwner)
         return job.saveOwner;
     if (job.action)
         return job.action;
-    return kOwnChange | (job.ids.empty() ? 0 : job.ids.front());
+    return kOwnChangeKey | (job.ids.empty() ? 0 : job.ids.front());
 }
 
 void Writer::tellNotSaved(const std::set<quint64> &owners)
@@ -1790,8 +1792,7 @@ void Writer::finishNoted()
     }
     // The notes taken out here and the finish noted below are one change of
     // the program's own.
-    constexpr quint64 kFinish = quint64(1) << 62;
-    const quint64 finishOwner = kFinish | ++m_finishes;
+    const quint64 finishOwner = kFinishKey | ++m_finishes;
     Notebook::Owed owed;
     {
         const NoteKeeper::Owner owner(*m_notes, finishOwner);

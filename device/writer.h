@@ -246,8 +246,6 @@ private:
         QByteArray heldBefore;
         // Puts back what a step that landed in this slot overwrote.
         bool mend = false;
-        // Its action's pause: nothing of it goes before this (expired: none).
-        QDeadlineTimer due;
         // An import of no known slot asked the mouse which slot it is in.
         enum class SlotAsk { None, Asked, GaveUp };
         SlotAsk slotAsk = SlotAsk::None;
@@ -258,6 +256,16 @@ private:
     // Whether the pages show `job` on the record: it was made over the
     // record held, or its slot is not known.
     bool shows(const Job &job) const;
+    // A change of the record the user asked for (not a resend of what the
+    // mouse holds, a settings clear or a finish of a cut change).
+    static bool usersEdit(const Job &job);
+    // The changes among `jobs` that are noted before they are dropped or
+    // set aside: the user's edits that change buttons in steps.
+    template <typename Jobs>
+    std::vector<Job> bindingsAmong(const Jobs &jobs) const;
+    // What the mouse last confirmed in `slot`, kept for it; null where that
+    // slot was never read.
+    const FlashDataMap *keptRecord(int slot);
     // The queued changes made in `slot`, which the mouse is not in: noted
     // for that slot, to be finished there, and ended as not held.
     void setAside(int slot);

@@ -339,11 +339,8 @@ void DialogMain::showCutChangeFinished(const CutFinish &finished)
 {
     // One notice however many finishes come while it is open: the one on
     // screen already says it.
-    if (cutFinishedNotice && cutFinishedNotice->isVisible()) {
-        cutFinishedNotice->raise();
-        cutFinishedNotice->activateWindow();
+    if (raiseIfOpen(cutFinishedNotice))
         return;
-    }
     // Shown without a loop of its own: the link that tells of the finish
     // goes on at once, and the notice stays until the user closes it. The
     // mouse answers, so it is not marked offline. The device's wait notice,
@@ -366,11 +363,8 @@ void DialogMain::showSlotMayHaveChanged(int slot, int settings)
 void DialogMain::showCutChangeDropped(bool anyMouse)
 {
     // As the finished notice: one at a time, without a loop of its own.
-    if (cutDroppedNotice && cutDroppedNotice->isVisible()) {
-        cutDroppedNotice->raise();
-        cutDroppedNotice->activateWindow();
+    if (raiseIfOpen(cutDroppedNotice))
         return;
-    }
     auto *notice = new CutFinished(nullptr);
     // A note this program made on this very mouse holds what no page writes
     // only when it was damaged; a note of an older file names no mouse and
@@ -383,10 +377,8 @@ void DialogMain::showCutChangeDropped(bool anyMouse)
 void DialogMain::showNoteNotSaved()
 {
     // The change goes on meanwhile: no loop of its own, one at a time.
-    if (noteNotSavedNotice && noteNotSavedNotice->isVisible()) {
-        noteNotSavedNotice->raise();
+    if (raiseIfOpen(noteNotSavedNotice))
         return;
-    }
     noteNotSavedNotice = openNotSavedNotice(NotSaved::CutNote, this);
 }
 

@@ -429,6 +429,15 @@ void keepAboveModalDialogs(QDialog *notice, QWidget *home)
     new AboveModalDialogs(notice, home ? home->window() : nullptr);
 }
 
+bool raiseIfOpen(QWidget *notice)
+{
+    if (!notice || !notice->isVisible())
+        return false;
+    notice->raise();
+    notice->activateWindow();
+    return true;
+}
+
 void openNotice(QDialog *notice, QWidget *over, int dx, int dy)
 {
     notice->setAttribute(Qt::WA_DeleteOnClose);

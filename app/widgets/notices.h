@@ -202,6 +202,9 @@ void keepAboveModalDialogs(QDialog *notice, QWidget *home);
 // the caller goes on at once, the notice stays until the user closes it,
 // then deletes itself, and takes clicks whatever modal dialog is open.
 void openNotice(QDialog *notice, QWidget *over, int dx = 0, int dy = 0);
+// For a notice shown one at a time: when `notice` is still on screen it is
+// brought to the front and true is returned (the caller opens no second).
+bool raiseIfOpen(QWidget *notice);
 
 // The text a notice took for one of its listed entries from elsewhere than
 // the loaded catalogue (a language file it read itself); empty for none.

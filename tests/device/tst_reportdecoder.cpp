@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,6 +60,34 @@ QByteArray takeDump()
 {
     std::lock_guard<std::mutex> lock(capturedMutex);
     return capturedDump;
+}
+
+// The key sequence the tests of the settings reset bind, which the reset
+// takes away from every button (but the ones a model keeps).
+const KeyComboRecord &userKeyCombo()
+{
+    static const KeyComboRecord combo = [] {
+        KeyComboRecord c{};
+        c.count = 1;
+        c.events[0] = KeyEvent{0, 1, 0x06, 20};
+        return c;
+    }();
+    return combo;
+}
+
+// Binds userKeyCombo() to each of `keyButtons` and a macro to button 9.
+bool bindKeysAndMacro(std::initializer_list<int> keyButtons)
+{
+    MacroRecord macro{};
+    macro.nameLength = 1;
+    macro.name[0] = 'Z';
+    macro.slotCount = 1;
+    macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
+    const ButtonFunction keyFn{5, 0, 0};
+    for (const int b : keyButtons)
+        if (!setButtonKeyCombo(b, &keyFn, &userKeyCombo()))
+            return false;
+    return setButtonMacro(9, &keyFn, &macro);
 }
 
 } // namespace
@@ -423,20 +452,9 @@ private slots:
         f.openAndLoad();
         if (QTest::currentTestFailed())
             return;
-        KeyComboRecord combo{};
-        combo.count = 1;
-        combo.events[0] = KeyEvent{0, 1, 0x06, 20};
-        MacroRecord macro{};
-        macro.nameLength = 1;
-        macro.name[0] = 'Z';
-        macro.slotCount = 1;
-        macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
-        const ButtonFunction keyFn{5, 0, 0};
         for (int round = 1; round <= 10; ++round) {
             const QByteArray where = QByteArray("round ") + QByteArray::number(round);
-            for (int b : {3, 6})
-                QVERIFY(setButtonKeyCombo(b, &keyFn, &combo));
-            QVERIFY(setButtonMacro(9, &keyFn, &macro));
+            QVERIFY(bindKeysAndMacro({3, 6}));
             QTRY_VERIFY(sameRecord(mouseFlash(), currentFlashData));
             QVERIFY(settleLibrary());
             QVERIFY(currentFlashData.keyCombos[3].count == 1 && currentFlashData.macros[9].slotCount == 1);
@@ -464,17 +482,7 @@ private slots:
         f.openAndLoad();
         if (QTest::currentTestFailed())
             return;
-        KeyComboRecord combo{};
-        combo.count = 1;
-        combo.events[0] = KeyEvent{0, 1, 0x06, 20};
-        MacroRecord macro{};
-        macro.nameLength = 1;
-        macro.name[0] = 'Z';
-        macro.slotCount = 1;
-        macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
-        const ButtonFunction keyFn{5, 0, 0};
-        QVERIFY(setButtonKeyCombo(3, &keyFn, &combo));
-        QVERIFY(setButtonMacro(9, &keyFn, &macro));
+        QVERIFY(bindKeysAndMacro({3}));
         QTRY_VERIFY(sameRecord(mouseFlash(), currentFlashData));
         QVERIFY(currentFlashData.keyCombos[3].count == 1 && currentFlashData.macros[9].slotCount == 1);
 
@@ -531,18 +539,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Key records and macros on several buttons.
-        KeyComboRecord combo{};
-        combo.count = 1;
-        combo.events[0] = KeyEvent{0, 1, 0x06, 20};
-        MacroRecord macro{};
-        macro.nameLength = 1;
-        macro.name[0] = 'Z';
-        macro.slotCount = 1;
-        macro.events[0] = KeyEvent{0, 1, 0x1D, 50};
-        const ButtonFunction keyFn{5, 0, 0};
-        for (int b : {3, 6, 7})
-            QVERIFY(setButtonKeyCombo(b, &keyFn, &combo));
-        QVERIFY(setButtonMacro(9, &keyFn, &macro));
+        QVERIFY(bindKeysAndMacro({3, 6, 7}));
         QTRY_VERIFY(sameRecord(mouseFlash(), currentFlashData));
 
         currentDevice.update([&](DeviceAllInfo &d) { d.modelIndex = model; });
@@ -600,7 +597,7 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, expected));
         QVERIFY(sameRecord(mouseFlash(), expected));
         for (int b : keptButtons)
-            QVERIFY(std::memcmp(&currentFlashData.keyCombos[b], &combo, sizeof combo) == 0);
+            QVERIFY(std::memcmp(&currentFlashData.keyCombos[b], &userKeyCombo(), sizeof(KeyComboRecord)) == 0);
 
         // Only once: the next dump reads the receiver again and keeps the records.
         sim::clearJournal();

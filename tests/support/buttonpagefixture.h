@@ -28,6 +28,18 @@ namespace buttonpagetest {
 
 inline const QString kMouse = QStringLiteral("mouse");
 
+// A scenario of a receiver of the simulator's kind `kind` with the mouse
+// (kMouse) paired to it: 8 offers every rate, 1 none above 1000 Hz.
+inline QByteArray receiverScenario(int kind)
+{
+    return QStringLiteral(R"({"devices": [
+        {"id": "receiver", "type": "receiver", "kind": %1},
+        {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "cable": false, "online": true}
+    ]})")
+        .arg(kind)
+        .toUtf8();
+}
+
 using pagetest::mouseFlash;
 
 // Two key combinations a button is re-keyed between in the cut and race

@@ -58,15 +58,13 @@ enum class Phase {
     FileFirst, // the file handed over, the button pressed right behind it
 };
 
-// The macro page's bound button (second model).
-constexpr int kMacroButton = 7;
+using slotpage::kMacroButton;
 
 FlashDataMap firstRecord(Action action)
 {
     FlashDataMap r = usedrecord::usedRecord(1);
     if (action == Action::MacroSave) {
-        r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::Macro, quint8(kMacroButton), 1};
-        r.macros[kMacroButton] = macroOf(kFirstMacro, QStringLiteral("first"));
+        slotpage::bindFirstMacro(r);
     }
     return r;
 }
@@ -169,14 +167,7 @@ private slots:
         slotpage::open(page, action == Action::MacroSave);
 
         // Both slots read by the program, each with a record of its own.
-        QVERIFY(chooseConfigSlot(1));
-        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
-                          30000));
-        QVERIFY(pagetest::giveMouse(secondRecord(first)));
-        QVERIFY(chooseConfigSlot(0));
-        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); },
-                          30000));
-        settleLink();
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
         const FlashDataMap firstBefore = slotRecord(0);
         const FlashDataMap otherBefore = slotRecord(1);
         QVERIFY(sameRecord(firstBefore, first));
@@ -184,13 +175,8 @@ private slots:
 
         std::unique_ptr<Macro> macro;
         if (action == Action::MacroSave) {
-            macro = std::make_unique<Macro>(nullptr);
-            macro->show();
-            QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
-            const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
-            QCOMPARE(found.size(), 1);
-            list->setCurrentItem(found.first());
-            emit list->clicked(list->currentIndex());
+            macro = slotpage::macroPageOn(QStringLiteral("first"));
+            QVERIFY(macro);
         }
 
         MainWindowStandIn mainWindow;

@@ -91,6 +91,23 @@ QString noteName()
     return cacheNameForId(currentDevice.get().id);
 }
 
+// `note` found at start: the writer knows nothing yet, and reads the mouse
+// and its slot. True once the note is gone (finished or dropped) and the
+// link at rest.
+bool readWithNoteFound(const cutnote::Note &note)
+{
+    Writer::instance()->resetForTests();
+    if (!cutnote::save(noteName(), {note}))
+        return false;
+    sim::resetCounters();
+    UsbServer_ReadAllFlashData();
+    UsbServer_ReadConfig();
+    if (!waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000))
+        return false;
+    settleLink();
+    return true;
+}
+
 // The button page over the mouse, button 1 on Ctrl+Shift+A, the mouse's
 // reports reaching the program as on the device page, the slot it holds
 // known.
@@ -205,18 +222,6 @@ enum class Crafted {
 enum class OddMouse { None, Debounce31, SleepFF };
 // The setting a note owes.
 enum class NoteSets { Rate500, Rate255, Rate8000, StageCodeFF, LodFF };
-
-// A receiver of the simulator's kind `kind` with the mouse paired to it:
-// 8 offers every rate, 1 none above 1000 Hz.
-QByteArray receiverScenario(int kind)
-{
-    return QStringLiteral(R"({"devices": [
-        {"id": "receiver", "type": "receiver", "kind": %1},
-        {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "cable": false, "online": true}
-    ]})")
-        .arg(kind)
-        .toUtf8();
-}
 
 constexpr int kMacroButtons[] = {1, 2, 3, 4, 5};
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
@@ -527,17 +532,10 @@ private slots:
         }
         const cutnote::Note note = noteBetween(0, before, target);
 
-        // A note found at start: the writer knows nothing yet, and reads the
-        // mouse and its slot. Finished or dropped, the note is gone.
-        Writer::instance()->resetForTests();
-        QVERIFY(cutnote::save(noteName(), {note}));
+        // A note found at start. Finished or dropped, the note is gone.
         QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
         QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
-        sim::resetCounters();
-        UsbServer_ReadAllFlashData();
-        UsbServer_ReadConfig();
-        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
-        settleLink();
+        QVERIFY(readWithNoteFound(note));
         if (crafted == Crafted::Sound) {
             QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
             QTRY_COMPARE(finished.count(), 1);
@@ -589,7 +587,7 @@ private slots:
         const QString scenario = scenarioDir.filePath(QStringLiteral("receiver-%1.json").arg(receiverKind));
         QFile file(scenario);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(receiverScenario(receiverKind));
+        file.write(buttonpagetest::receiverScenario(receiverKind));
         file.close();
         qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
 
@@ -623,15 +621,9 @@ private slots:
         }
         const cutnote::Note note = noteBetween(0, before, target);
 
-        Writer::instance()->resetForTests();
-        QVERIFY(cutnote::save(noteName(), {note}));
         QSignalSpy finishedSpy(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
         QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
-        sim::resetCounters();
-        UsbServer_ReadAllFlashData();
-        UsbServer_ReadConfig();
-        QVERIFY(waitUntil([] { return cutnote::load(noteName()).isEmpty() && linkAtRest(); }, 60000));
-        settleLink();
+        QVERIFY(readWithNoteFound(note));
         if (finished) {
             // The odd setting the note leaves stays as the mouse holds it.
             QVERIFY(waitUntil([&] { return sameRecord(recordOf(kMouse), target) && linkAtRest(); }, 60000));

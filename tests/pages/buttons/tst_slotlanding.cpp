@@ -72,9 +72,8 @@ enum class Action { Rekey, Setter, MacroSave, Import };
 
 // A re-key of this button takes three steps (park, keys, function).
 constexpr int kButton = 1;
-// The macro page's bound button (second model), and the debounce index the
-// setter picks.
-constexpr int kMacroButton = 7;
+using slotpage::kMacroButton;
+// The debounce index the setter picks.
 constexpr int kDebounce = 16;
 
 // The steps the writer has sent: each is one watched record send.
@@ -93,8 +92,7 @@ FlashDataMap firstRecord(Action action)
     r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
     r.keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
     if (action == Action::MacroSave) {
-        r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::Macro, quint8(kMacroButton), 1};
-        r.macros[kMacroButton] = macroOf(kFirstMacro, QStringLiteral("first"));
+        slotpage::bindFirstMacro(r);
     }
     return r;
 }
@@ -261,17 +259,6 @@ enum class Read {
     BeforeTheEnd,   // before it has, as on a busy machine
     DpiPressedThere // before it has, and the mouse's DPI button pressed there since
 };
-// A receiver of the simulator's kind `kind` with the mouse paired to it:
-// 8 offers every rate, 1 none above 1000 Hz.
-QByteArray receiverScenario(int kind)
-{
-    return QStringLiteral(R"({"devices": [
-        {"id": "receiver", "type": "receiver", "kind": %1},
-        {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "cable": false, "online": true}
-    ]})")
-        .arg(kind)
-        .toUtf8();
-}
 
 // The one file of kept slot records there is, by the name slotrecords
 // takes; empty when there is none or more than one.
@@ -368,16 +355,8 @@ private slots:
 
         // The second slot holds a record of its own, read by the program
         // (and the first slot read after it), or never looked at.
-        if (otherRead) {
-            QVERIFY(chooseConfigSlot(1));
-            QVERIFY(waitUntil(
-                [] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
-            QVERIFY(pagetest::giveMouse(secondRecord(first)));
-            QVERIFY(chooseConfigSlot(0));
-            QVERIFY(waitUntil(
-                [] { return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
-            settleLink();
-        }
+        if (otherRead)
+            QVERIFY(slotpage::readBothSlots(secondRecord(first)));
         if (restarted)
             Writer::instance()->forgetSlotsForTests();
         const FlashDataMap firstBefore = slotRecord(0);
@@ -387,13 +366,8 @@ private slots:
 
         std::unique_ptr<Macro> macro;
         if (action == Action::MacroSave) {
-            macro = std::make_unique<Macro>(nullptr);
-            macro->show();
-            QListWidget *list = macrotest::child<QListWidget>(*macro, "listWidgetHong");
-            const QList<QListWidgetItem *> found = list->findItems("first", Qt::MatchExactly);
-            QCOMPARE(found.size(), 1);
-            list->setCurrentItem(found.first());
-            emit list->clicked(list->currentIndex());
+            macro = slotpage::macroPageOn(QStringLiteral("first"));
+            QVERIFY(macro);
         }
 
         MainWindowStandIn mainWindow;
@@ -506,7 +480,7 @@ private slots:
         QFETCH(Kept, kept);
         QFETCH(int, receiverKind);
         const QString scenario = files.filePath(QStringLiteral("receiver-%1.json").arg(receiverKind));
-        QVERIFY(pagetest::writeFile(scenario, receiverScenario(receiverKind)));
+        QVERIFY(pagetest::writeFile(scenario, buttonpagetest::receiverScenario(receiverKind)));
         qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
         const auto unset = qScopeGuard([] { qunsetenv("VELMORAX_DEVICES"); });
         slotrecords::removeAllForTests();
