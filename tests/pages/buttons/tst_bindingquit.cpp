@@ -172,6 +172,9 @@ struct ChildRow
     bool asleep = false; // the mouse stops answering as the step goes
     int quitAfter = 0;   // a save: the quit this long after it, in milliseconds
     bool killed = false; // ended at once instead of closed: nothing of its quit runs
+    // The mouse's slot button pressed before the second start: the mouse is
+    // in another slot than the one the binding was made in as it is read.
+    bool slotPressed = false;
 };
 
 QByteArray bindingName(Binding binding)
@@ -198,6 +201,7 @@ ChildRow childRow()
     row.tray = qEnvironmentVariableIntValue("BINDINGQUIT_TRAY") != 0;
     row.asleep = qEnvironmentVariableIntValue("BINDINGQUIT_ASLEEP") != 0;
     row.killed = qEnvironmentVariableIntValue("BINDINGQUIT_KILLED") != 0;
+    row.slotPressed = qEnvironmentVariableIntValue("BINDINGQUIT_SLOTPRESSED") != 0;
     return row;
 }
 
@@ -289,6 +293,8 @@ int firstStart(QApplication &app)
             bound = true;
             QTimer::singleShot(row.quitAfter, &window, [&] {
                 say(QStringLiteral("at close"), QString::number(stepsSent()));
+                if (row.killed)
+                    ::raise(SIGKILL); // only what is in the files outlives it
                 quit();
             });
         });
@@ -356,6 +362,12 @@ int secondStart(QApplication &)
     auto page = std::make_unique<Buttoninterface>();
     pagetest::openSimulatedMouse();
     say(QStringLiteral("note at start"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+    FlashDataMap otherSlot{};
+    if (row.slotPressed) {
+        // Pressed as the program starts, before it reads the mouse.
+        sim::flashRecord(kMouse, &otherSlot, 1);
+        sim::pressSlotButton(kMouse);
+    }
     uiReady = true;
     page->show();
     page->SlotAllLanguage(0);
@@ -366,6 +378,19 @@ int secondStart(QApplication &)
     QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
     QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
     readDeviceAgain();
+    if (row.slotPressed) {
+        // Read in the other slot: what the first start owes its own slot
+        // waits for it, and nothing of it is told meanwhile.
+        cutlink::waitUntil(
+            [] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && cutlink::linkAtRest(); },
+            kChildSeconds * 1000 / 4);
+        cutlink::settleLink();
+        FlashDataMap now{};
+        sim::flashRecord(kMouse, &now, 1);
+        say(QStringLiteral("other slot"), same(now, otherSlot) ? QStringLiteral("kept") : QStringLiteral("changed"));
+        say(QStringLiteral("finished in the other slot"), QString::number(finished.count()));
+        chooseConfigSlot(0);
+    }
     const QString wanted = afterLabel(row.binding, *page);
     const auto labelsShown = [&] {
         for (const int b : buttons)
@@ -374,7 +399,10 @@ int secondStart(QApplication &)
         return true;
     };
     cutlink::waitUntil(
-        [&] { return currentFlashDataIsOpenDevice() && labelsShown() && !noteKept() && cutlink::linkAtRest(); },
+        [&] {
+            return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && labelsShown() && !noteKept()
+                   && cutlink::linkAtRest();
+        },
         kChildSeconds * 1000 / 2);
     cutlink::settleLink();
 
@@ -386,6 +414,7 @@ int secondStart(QApplication &)
         labels << (page->selector(b)->text() == wanted ? QStringLiteral("binding") : page->selector(b)->text());
     }
     say(QStringLiteral("read"), currentFlashDataIsOpenDevice() ? QStringLiteral("yes") : QStringLiteral("no"));
+    say(QStringLiteral("slot"), QString::number(sim::activeSlot(kMouse)));
     say(QStringLiteral("held"), held.join(QLatin1Char(',')));
     say(QStringLiteral("labels"), labels.join(QLatin1Char(',')));
     say(QStringLiteral("finished"), QString::number(finished.count()));
@@ -413,6 +442,7 @@ QMap<QString, QString> runStart(const char *which, const ChildRow &row, bool *fi
     env.insert(QStringLiteral("BINDINGQUIT_TRAY"), row.tray ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QStringLiteral("BINDINGQUIT_ASLEEP"), row.asleep ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QStringLiteral("BINDINGQUIT_KILLED"), row.killed ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QStringLiteral("BINDINGQUIT_SLOTPRESSED"), row.slotPressed ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -600,6 +630,63 @@ private slots:
         QCOMPARE(exitCode, 0);
         QCOMPARE(second.value("note at start"), QStringLiteral("yes"));
         QCOMPARE(second.value("read"), QStringLiteral("yes"));
+        QCOMPARE(second.value("held"), repeated(QStringLiteral("after"), buttons));
+        QCOMPARE(second.value("labels"), repeated(QStringLiteral("binding"), buttons));
+        QCOMPARE(second.value("finished"), QStringLiteral("1"));
+        QCOMPARE(second.value("offline"), QStringLiteral("0"));
+        QCOMPARE(second.value("note"), QStringLiteral("no"));
+    }
+
+    void killedInTheSavesPause_data()
+    {
+        QTest::addColumn<int>("killAfter");
+        QTest::addColumn<bool>("slotPressed");
+        for (const int killAfter : {300, 1000})
+            QTest::addRow("killed %d ms after the save", killAfter) << killAfter << false;
+        QTest::newRow("killed 300 ms after the save, the mouse in another slot at the next start") << 300 << true;
+    }
+
+    // A macro bound to two buttons saved, and the program killed while the
+    // save waits for its pause: nothing of its quit runs, so what the save
+    // owes is on disk from the moment it was taken. The next start finishes
+    // it in the slot it was made in - at once, or, with the mouse in
+    // another slot, once the user goes back there, the other slot left as
+    // it was.
+    void killedInTheSavesPause()
+    {
+        QFETCH(int, killAfter);
+        QFETCH(bool, slotPressed);
+        ChildRow row;
+        row.binding = Binding::MacroSave;
+        row.roundTrip = 8;
+        row.quitAfter = killAfter;
+        row.killed = true;
+        row.slotPressed = slotPressed;
+        const int buttons = buttonsOf(row.binding).size();
+        QVERIFY(killAfter < delays::ms(delays::Delay::MacroResendDelay));
+
+        bool finished = false;
+        int exitCode = -2;
+        const QMap<QString, QString> first = runStart("first", row, &finished, &exitCode);
+        const QString told = QStringLiteral("first start: ") + QStringList(first.keys()).join('|') + QLatin1Char(' ')
+                             + QStringList(first.values()).join('|');
+        QVERIFY2(finished, qPrintable(told));
+        QCOMPARE(exitCode, -1);
+        // Killed before the save's pause was over: nothing of it had gone.
+        QCOMPARE(first.value("at close"), QStringLiteral("0"));
+
+        const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
+        const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
+                              + QStringList(second.values()).join('|');
+        QVERIFY2(finished, qPrintable(told2));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(second.value("note at start"), QStringLiteral("yes"));
+        if (slotPressed) {
+            QCOMPARE(second.value("other slot"), QStringLiteral("kept"));
+            QCOMPARE(second.value("finished in the other slot"), QStringLiteral("0"));
+        }
+        QCOMPARE(second.value("read"), QStringLiteral("yes"));
+        QCOMPARE(second.value("slot"), QStringLiteral("0"));
         QCOMPARE(second.value("held"), repeated(QStringLiteral("after"), buttons));
         QCOMPARE(second.value("labels"), repeated(QStringLiteral("binding"), buttons));
         QCOMPARE(second.value("finished"), QStringLiteral("1"));

@@ -27,6 +27,7 @@
 #include "device/linkcontrols.h"
 #include "device/recordvalues.h"
 #include "device/slotrecords.h"
+#include "device/worker.h"
 #include "device/writer.h"
 #include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
@@ -575,6 +576,130 @@ private slots:
         }
         settleLink();
         QVERIFY(sameRecord(currentFlashData, slotRecord(1)));
+    }
+
+    void sameMouseOpenedAgainAfterASlotPress_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step = 1; step <= 3; ++step)
+            QTest::addRow("re-key, step %d, round trip 40 ms", step) << step;
+    }
+
+    // The program leaves the mouse for the device list in its second slot;
+    // while the list shows, the mouse's slot button goes round to the first
+    // slot, and the same mouse is chosen again. Nothing the earlier
+    // connection knew of the slot holds: the record read is the first
+    // slot's. A re-key there whose step lands in the second slot (the slot
+    // button again) is put back from the second slot's own record, and
+    // finished in the first: every slot holds what the user made.
+    void sameMouseOpenedAgainAfterASlotPress()
+    {
+        QFETCH(int, step);
+        const FlashDataMap first = firstRecord(Action::Rekey);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        slotpage::open(page, false);
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        const auto inSlot = [](int slot) {
+            return waitUntil(
+                [slot] { return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                60000);
+        };
+        QVERIFY(chooseConfigSlot(1));
+        QVERIFY(inSlot(1));
+        settleLink();
+        QVector<FlashDataMap> wanted;
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            wanted << slotRecord(s);
+        QVERIFY(sameRecord(wanted.at(0), first));
+        QVERIFY(sameRecord(wanted.at(1), secondRecord(first)));
+
+        // To the list, as the window leaves the device page: the mouse is
+        // let go of once the writer is done; its slot button is pressed
+        // round to the first slot meanwhile.
+        devicePageActive = 0;
+        emit PostMsg::instance()->SigMainPageChange();
+        leaveDevice();
+        QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
+        settleLink();
+        for (int press = 0; press < hidusb::kConfigSlots - 1; ++press)
+            QVERIFY(sim::pressSlotButton(kMouse));
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        settleLink();
+
+        // The same mouse chosen again, as its button in the list does.
+        QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
+        const DeviceAllInfo entry = currentDevice.get();
+        emit PostMsg::instance()->SigSelectMouseInfo(entry);
+        currentDevicePath = entry.path.toLocal8Bit();
+        devicePageActive = 1;
+        readDeviceAgain();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        UsbServer_ReadConfig();
+        settleLink();
+        QVERIFY(inSlot(0));
+        settleLink();
+        QVERIFY2(sameRecord(currentFlashData, first),
+                 qPrintable(QStringLiteral("shown: as slot 0 %1, as slot 1 %2; slot 0 holds the first %3; differs %4")
+                                .arg(sameRecord(currentFlashData, slotRecord(0)))
+                                .arg(sameRecord(currentFlashData, slotRecord(1)))
+                                .arg(sameRecord(slotRecord(0), first))
+                                .arg(changedSettings(currentFlashData, first))));
+
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        std::atomic<bool> landed{false};
+        Writer::setStepEndHookForTests([&landed](int outcome) {
+            if (outcome == UsbWriteMoved)
+                landed = true;
+        });
+        sim::setRoundTrip(40);
+        PressDuringStep presser(step);
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        const quint64 rekey = lastChangeId();
+        wanted[0].keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+        QVERIFY2(waitUntil([&] { return presser.pressed && sim::activeSlot(kMouse) == 1; }, 60000),
+                 qPrintable(QStringLiteral("the re-key's steps did not go: %1 sent, its outcome %2, the mouse in "
+                                           "slot %3, slot 0 %4")
+                                .arg(stepSends())
+                                .arg(changeOutcome(rekey))
+                                .arg(sim::activeSlot(kMouse))
+                                .arg(buttonpagetest::holdsKeys(slotRecord(0), kButton, buttonpagetest::altF4())
+                                         ? QStringLiteral("holds it")
+                                         : QStringLiteral("does not hold it"))));
+        QVERIFY(inSlot(1));
+        settleLink();
+        QVERIFY(inSlot(1));
+        Writer::setStepEndHookForTests(nullptr);
+        if (!landed)
+            QSKIP("The slot button came after the step was answered: nothing landed.");
+
+        // The second slot put back whole, from its own record.
+        const FlashDataMap other = slotRecord(1);
+        QVERIFY2(sameRecord(other, wanted.at(1)),
+                 qPrintable(QStringLiteral("settings changed: %1").arg(changedSettings(other, wanted.at(1)))));
+        QVERIFY(sameRecord(currentFlashData, other));
+        QCOMPARE(told.count(), 0);
+
+        // Back in the first, the re-key is finished there.
+        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
+                       && sameRecord(slotRecord(0), wanted.at(0));
+            },
+            60000));
+        settleLink();
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            QVERIFY2(sameRecord(slotRecord(s), wanted.at(s)),
+                     qPrintable(QStringLiteral("slot %1: settings changed: %2")
+                                    .arg(s)
+                                    .arg(changedSettings(slotRecord(s), wanted.at(s)))));
+        QVERIFY(sameRecord(currentFlashData, wanted.at(0)));
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(dropped.count(), 0);
     }
 
     // The file of kept slot records cannot be written (a folder or a FIFO

@@ -1,0 +1,574 @@
+// A bound macro saved on the macro page reaches its buttons only after a
+// pause. That pause holds the save alone: the profile chosen in the button
+// page's box during it goes to the mouse once the save has gone to the old
+// profile, with no wait of its own; a setting changed during it reaches the
+// mouse as soon as it would with no save waiting; and a setting changed
+// during it and then cut off (the mouse's slot button, another mouse
+// opened, the program closed) is finished in its own slot of its own mouse,
+// told once, with the save. The same profile choice behind a binding's
+// step on a slow link ends the same way.
+
+#include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
+#include "support/delayscale.h"
+#include "support/macrofixture.h"
+#include "support/slotpage.h"
+#include "support/testmain.h"
+#include "support/usedrecord.h"
+#include "support/writerwait.h"
+
+#include "app/macrostore.h"
+#include "device/cutnote.h"
+#include "device/devicecache.h"
+#include "device/linkcontrols.h"
+#include "device/worker.h"
+#include "device/writer.h"
+#include "pages/buttons/debouncetime.h"
+#include "pages/macro/macro.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+using cutlink::linkAtRest;
+using cutlink::MainWindowStandIn;
+using cutlink::settleLink;
+using cutlink::waitUntil;
+
+namespace {
+
+namespace sim = hidusb::sim;
+using buttonpagetest::kFirstMacro;
+using buttonpagetest::kMouse;
+using buttonpagetest::kSavedMacro;
+using buttonpagetest::macroOf;
+using buttonpagetest::slotRecord;
+using pagetest::sameRecord;
+using slotpage::kMacroButton;
+
+// The button a binding re-keys ahead of a setting (three steps).
+constexpr int kButton = 1;
+
+// What the first slot holds: a used mouse's record, the macro "first" bound
+// to kMacroButton, kButton on Ctrl+Shift+A.
+FlashDataMap firstRecord()
+{
+    FlashDataMap r = usedrecord::usedRecord(1);
+    slotpage::bindFirstMacro(r);
+    r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    r.keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
+    return r;
+}
+
+// The second slot: other bindings and settings than the first's.
+FlashDataMap secondRecord(const FlashDataMap &first)
+{
+    FlashDataMap r = usedrecord::usedRecord(3);
+    r.reportRate = first.reportRate == 1 ? 2 : 1;
+    r.debounceTime = first.debounceTime == 20 ? 21 : 20;
+    r.buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    r.keyCombos[kMacroButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+    return r;
+}
+
+// A debounce the page offers that none of `avoid` holds.
+int debounceOtherThan(std::initializer_list<int> avoid)
+{
+    for (int d = 16; d < 24; ++d)
+        if (std::find(avoid.begin(), avoid.end(), d) == avoid.end())
+            return d;
+    return -1;
+}
+
+// Every slot of the mouse's flash, as it is now.
+QVector<FlashDataMap> allSlots(const QString &mouse = kMouse)
+{
+    QVector<FlashDataMap> out;
+    for (int s = 0; s < hidusb::kConfigSlots; ++s) {
+        FlashDataMap r{};
+        sim::flashRecord(mouse, &r, s);
+        out << r;
+    }
+    return out;
+}
+
+// The slots of `held` that differ from `wanted`, for a failure's text.
+QString differingSlots(const QVector<FlashDataMap> &held, const QVector<FlashDataMap> &wanted)
+{
+    QStringList which;
+    for (int s = 0; s < held.size() && s < wanted.size(); ++s)
+        if (!sameRecord(held.at(s), wanted.at(s)))
+            which << QString::number(s);
+    return which.isEmpty() ? QString() : QStringLiteral("slots differing: ") + which.join(QLatin1Char(','));
+}
+
+int stepSends()
+{
+    int sends = 0;
+    for (const sim::JournalEntry &e : sim::journal())
+        sends += e.function == QLatin1String("ProtocolDataUpdate") && e.arguments.startsWith(QLatin1String("watched"));
+    return sends;
+}
+
+bool inSlotAndRead(int slot)
+{
+    return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest();
+}
+
+// The button page over the mouse of the second model with both slots read,
+// each holding a record of its own, and the macro page on "first".
+struct SavePage
+{
+    FlashDataMap first = firstRecord();
+    FlashDataMap second = secondRecord(first);
+    buttonpagetest::Fixture page{[this](FlashDataMap &r) { r = first; }};
+    std::unique_ptr<Macro> macro;
+    QVector<FlashDataMap> before; // every slot once both were read
+
+    bool open()
+    {
+        devicePageActive = 1;
+        slotpage::open(page, true);
+        if (!slotpage::readBothSlots(second))
+            return false;
+        before = allSlots();
+        // The read of the new slot each slot command of the set-up asked
+        // for, in case the mouse never told the switch, is behind us: come
+        // during a test, it would read the mouse for a profile choice stuck
+        // behind a change and hide that it is stuck, which nothing does for
+        // a user who did not choose a profile a moment before.
+        QTest::qWait(delays::ms(delays::Delay::ReReadLimit) + 50);
+        if (!waitUntil([] { return inSlotAndRead(0); }, 30000))
+            return false;
+        macro = slotpage::macroPageOn(QStringLiteral("first"));
+        return macro && sameRecord(before.at(0), first) && sameRecord(before.at(1), second);
+    }
+    ~SavePage()
+    {
+        macro.reset();
+        devicePageActive = 0;
+    }
+
+    // Saves "first" with the events of kSavedMacro, as the user does.
+    void save()
+    {
+        QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
+        events->clear();
+        for (const MacroEvent &e : MacroStore::parse(kSavedMacro).events)
+            events->addItem(macro->makeEventItem(e));
+        macro->eventsModified = true;
+        macro->on_Save_clicked();
+    }
+    // `record` as the save leaves it.
+    static FlashDataMap saved(FlashDataMap record)
+    {
+        record.macros[kMacroButton] = macroOf(kSavedMacro, QStringLiteral("first"));
+        return record;
+    }
+
+    QComboBox *debounceBox() const { return page.w<DebounceTime>("DebunceButton")->comboBox(); }
+    void setDebounce(int debounce) const { debounceBox()->setCurrentIndex(debounce); }
+    // The profile box of the button page, a profile chosen in it.
+    void chooseProfile(int slot) const
+    {
+        QComboBox *box = page.w<QComboBox>("ProjectChoose");
+        box->setCurrentIndex(slot);
+        emit box->activated(slot);
+    }
+};
+
+// What choosing a device in the list does at once: the worker takes the
+// entry (the writer hears that another device is open). Of the second
+// model, as the macro page's mouse is.
+DeviceAllInfo chooseDevice(const QString &receiver)
+{
+    DeviceAllInfo entry;
+    entry.path = sim::pathOf(receiver);
+    const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(entry.path.toLocal8Bit().constData(), 0);
+    entry.id = info.id;
+    entry.linkCode = info.linkCode;
+    entry.modelIndex = 1;
+    entry.online = true;
+    emit PostMsg::instance()->SigSelectMouseInfo(entry);
+    currentDevicePath = entry.path.toLocal8Bit();
+    loadedCacheName = cacheNameForId(entry.id);
+    return entry;
+}
+
+// ... and then: the worker's pass reads it, and its reports reach the page.
+bool readChosen(const DeviceAllInfo &entry)
+{
+    if (!waitUntil([] { return !workerThread->isRunning(); }, 30000))
+        return false;
+    runRequested = true;
+    workerThread->start();
+    if (!waitUntil(
+            [&] { return currentDevice.get().path == entry.path && currentFlashDataIsOpenDevice() && linkAtRest(); },
+            60000))
+        return false;
+    restartReportLink();
+    UsbServer_ReadConfig();
+    settleLink();
+    return waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000);
+}
+
+// What cuts the pause with a setting in it.
+enum class Cut { SlotButton, OtherMouse, Quit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cut)
+
+class TestSavePause : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The save's pause and the mouse's confirmation wait as the program
+        // has them; the rest (the re-read after a switch among them) shorter.
+        delays::setScale(0.25, {delays::Delay::WriteConfirm, delays::Delay::MacroResendDelay});
+        loadTextCatalogue();
+        QVERIFY(scenarioDir.isValid());
+    }
+
+    void init()
+    {
+        QVERIFY(macrotest::emptyFolder());
+        macrotest::writeMacro("first", kFirstMacro);
+    }
+
+    void cleanup()
+    {
+        qunsetenv("VELMORAX_DEVICES");
+        cutlink::endLink();
+    }
+
+    void profileChosenWhileChangesWait_data()
+    {
+        QTest::addColumn<int>("chooseAfter"); // ms after the save; -1: behind a binding's step
+        QTest::addColumn<int>("roundTrip");
+        QTest::newRow("profile box 300 ms after a save, round trip 8 ms") << 300 << 8;
+        QTest::newRow("profile box 1000 ms after a save, round trip 8 ms") << 1000 << 8;
+        QTest::newRow("profile box behind a setting queued behind a binding's step, round trip 300 ms") << -1 << 300;
+    }
+
+    // The profile box used while changes made in the first profile still
+    // wait: the save in its pause, or a setting queued behind a binding on
+    // its way. They go to the first profile, then the mouse goes to the
+    // second one, with nothing left waiting for a read only the command
+    // brings: a setting changed there reaches the mouse. Every slot holds
+    // what the user made, and nothing tells of a cut or a silent mouse.
+    void profileChosenWhileChangesWait()
+    {
+        QFETCH(int, chooseAfter);
+        QFETCH(int, roundTrip);
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        sim::setRoundTrip(roundTrip);
+        sim::clearJournal();
+
+        QVector<FlashDataMap> wanted = page.before;
+        QElapsedTimer sinceChoice;
+        bool chosen = false;
+        const auto choose = [&] {
+            sinceChoice.start();
+            page.chooseProfile(1);
+            chosen = true;
+        };
+        // How long the profile choice may take: the program's own limit for
+        // the mouse to tell a slot command (three seconds) and a margin for a
+        // busy machine, and behind a binding on a slow link, what the binding
+        // takes on its own too.
+        int usualWait = 3000 + 2000;
+        if (chooseAfter >= 0) {
+            QTimer::singleShot(chooseAfter, choose);
+            page.save();
+            wanted[0] = SavePage::saved(wanted[0]);
+            QVERIFY(waitUntil([&] { return chosen; }, 30000));
+        } else {
+            // The binding's first step on the link, a setting behind it, then
+            // the profile.
+            const int debounce = debounceOtherThan({page.first.debounceTime, page.second.debounceTime});
+            QElapsedTimer bindingTime;
+            bindingTime.start();
+            QVERIFY(page.page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            QVERIFY(waitUntil([] { return stepSends() >= 1; }, 30000));
+            page.setDebounce(debounce);
+            choose();
+            wanted[0].keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+            wanted[0].debounceTime = quint8(debounce);
+            // Three steps of a round trip or more each, the setting's one.
+            usualWait += 4 * 4 * roundTrip;
+        }
+
+        const bool switched = waitUntil([] { return inSlotAndRead(1); }, usualWait);
+        const qint64 took = sinceChoice.elapsed();
+        QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1 %2 ms after the choice, the box on %3")
+                                          .arg(sim::activeSlot(kMouse) + 1)
+                                          .arg(took)
+                                          .arg(page.page.w<QComboBox>("ProjectChoose")->currentIndex() + 1)));
+        settleLink();
+        QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(differingSlots(held, wanted).isEmpty(), qPrintable(differingSlots(held, wanted)));
+        QVERIFY(sameRecord(currentFlashData, held.at(1)));
+
+        // A setting changed on the second profile reaches the mouse.
+        const int later = debounceOtherThan({page.second.debounceTime, wanted[0].debounceTime});
+        page.setDebounce(later);
+        QVERIFY2(writerwait::held(lastChangeId(), 15000), "a setting after the profile choice did not reach the mouse");
+        settleLink();
+        wanted[1].debounceTime = quint8(later);
+        const QVector<FlashDataMap> after = allSlots();
+        QVERIFY2(differingSlots(after, wanted).isEmpty(), qPrintable(differingSlots(after, wanted)));
+        QCOMPARE(page.debounceBox()->currentIndex(), later);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(dropped.count(), 0);
+    }
+
+    void settingInThePause_data()
+    {
+        QTest::addColumn<int>("roundTrip");
+        for (const int roundTrip : {0, 8, 300})
+            QTest::addRow("round trip %d ms", roundTrip) << roundTrip;
+    }
+
+    // A setting changed 300 ms into the save's pause reaches the mouse in
+    // about the time the same change takes with no save waiting (what is on
+    // the link, not what waits for the pause), and the save still reaches
+    // its button after its pause.
+    void settingInThePause()
+    {
+        QFETCH(int, roundTrip);
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(roundTrip);
+        const int first = debounceOtherThan({page.first.debounceTime});
+        const int second = debounceOtherThan({page.first.debounceTime, first});
+
+        // From the change until the mouse holds it.
+        const auto timeToMouse = [](int debounce, const QElapsedTimer &since) {
+            const bool there = waitUntil([debounce] { return slotRecord(0).debounceTime == debounce; }, 30000);
+            return there ? since.elapsed() : qint64(-1);
+        };
+
+        // The same change with no save waiting.
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        page.setDebounce(first);
+        const qint64 alone = timeToMouse(first, sinceChange);
+        QVERIFY(alone >= 0);
+        QVERIFY(writerwait::idle());
+        settleLink();
+
+        bool asked = false;
+        QTimer::singleShot(300, [&] {
+            asked = true;
+            sinceChange.start();
+            page.setDebounce(second);
+        });
+        QElapsedTimer sinceSave;
+        sinceSave.start();
+        page.save();
+        QVERIFY(waitUntil([&] { return asked; }, 60000));
+        const qint64 inPause = timeToMouse(second, sinceChange);
+        QVERIFY(inPause >= 0);
+        const QString times =
+            QStringLiteral("%1 ms with no save waiting, %2 ms in the save's pause").arg(alone).arg(inPause);
+        // Twice the time with no save, and a margin for a busy machine: far
+        // below what is left of the pause.
+        QVERIFY2(inPause <= 2 * alone + 400, qPrintable(times));
+
+        // The save still goes, after its pause; the setting stays.
+        FlashDataMap wanted = SavePage::saved(page.first);
+        wanted.debounceTime = quint8(second);
+        QVERIFY(waitUntil([&] { return sameRecord(slotRecord(0), wanted) && linkAtRest(); }, 60000));
+        QVERIFY(sinceSave.elapsed() >= delays::ms(delays::Delay::MacroResendDelay));
+        settleLink();
+        QVERIFY(sameRecord(slotRecord(0), wanted));
+        QVERIFY(sameRecord(slotRecord(1), page.second));
+        QVERIFY(sameRecord(currentFlashData, wanted));
+        QCOMPARE(page.debounceBox()->currentIndex(), second);
+        QCOMPARE(offline.count(), 0);
+    }
+
+    void settingInThePauseCut_data()
+    {
+        QTest::addColumn<Cut>("cut");
+        QTest::addColumn<int>("roundTrip");
+        const std::pair<const char *, Cut> cuts[] = {{"the mouse's slot button", Cut::SlotButton},
+                                                     {"another mouse opened", Cut::OtherMouse},
+                                                     {"a quit", Cut::Quit}};
+        for (const auto &cut : cuts)
+            for (const int roundTrip : {8, 300})
+                QTest::addRow("%s right behind the setting, round trip %d ms", cut.first, roundTrip)
+                    << cut.second << roundTrip;
+    }
+
+    // A setting changed in the save's pause, cut off right behind it by the
+    // mouse's slot button, another mouse opened or a quit: neither it nor
+    // the save is lost. Both are finished in the first slot of the first
+    // mouse once it is there again (after a new start for the quit), the
+    // other slot and the other mouse keep their records, and the user is
+    // told once, when the mouse holds what the notice says was finished.
+    void settingInThePauseCut()
+    {
+        QFETCH(Cut, cut);
+        QFETCH(int, roundTrip);
+        if (cut == Cut::OtherMouse)
+            useTwoMice();
+        SavePage page;
+        QVERIFY(page.open());
+        const QString notes = cacheNameForId(currentDevice.get().id);
+        FlashDataMap otherMouse{};
+        if (cut == Cut::OtherMouse) {
+            QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+            sim::flashRecord(QStringLiteral("mouse2"), &otherMouse);
+        }
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        const int debounce = debounceOtherThan({page.first.debounceTime, page.second.debounceTime});
+        QVector<FlashDataMap> wanted = page.before;
+        wanted[0] = SavePage::saved(wanted[0]);
+        wanted[0].debounceTime = quint8(debounce);
+        // A finish told is of a change of buttons: the save, which the mouse
+        // holds by then in its slot, with the setting cut beside it.
+        QStringList finishes;
+        const QMetaObject::Connection told = connect(
+            WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, [&finishes, &wanted](CutFinish f) {
+                const FlashDataMap held = slotRecord(0);
+                finishes << QStringLiteral("%1import, slot %2, save %3, setting %4")
+                                .arg(f.import ? "" : "no ")
+                                .arg(sim::activeSlot(kMouse))
+                                .arg(std::memcmp(&held.macros[kMacroButton], &wanted[0].macros[kMacroButton],
+                                                 sizeof(MacroRecord))
+                                             == 0
+                                         ? "held"
+                                         : "missing")
+                                .arg(held.debounceTime == wanted[0].debounceTime ? "held" : "missing");
+            });
+        const auto untell = qScopeGuard([told] { disconnect(told); });
+        sim::setRoundTrip(roundTrip);
+
+        bool cutMade = false;
+        DeviceAllInfo other;
+        QTimer::singleShot(300, [&] {
+            page.setDebounce(debounce);
+            switch (cut) {
+            case Cut::SlotButton:
+                QVERIFY(sim::pressSlotButton(kMouse));
+                break;
+            case Cut::OtherMouse:
+                other = chooseDevice(QStringLiteral("receiver2"));
+                break;
+            case Cut::Quit:
+                endWritesForQuit();
+                break;
+            }
+            cutMade = true;
+        });
+        page.save();
+        QVERIFY(waitUntil([&] { return cutMade; }, 60000));
+
+        switch (cut) {
+        case Cut::SlotButton:
+            // On the other slot: its own record, whole.
+            QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 60000));
+            settleLink();
+            QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
+            QVERIFY(sameRecord(slotRecord(1), page.second));
+            QVERIFY(sameRecord(currentFlashData, page.second));
+            QCOMPARE(finishes, QStringList());
+            page.chooseProfile(0);
+            break;
+        case Cut::OtherMouse: {
+            // Nothing of the first mouse's goes to the other one.
+            QVERIFY(readChosen(other));
+            FlashDataMap b{};
+            sim::flashRecord(QStringLiteral("mouse2"), &b);
+            QVERIFY(sameRecord(b, otherMouse));
+            QVERIFY(sameRecord(currentFlashData, otherMouse));
+            QCOMPARE(finishes, QStringList());
+            QVERIFY(readChosen(chooseDevice(QStringLiteral("receiver"))));
+            break;
+        }
+        case Cut::Quit: {
+            // A new start finds what the quit left in the file: nothing of
+            // this run's memory outlives it.
+            Writer::instance()->waitForNotesForTests();
+            const QList<cutnote::Note> left = cutnote::load(notes);
+            QVERIFY(!left.isEmpty());
+            Writer::instance()->resetForTests();
+            QVERIFY(cutnote::save(notes, left));
+            UsbServer_ReadAllFlashData();
+            UsbServer_ReadConfig();
+            break;
+        }
+        }
+
+        const auto allThere = [&] {
+            return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
+                   && sameRecord(slotRecord(0), wanted[0]);
+        };
+        const bool there = waitUntil(allThere, 60000);
+        settleLink();
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(there, qPrintable(QStringLiteral("%1; debounce %2 of %3, save %4")
+                                       .arg(differingSlots(held, wanted))
+                                       .arg(held.at(0).debounceTime)
+                                       .arg(debounce)
+                                       .arg(std::memcmp(&held.at(0).macros[kMacroButton],
+                                                        &wanted[0].macros[kMacroButton], sizeof(MacroRecord))
+                                                    == 0
+                                                ? "held"
+                                                : "missing")));
+        QVERIFY2(differingSlots(held, wanted).isEmpty(), qPrintable(differingSlots(held, wanted)));
+        QVERIFY(sameRecord(currentFlashData, held.at(0)));
+        QCOMPARE(page.debounceBox()->currentIndex(), debounce);
+        if (cut == Cut::OtherMouse) {
+            FlashDataMap b{};
+            sim::flashRecord(QStringLiteral("mouse2"), &b);
+            QVERIFY(sameRecord(b, otherMouse));
+        }
+        QTRY_COMPARE(finishes, QStringList{QStringLiteral("no import, slot 0, save held, setting held")});
+        Writer::instance()->waitForNotesForTests();
+        QVERIFY(cutnote::load(notes).isEmpty());
+        QCOMPARE(offline.count(), 0);
+    }
+
+private:
+    // Two mice of one model, each on a receiver of its own.
+    void useTwoMice()
+    {
+        const QString scenario = scenarioDir.filePath(QStringLiteral("two-mice.json"));
+        QVERIFY(pagetest::writeFile(scenario, R"({"devices": [
+            {"id": "receiver", "type": "receiver", "kind": 8, "receiverId": [18, 52, 86]},
+            {"id": "mouse", "type": "mouse", "pairedTo": "receiver", "receiverId": [18, 52, 86], "online": true},
+            {"id": "receiver2", "type": "receiver", "kind": 8, "receiverId": [4, 5, 6]},
+            {"id": "mouse2", "type": "mouse", "pairedTo": "receiver2", "receiverId": [4, 5, 6], "online": true}
+        ]})"));
+        qputenv("VELMORAX_DEVICES", QFile::encodeName(scenario));
+    }
+
+    QTemporaryDir scenarioDir;
+};
+
+VELMORAX_TEST_MAIN(TestSavePause)
+#include "tst_savepause.moc"
