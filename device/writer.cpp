@@ -1414,8 +1414,7 @@ void Writer::mouseSilent()
     // Whatever waits for the mouse's record, or for it to tell its slot,
     // fails: it does not answer.
     const Job &front = m_queue.front();
-    const bool waiting = !recordIsMouse()
-                         || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
+    const bool waiting = !recordIsMouse() || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
     if (!waiting)
         return;
     while (!m_queue.empty() && !onLink()) {
