@@ -128,12 +128,15 @@ bool attachIsOpenDevice(const DeviceAttach &attach)
     return now.number == attach.number && sameDevice(now.device, currentDevice.get());
 }
 
-bool currentFlashDataIsOpenDevice()
+bool currentFlashDataReadInAttach()
 {
-    if (slotChange.load() != NoSlotChange)
-        return false;
     const DeviceAttach now = attachNow.get();
     return flashDataReadIn.load() == now.number && attachIsOpenDevice(now);
+}
+
+bool currentFlashDataIsOpenDevice()
+{
+    return slotChange.load() == NoSlotChange && currentFlashDataReadInAttach();
 }
 
 void slotChangeAsked(int slot)
@@ -163,6 +166,11 @@ bool takeSlotRead()
 bool slotReadPending()
 {
     return slotChange.load() != NoSlotChange;
+}
+
+bool slotChangeOnlyAsked()
+{
+    return slotChange.load() == SlotAsked;
 }
 
 void markFlashDataRead(quint64 number)

@@ -151,6 +151,9 @@ bool attachIsOpenDevice(const DeviceAttach &attach);
 // with a configuration file in that attach. Nothing sends the record while
 // this is false.
 bool currentFlashDataIsOpenDevice();
+// Whether currentFlashData was read from the open device in its current
+// attach, whatever slot change waits for its record. Any thread.
+bool currentFlashDataReadInAttach();
 // Credits currentFlashData to attach `number` (GUI thread, right after the
 // record was taken over or replaced).
 void markFlashDataRead(quint64 number);
@@ -185,6 +188,8 @@ bool slotChangeReported();
 bool slotChangeAnswered(int slot);
 bool takeSlotRead();
 bool slotReadPending();
+// The program asked for a slot change that the mouse has not reported yet.
+bool slotChangeOnlyAsked();
 
 // ---------------------------------------------------------------------------
 // The open device and the names derived from it.

@@ -181,6 +181,8 @@ struct CutFinish
     };
     // Part of an import, not of a change of buttons.
     bool import = false;
+    // Only settings were cut: neither a button nor a file.
+    bool settingsOnly = false;
     // Unless told otherwise, a change of buttons a silent mouse cut off.
     Cause cause = Silence;
 };

@@ -104,6 +104,8 @@ void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
     // not sent to this one.
     if (before.path != SelectInfo.path || before.id != SelectInfo.id)
         Writer::instance()->deviceLeft();
+    else
+        Writer::instance()->connectionStarted();
     // The pass for it takes the link over: a link still held for what was
     // asked of the device left for the list must not be ended under it.
     Writer::instance()->keepLink();

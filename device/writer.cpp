@@ -432,6 +432,12 @@ quint64 Writer::submit(Change change)
             }
         }
     }
+    if (usersEdit(job) && stepped(job) && job.action && !m_actions[job.action].due.hasExpired()) {
+        // Held on purpose: owed from the moment it is taken, so that a kill
+        // during its pause still leaves it noted for the mouse.
+        job.noteSave = noteJobs({job}, job.slot);
+        job.noted = job.noteSave != 0;
+    }
     const bool command = job.change.kind == Kind::BatteryOn || job.change.kind == Kind::SlotCommand;
     m_queue.push_back(std::move(job));
     compose();
@@ -468,16 +474,80 @@ bool Writer::usersEdit(const Job &job)
 }
 
 template <typename Jobs>
-std::vector<Writer::Job> Writer::bindingsAmong(const Jobs &jobs) const
+std::vector<Writer::Job> Writer::editsAmong(const Jobs &jobs) const
 {
-    // Every change a user action carries to the record is a stepped one (a
-    // binding or an import; a field change belongs to no action), so the
-    // rest of an action is among these whole.
-    std::vector<Job> bindings;
+    // A setting is the user's word as much as a button: one that cannot go
+    // now is owed where it was made, like the rest.
+    std::vector<Job> edits;
     for (const Job &job : jobs)
-        if (usersEdit(job) && stepped(job))
-            bindings.push_back(job);
-    return bindings;
+        if (usersEdit(job))
+            edits.push_back(job);
+    return edits;
+}
+
+bool Writer::paused(const Job &job) const
+{
+    if (job.started)
+        return false;
+    const auto action = m_actions.find(job.action);
+    if (action == m_actions.end() || action->second.due.hasExpired())
+        return false;
+    // A slot command behind it waits for what was asked before it: the
+    // pause ends, and the change goes to its own slot first.
+    bool behind = false;
+    for (const Job &other : m_queue) {
+        behind = behind || &other == &job;
+        if (behind && other.change.kind == Kind::SlotCommand)
+            return false;
+    }
+    return true;
+}
+
+bool Writer::overtakePause()
+{
+    // What the user asks while a change waits out its pause goes as it
+    // would without it. Not a change that sets a byte of one it would pass
+    // (the later word would be overwritten by the earlier), a settings
+    // clear (nothing passes it either), nor the program's own finish or
+    // put-back, which wait their turn.
+    QByteArray passed(kFlashDataSize, '\0');
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        const Job &job = m_queue[i];
+        const Kind kind = job.change.kind;
+        if (kind == Kind::SettingsClear || kind == Kind::SlotCommand)
+            return false;
+        const QByteArray &mask = job.change.edit.mask();
+        bool overlaps = false;
+        for (int b = 0; b < kFlashDataSize && !overlaps; ++b)
+            overlaps = mask.at(b) && passed.at(b);
+        if (i > 0 && !paused(job) && !job.finish && !job.mend && !overlaps) {
+            Job moved = std::move(m_queue[i]);
+            m_queue.erase(m_queue.begin() + std::ptrdiff_t(i));
+            m_queue.push_front(std::move(moved));
+            compose();
+            return true;
+        }
+        for (int b = 0; b < kFlashDataSize; ++b)
+            if (mask.at(b))
+                passed[b] = 1;
+    }
+    return false;
+}
+
+bool Writer::recordIsMouse() const
+{
+    if (!m_confirmedValid || m_needRead)
+        return false;
+    if (currentFlashDataIsOpenDevice())
+        return true;
+    // The slot command the user chose closed the record for the pages at
+    // once; until it goes, the mouse is still in the slot the record is of.
+    if (m_slotCommandWent || !slotChangeOnlyAsked() || !currentFlashDataReadInAttach())
+        return false;
+    for (const Job &job : m_queue)
+        if (job.change.kind == Kind::SlotCommand)
+            return true;
+    return false;
 }
 
 std::vector<std::pair<std::size_t, unsigned char>> Writer::shownBefore(quint64 id) const
@@ -657,19 +727,21 @@ void Writer::tellOffline(quint64 action)
 void Writer::pump()
 {
     while (m_phase == Phase::Idle && !m_queue.empty()) {
-        Job &job = m_queue.front();
-        const Kind kind = job.change.kind;
-        // Its action (open while the job is queued) may hold it for a pause.
-        const auto action = m_actions.find(job.action);
-        if (!job.started && action != m_actions.end() && !action->second.due.hasExpired()) {
-            // Its action's pause is still on: it waits here, and what was
-            // asked behind it waits its turn.
+        if (paused(m_queue.front())) {
+            // Its action's pause holds it alone: what was asked behind it
+            // goes meanwhile, and it goes once the pause is over.
+            if (overtakePause())
+                continue;
+            const auto action = m_actions.find(m_queue.front().action);
             m_pauseTimer.start(int(qMax<qint64>(1, action->second.due.remainingTime())));
             return;
         }
+        Job &job = m_queue.front();
+        const Kind kind = job.change.kind;
         if (kind == Kind::SlotCommand) {
             const int slot = job.change.slot;
             const bool sent = UsbServer_SetCurrentConfig(static_cast<unsigned char>(slot));
+            m_slotCommandWent = true;
             // Should the mouse never report the change (the command lost on
             // its way), its record is read all the same.
             QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), QCoreApplication::instance(),
@@ -757,7 +829,7 @@ void Writer::pump()
             if (job.slot >= 0 && m_slot < 0)
                 return; // goes once the mouse told its slot
         }
-        if (!m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice()) {
+        if (!recordIsMouse()) {
             // The mouse's record is being read (a new attach, a slot change,
             // a failed step): the change goes once it is in. What was
             // confirmed before a new attach is not what the mouse holds now.
@@ -991,24 +1063,33 @@ void Writer::finishJob(bool held)
 void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot)
 {
     bool stepsCut = false;
+    bool settingsCut = false;
     bool finishOnly = true;
     bool import = false;
     for (const Job &job : cut) {
-        if (!stepped(job))
+        if (!stepped(job)) {
+            settingsCut = settingsCut || usersEdit(job);
             continue;
+        }
         stepsCut = true;
         if (job.finish)
             continue;
         finishOnly = false;
         import = import || job.change.kind == Kind::Import;
     }
-    if (!stepsCut)
+    if (!stepsCut && !settingsCut)
         return;
     // A cut in a slot not known may be finished in any: told as the last.
     if (slot < 0)
         m_cuts.clear();
-    for (CutFinish *last : {&m_cuts.emplace(slot, m_lastCut).first->second, &m_lastCut}) {
+    const auto inSlot = m_cuts.emplace(slot, m_lastCut);
+    for (CutFinish *last : {&inSlot.first->second, &m_lastCut}) {
+        // Settings alone are told as a change, never as a button's or a
+        // file's: not over a cut of those that is still owed in the slot.
+        if (!stepsCut && last == &inSlot.first->second && !inSlot.second && !last->settingsOnly)
+            continue;
         last->cause = cause;
+        last->settingsOnly = !stepsCut;
         // A finish cut in turn still finishes what was cut first.
         if (!finishOnly)
             last->import = import;
@@ -1097,7 +1178,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
     m_queue.clear();
-    const std::vector<Job> noted = bindingsAmong(jobs);
+    const std::vector<Job> noted = editsAmong(jobs);
     // Nothing more goes to the slots they were made in; what changes buttons
     // stays noted with its own slot and goes once that slot is active and
     // read again: over the record the change on the link was made over, the
@@ -1170,7 +1251,7 @@ void Writer::setAside(int slot)
     for (const Job &job : aside)
         unread = unread || job.change.parkAll;
     const FlashDataMap *over = keptRecord(slot);
-    noteJobs(bindingsAmong(aside), slot, over, over != nullptr);
+    noteJobs(editsAmong(aside), slot, over, over != nullptr);
     rememberCut(aside, CutFinish::SlotSwitch, slot);
     if (unread && !m_keepable) {
         // The record held is the file's, which never reached this slot: the
@@ -1213,6 +1294,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
     }
     compose();
     if (!slotReadPending()) {
+        m_slotCommandWent = false;
         mendLanded();
         finishNoted();
     }
@@ -1332,8 +1414,7 @@ void Writer::mouseSilent()
     // Whatever waits for the mouse's record, or for it to tell its slot,
     // fails: it does not answer.
     const Job &front = m_queue.front();
-    const bool waiting = !m_confirmedValid || m_needRead || !currentFlashDataIsOpenDevice()
-                         || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
+    const bool waiting = !recordIsMouse() || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
     if (!waiting)
         return;
     while (!m_queue.empty() && !onLink()) {
@@ -1349,8 +1430,9 @@ void Writer::noteQueued()
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : bindingsAmong(m_queue))
-        noteJobs({job}, job.slot);
+    for (const Job &job : editsAmong(m_queue))
+        if (!job.noted)
+            noteJobs({job}, job.slot);
 }
 
 void Writer::deviceLeft()
@@ -1372,10 +1454,24 @@ void Writer::deviceLeft()
     m_slot = -1;
     m_shownSlot = -1;
     m_unplacedNoted = false;
+    m_slotCommandWent = false;
     m_silenceTold = false;
     m_silenceOwed = false;
     for (const Job &job : jobs)
         done(job, false);
+}
+
+void Writer::connectionStarted()
+{
+    // Nobody listened to the mouse meanwhile: its slot is not known until it
+    // tells it in this connection, and nothing is kept, put back or placed
+    // under the slot of the last one. What waits for it keeps its own slot.
+    m_slot = -1;
+    m_shownSlot = -1;
+    m_reportedSlot = -1;
+    m_unplacedNoted = false;
+    m_slotCommandWent = false;
+    m_needRead = true;
 }
 
 void Writer::quitting()
@@ -1423,7 +1519,7 @@ bool Writer::owesLink() const
         return true;
     // What waits for the mouse's record to be read waits for a device page
     // that reads it; a silent mouse takes nothing.
-    return !m_queue.empty() && m_confirmedValid && !m_needRead && currentFlashDataIsOpenDevice() && openDeviceAnswers();
+    return !m_queue.empty() && recordIsMouse() && openDeviceAnswers();
 }
 
 void Writer::leaveWhenDone(std::function<void()> release)
@@ -1467,6 +1563,7 @@ void Writer::resetForTests()
     m_shownSlot = -1;
     m_unplacedNoted = false;
     m_keepable = false;
+    m_slotCommandWent = false;
     m_reportedSlot = -1;
     m_stepReportedSlot = -1;
     m_slots = slotrecords::Slots();

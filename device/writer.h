@@ -171,6 +171,9 @@ public:
     void mouseAnswersAgain();
     // another device was opened (or none): the queue is for the old one.
     void deviceLeft();
+    // The open device was chosen again: a new connection of the same mouse,
+    // which may have switched its slot while nobody listened.
+    void connectionStarted();
 
     // The program leaves the open device (its page was left for the list)
     // while the mouse stays attached: what was asked of it still goes to
@@ -259,13 +262,21 @@ private:
     // A change of the record the user asked for (not a resend of what the
     // mouse holds, a settings clear or a finish of a cut change).
     static bool usersEdit(const Job &job);
-    // The changes among `jobs` that are noted before they are dropped or
-    // set aside: the user's edits that change buttons in steps.
-    template <typename Jobs>
-    std::vector<Job> bindingsAmong(const Jobs &jobs) const;
     // What the mouse last confirmed in `slot`, kept for it; null where that
     // slot was never read.
     const FlashDataMap *keptRecord(int slot);
+    // The changes among `jobs` that are noted before they are dropped or
+    // set aside: every edit of the record the user made.
+    template <typename Jobs>
+    std::vector<Job> editsAmong(const Jobs &jobs) const;
+    // The job waits out its action's pause.
+    bool paused(const Job &job) const;
+    // The front job waits out its pause: the first job behind it that may
+    // go before it moves to the front. True when one did.
+    bool overtakePause();
+    // Whether the record held is what the mouse holds in the slot it is in,
+    // by what this connection read and heard.
+    bool recordIsMouse() const;
     // The queued changes made in `slot`, which the mouse is not in: noted
     // for that slot, to be finished there, and ended as not held.
     void setAside(int slot);
@@ -378,6 +389,9 @@ private:
     bool m_unplacedNoted = false;
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
+    // A slot command went to the mouse, and the record of the slot it asked
+    // for has not been read since.
+    bool m_slotCommandWent = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported
     int m_stepReportedSlot = -1; // that slot as the step on the link went
     // The record of the slot the change on the link was made in, as the

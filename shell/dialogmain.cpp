@@ -322,6 +322,8 @@ namespace {
 // pause it ended as the user saw it.
 const char *cutFinishedTextKey(const CutFinish &finished)
 {
+    if (finished.settingsOnly)
+        return "DialogCutFinishedEarlier";
     switch (finished.cause) {
     case CutFinish::Silence:
         return finished.import ? "DialogCutFinishedImport" : "DialogCutFinished";
