@@ -294,8 +294,10 @@ private slots:
         // busy machine, and behind a binding on a slow link, what the binding
         // takes on its own too.
         int usualWait = 3000 + 2000;
+        QElapsedTimer sinceSave;
         if (chooseAfter >= 0) {
             QTimer::singleShot(chooseAfter, choose);
+            sinceSave.start();
             page.save();
             wanted[0] = SavePage::saved(wanted[0]);
             QVERIFY(waitUntil([&] { return chosen; }, 30000));
@@ -303,8 +305,6 @@ private slots:
             // The binding's first step on the link, a setting behind it, then
             // the profile.
             const int debounce = debounceOtherThan({page.first.debounceTime, page.second.debounceTime});
-            QElapsedTimer bindingTime;
-            bindingTime.start();
             QVERIFY(page.page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
             QVERIFY(waitUntil([] { return stepSends() >= 1; }, 30000));
             page.setDebounce(debounce);
@@ -315,12 +315,23 @@ private slots:
             usualWait += 4 * 4 * roundTrip;
         }
 
-        const bool switched = waitUntil([] { return inSlotAndRead(1); }, usualWait);
+        const bool moved = waitUntil([] { return sim::activeSlot(kMouse) == 1; }, usualWait);
+        const qint64 movedAfterSave = sinceSave.isValid() ? sinceSave.elapsed() : -1;
+        const bool switched = moved && waitUntil([] { return inSlotAndRead(1); }, usualWait);
         const qint64 took = sinceChoice.elapsed();
         QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1 %2 ms after the choice, the box on %3")
                                           .arg(sim::activeSlot(kMouse) + 1)
                                           .arg(took)
                                           .arg(page.page.w<QComboBox>("ProjectChoose")->currentIndex() + 1)));
+        // The choice does not wait out the save's pause: the save goes at
+        // once, then the command. Checked where the pause had a second or
+        // more to run, far more than both take on a busy machine.
+        const int pause = delays::ms(delays::Delay::MacroResendDelay);
+        if (chooseAfter >= 0 && pause - chooseAfter >= 1000)
+            QVERIFY2(movedAfterSave < pause, qPrintable(QStringLiteral("on profile 2 %1 ms after the save, its pause "
+                                                                       "%2 ms")
+                                                            .arg(movedAfterSave)
+                                                            .arg(pause)));
         settleLink();
         QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
         const QVector<FlashDataMap> held = allSlots();
