@@ -401,6 +401,13 @@ private slots:
         QVERIFY(waitUntil([&] { return asked; }, 60000));
         const qint64 inPause = timeToMouse(second, sinceChange);
         QVERIFY(inPause >= 0);
+        // The pause still holds the save itself.
+        const FlashDataMap withSetting = slotRecord(0);
+        const int pause = delays::ms(delays::Delay::MacroResendDelay);
+        const bool savedEarly =
+            sinceSave.elapsed() < pause
+            && usedrecord::playing(withSetting, kMacroButton) != usedrecord::playing(page.first, kMacroButton);
+        QVERIFY2(!savedEarly, "the save went before its pause was over");
         const QString times =
             QStringLiteral("%1 ms with no save waiting, %2 ms in the save's pause").arg(alone).arg(inPause);
         // Twice the time with no save, and a margin for a busy machine: far
@@ -411,7 +418,6 @@ private slots:
         FlashDataMap wanted = SavePage::saved(page.first);
         wanted.debounceTime = quint8(second);
         QVERIFY(waitUntil([&] { return sameRecord(slotRecord(0), wanted) && linkAtRest(); }, 60000));
-        QVERIFY(sinceSave.elapsed() >= delays::ms(delays::Delay::MacroResendDelay));
         settleLink();
         QVERIFY(sameRecord(slotRecord(0), wanted));
         QVERIFY(sameRecord(slotRecord(1), page.second));
