@@ -221,11 +221,15 @@ bool readChosen(const DeviceAllInfo &entry)
     return waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000);
 }
 
+// What is asked in the pause.
+enum class Asked { Debounce, KeyCombination };
+
 // What cuts the pause with a setting in it.
 enum class Cut { SlotButton, OtherMouse, Quit };
 
 } // namespace
 
+Q_DECLARE_METATYPE(Asked)
 Q_DECLARE_METATYPE(Cut)
 
 class TestSavePause : public QObject
@@ -354,75 +358,102 @@ private slots:
 
     void settingInThePause_data()
     {
+        QTest::addColumn<Asked>("asked");
         QTest::addColumn<int>("roundTrip");
-        for (const int roundTrip : {0, 8, 300})
-            QTest::addRow("round trip %d ms", roundTrip) << roundTrip;
+        for (const int roundTrip : {0, 8, 300}) {
+            QTest::addRow("debounce, round trip %d ms", roundTrip) << Asked::Debounce << roundTrip;
+            QTest::addRow("key combination on another button, round trip %d ms", roundTrip)
+                << Asked::KeyCombination << roundTrip;
+        }
     }
 
-    // A setting changed 300 ms into the save's pause reaches the mouse in
-    // about the time the same change takes with no save waiting (what is on
-    // the link, not what waits for the pause), and the save still reaches
-    // its button after its pause.
+    // A setting changed, or another button bound, 300 ms into the save's
+    // pause reaches the mouse in about the time the same change takes with
+    // no save waiting (what is on the link, not what waits for the pause);
+    // the save still waits out its pause, and reaches its button then.
     void settingInThePause()
     {
+        QFETCH(Asked, asked);
         QFETCH(int, roundTrip);
         SavePage page;
         QVERIFY(page.open());
         MainWindowStandIn mainWindow;
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
         sim::setRoundTrip(roundTrip);
-        const int first = debounceOtherThan({page.first.debounceTime});
-        const int second = debounceOtherThan({page.first.debounceTime, first});
 
+        // The change with no save waiting (0) and in the pause (1): asked,
+        // and whether the mouse's first slot holds it.
+        const int debounces[] = {
+            debounceOtherThan({page.first.debounceTime}),
+            debounceOtherThan({page.first.debounceTime, debounceOtherThan({page.first.debounceTime})})};
+        const char *const keys[] = {"Alt+F4", "F5"};
+        const auto ask = [&](int which) {
+            if (asked == Asked::Debounce)
+                page.setDebounce(debounces[which]);
+            else
+                QVERIFY(page.page.page->assignKeyCombination(kButton, QString::fromLatin1(keys[which])));
+        };
+        const auto holds = [&](const FlashDataMap &r, int which) {
+            if (asked == Asked::Debounce)
+                return r.debounceTime == debounces[which];
+            return buttonpagetest::holdsKeys(r, kButton, *buttonfn::parseKeyCombination(keys[which]));
+        };
         // From the change until the mouse holds it.
-        const auto timeToMouse = [](int debounce, const QElapsedTimer &since) {
-            const bool there = waitUntil([debounce] { return slotRecord(0).debounceTime == debounce; }, 30000);
+        const auto timeToMouse = [&](int which, const QElapsedTimer &since) {
+            const bool there = waitUntil([&] { return holds(slotRecord(0), which); }, 30000);
             return there ? since.elapsed() : qint64(-1);
         };
 
-        // The same change with no save waiting.
         QElapsedTimer sinceChange;
         sinceChange.start();
-        page.setDebounce(first);
-        const qint64 alone = timeToMouse(first, sinceChange);
+        ask(0);
+        const qint64 alone = timeToMouse(0, sinceChange);
         QVERIFY(alone >= 0);
         QVERIFY(writerwait::idle());
         settleLink();
 
-        bool asked = false;
+        bool inPauseAsked = false;
         QTimer::singleShot(300, [&] {
-            asked = true;
+            inPauseAsked = true;
             sinceChange.start();
-            page.setDebounce(second);
+            ask(1);
         });
         QElapsedTimer sinceSave;
         sinceSave.start();
         page.save();
-        QVERIFY(waitUntil([&] { return asked; }, 60000));
-        const qint64 inPause = timeToMouse(second, sinceChange);
+        QVERIFY(waitUntil([&] { return inPauseAsked; }, 60000));
+        const qint64 inPause = timeToMouse(1, sinceChange);
         QVERIFY(inPause >= 0);
         // The pause still holds the save itself.
-        const FlashDataMap withSetting = slotRecord(0);
+        const FlashDataMap withChange = slotRecord(0);
         const int pause = delays::ms(delays::Delay::MacroResendDelay);
         const bool savedEarly =
             sinceSave.elapsed() < pause
-            && usedrecord::playing(withSetting, kMacroButton) != usedrecord::playing(page.first, kMacroButton);
+            && usedrecord::playing(withChange, kMacroButton) != usedrecord::playing(page.first, kMacroButton);
         QVERIFY2(!savedEarly, "the save went before its pause was over");
         const QString times =
             QStringLiteral("%1 ms with no save waiting, %2 ms in the save's pause").arg(alone).arg(inPause);
-        // Twice the time with no save, and a margin for a busy machine: far
-        // below what is left of the pause.
-        QVERIFY2(inPause <= 2 * alone + 400, qPrintable(times));
+        // Half as long again as with no save, and a margin for a busy
+        // machine: far below what is left of the pause.
+        QVERIFY2(inPause <= alone + alone / 2 + 400, qPrintable(times));
 
-        // The save still goes, after its pause; the setting stays.
+        // The save still goes, after its pause; the change stays.
         FlashDataMap wanted = SavePage::saved(page.first);
-        wanted.debounceTime = quint8(second);
+        if (asked == Asked::Debounce)
+            wanted.debounceTime = quint8(debounces[1]);
+        else
+            wanted.keyCombos[kButton] = *buttonfn::parseKeyCombination(keys[1]);
         QVERIFY(waitUntil([&] { return sameRecord(slotRecord(0), wanted) && linkAtRest(); }, 60000));
         settleLink();
         QVERIFY(sameRecord(slotRecord(0), wanted));
         QVERIFY(sameRecord(slotRecord(1), page.second));
         QVERIFY(sameRecord(currentFlashData, wanted));
-        QCOMPARE(page.debounceBox()->currentIndex(), second);
+        if (asked == Asked::Debounce)
+            QCOMPARE(page.debounceBox()->currentIndex(), debounces[1]);
+        else
+            QCOMPARE(page.page.page->selector(kButton)->text(), QString::fromLatin1(keys[1]));
+        QCOMPARE(page.page.page->selector(kMacroButton)->text(),
+                 page.page.page->macroLabelPrefix() + QStringLiteral("first"));
         QCOMPARE(offline.count(), 0);
     }
 
