@@ -1,8 +1,9 @@
 // A bound macro saved on the macro page reaches its buttons only after a
 // pause. That pause holds the save alone: the profile chosen in the button
 // page's box during it goes to the mouse once the save has gone to the old
-// profile, with no wait of its own; a setting changed during it reaches the
-// mouse as soon as it would with no save waiting; and a setting changed
+// profile, with no wait of its own; a setting changed or another button
+// bound during it reaches the mouse as soon as it would with no save waiting,
+// while the save waits out its pause; and a setting changed
 // during it and then cut off (the mouse's slot button, another mouse
 // opened, the program closed) is finished in its own slot of its own mouse,
 // told once, with the save. The same profile choice behind a binding's
