@@ -2,12 +2,12 @@
 // pause. That pause holds the save alone: the profile chosen in the button
 // page's box during it goes to the mouse once the save has gone to the old
 // profile, with no wait of its own; a setting changed or another button
-// bound during it reaches the mouse as soon as it would with no save waiting,
-// while the save waits out its pause; and a setting changed
-// during it and then cut off (the mouse's slot button, another mouse
-// opened, the program closed) is finished in its own slot of its own mouse,
-// told once, with the save. The same profile choice behind a binding's
-// step on a slow link ends the same way.
+// bound during it reaches the mouse as soon as it would with no save
+// waiting, while the save waits out its pause; and a setting changed during
+// it and then cut off (the mouse's slot button, another mouse opened, the
+// program closed) is finished in its own slot of its own mouse, told once,
+// with the save. The same profile choice behind a binding's step on a slow
+// link ends the same way.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
