@@ -22,6 +22,7 @@
 #include "pages/macro/macro.h"
 #include "pages/settings/updataparam.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,12 +216,23 @@ private slots:
                     QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
                 job->start(0);
             });
-            modal.queue([](QDialog *dialog) { dialog->close(); }); // an import failure, if any
+            // The file was chosen over the first slot, which the mouse left:
+            // it is not taken now, and the user is told that the rest goes
+            // once the mouse can take it.
+            QString told;
+            modal.queue([&told](QDialog *dialog) {
+                if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+                    told = label->text();
+                dialog->close();
+            });
             UpDataParam notice;
             notice.importRequested = true;
             notice.fileName = importFile;
             notice.startJobTimer();
             notice.exec();
+            // (The wait notice may be met again as the failure closes.)
+            QCOMPARE(modal.seen.count(QStringLiteral("InportFail")), 1);
+            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken"), languageIndex));
         } else {
             QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
             events->clear();
