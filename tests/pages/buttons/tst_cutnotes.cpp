@@ -356,6 +356,37 @@ private slots:
         QVERIFY(cutnote::load(notes).isEmpty());
     }
 
+    // A configuration file chosen over one mouse and handed over once the
+    // user has opened another mouse of the same model (on a receiver of its
+    // own): it was the first mouse's, so nothing of it reaches the second.
+    void fileChosenOverAnotherMouseIsNotSent()
+    {
+        useTwoMice();
+        Page page;
+        QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+        const FlashDataMap bBefore = recordOf(QStringLiteral("mouse2"));
+        MainWindowStandIn mainWindow;
+        FlashDataMap file = recordOf(kMouse);
+        file.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        file.keyCombos[kButton] = altF4();
+        file.reportRate = bBefore.reportRate == 1 ? 2 : 1;
+        const ChangePlace chosen = changePlaceNow();
+
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(cacheNameForId(currentDevice.get().id), noteName());
+        sim::resetCounters();
+        WriteAction action(WriteAction::CallerTells);
+        if (replaceRecord(file, action.token(), chosen) == RecordWrite::Taken) {
+            QVERIFY(writerwait::ended());
+            QCOMPARE(changeOutcome(lastChangeId()), 0);
+        }
+        QVERIFY(writerwait::idle());
+        settleLink();
+        QCOMPARE(sim::counters().recordBlocksWritten, quint64(0));
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QVERIFY(sameRecord(currentFlashData, bBefore));
+    }
+
     // A binding of the first slot paused by the mouse's slot button, then
     // Restore defaults in the second slot: back in the first, where the
     // button has its factory function again as before the binding, the
@@ -717,6 +748,53 @@ private slots:
         QVERIFY(holds(recordOf(kMouse), ctrlShiftA()));
         QCOMPARE(notSaved.count(), 2);
         QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    }
+
+    // One action whose changes come one after another, the writer's queue
+    // empty in between (the buttons of a macro kept in step with it), on a
+    // slow disk that writes the first change's last save only once the
+    // mouse holds it: with none of its saves reaching the file, the user is
+    // told once for the action, not once for each change.
+    void oneNotSavedNoticeForAnActionOfSeveralChanges()
+    {
+        Page page;
+        MainWindowStandIn mainWindow;
+        const QString path = cutnote::notePath(noteName());
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const auto removeFolder = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        std::atomic<int> writesLeft{1};
+        QSemaphore released;
+        NoteKeeper::setWriteHookForTests([&] {
+            if (writesLeft-- <= 0)
+                released.tryAcquire(1, 30000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            released.release(1000);
+            Writer::instance()->waitForNotesForTests();
+            NoteKeeper::setWriteHookForTests(nullptr);
+        });
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+
+        WriteAction action;
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4"), action.token()));
+        QVERIFY(writerwait::held());
+        QVERIFY(holds(recordOf(kMouse), altF4()));
+        // The note taken out behind it reaches the disk (or fails to) once
+        // nothing is queued any more; the writer hears of it after.
+        released.release(1000);
+        Writer::instance()->waitForNotesForTests();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(notSaved.count(), 1);
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A"), action.token()));
+        QVERIFY(writerwait::held());
+        QVERIFY(writerwait::idle());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(holds(recordOf(kMouse), ctrlShiftA()));
+        QCOMPARE(notSaved.count(), 1);
     }
 
     void droppedNoteSaysWhoseItWas_data()
