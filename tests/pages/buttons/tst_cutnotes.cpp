@@ -356,6 +356,60 @@ private slots:
         QVERIFY(cutnote::load(notes).isEmpty());
     }
 
+    // A file chosen over the first slot, handed over in an action still in
+    // its pause once the mouse is in the second slot, and another mouse of
+    // the same model opened meanwhile: it is noted for the first slot, where
+    // it was made, not for the slot the mouse is in; back on the first mouse
+    // the second slot stays as it was, and the file is finished once the
+    // mouse is in the first slot again.
+    void waitingChangeIsNotedForItsOwnSlotWhenAnotherMouseIsOpened()
+    {
+        useTwoMice();
+        Page page;
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        FlashDataMap file = recordOf(kMouse);
+        file.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        file.keyCombos[kButton] = altF4();
+        const ChangePlace chosen = changePlaceNow();
+        QCOMPARE(chosen.slot, 0);
+        pressSlotsUntil(1);
+        settleLink();
+        // The button plays the same in both slots, so that a finish in the
+        // wrong one would find there what the change found.
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A")));
+        QVERIFY(writerwait::held());
+        settleLink();
+        const FlashDataMap secondBefore = recordOf(kMouse, 1);
+        QVERIFY(holds(secondBefore, ctrlShiftA()));
+
+        quint64 change = 0;
+        {
+            // A pause far past the test: only the other mouse's opening ends
+            // the wait.
+            WriteAction action(WriteAction::CallerTells, 3600 * 1000);
+            QCOMPARE(replaceRecord(file, action.token(), chosen), RecordWrite::Taken);
+            change = lastChangeId();
+        }
+        QCOMPARE(changeOutcome(change), -1);
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(changeOutcome(change), 0);
+        Writer::instance()->waitForNotesForTests();
+        QCOMPARE(cutnote::load(noteName()).size(), 1);
+
+        openThrough(QStringLiteral("receiver"));
+        QCOMPARE(sim::activeSlot(kMouse), 1);
+        settleLink();
+        QVERIFY(sameRecord(recordOf(kMouse, 1), secondBefore));
+        QCOMPARE(finished.count(), 0);
+        pressSlotsUntil(0);
+        QVERIFY(waitUntil([] { return holds(recordOf(kMouse, 0), altF4()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(sameRecord(recordOf(kMouse, 1), secondBefore));
+        QCOMPARE(finished.count(), 1);
+    }
+
     // A configuration file chosen over one mouse and handed over once the
     // user has opened another mouse of the same model (on a receiver of its
     // own): it was the first mouse's, so nothing of it reaches the second.
