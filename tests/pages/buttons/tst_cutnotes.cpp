@@ -817,6 +817,8 @@ private slots:
         QFile::remove(path);
         QVERIFY(QDir().mkpath(path));
         const auto removeFolder = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        // Only this test's saves meet the slow disk.
+        Writer::instance()->waitForNotesForTests();
         std::atomic<int> writesLeft{1};
         QSemaphore released;
         NoteKeeper::setWriteHookForTests([&] {
