@@ -5,6 +5,7 @@
 #include "app/macroini.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/notices.h"
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -70,43 +73,85 @@ bool tellCutFinished()
     return !held;
 }
 
-// The notices the writer tells the window of, in the rows below.
-enum class WriterNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved };
+// The notices the program raises of its own, in the rows below: the four
+// the writer tells the window of, the offline notice, and the not-saved
+// notice of a page.
+enum class OwnNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, Offline, PageNotSaved };
 
-void tellWindow(WriterNotice notice)
+// The two that hold their caller in a loop of their own until they close.
+bool holdsTheCaller(OwnNotice notice)
+{
+    return notice == OwnNotice::Offline || notice == OwnNotice::PageNotSaved;
+}
+
+void tellWindow(OwnNotice notice, QWidget *window)
 {
     switch (notice) {
-    case WriterNotice::Finished:
+    case OwnNotice::Finished:
         emit WriteNotices::instance()->cutChangeFinished();
         break;
-    case WriterNotice::SlotMayHaveChanged:
+    case OwnNotice::SlotMayHaveChanged:
         emit WriteNotices::instance()->slotMayHaveChanged(1, 5);
         break;
-    case WriterNotice::Dropped:
+    case OwnNotice::Dropped:
         emit WriteNotices::instance()->cutChangeDropped();
         break;
-    case WriterNotice::NoteNotSaved:
+    case OwnNotice::NoteNotSaved:
         emit WriteNotices::instance()->noteNotSaved();
+        break;
+    case OwnNotice::Offline:
+        emit PostMsg::instance()->SigMouseOffLineo(0);
+        break;
+    case OwnNotice::PageNotSaved:
+        // As the device page tells of its copy of the mouse's settings.
+        showNotSavedNotice(NotSaved::DeviceCopy, window);
         break;
     }
 }
 
-// The rows of a click on each notice the writer raises, over a modal
-// `dialog` open before the notice or opened after it, on OK and on the
-// close button; `firstColumn` names the column that says which.
-void addWriterNoticeRows(const char *firstColumn, const char *dialog)
+// The offline notice is for a mouse that is silent behind its receiver:
+// one that answers would have the window close it on its own.
+struct SilentMouse
 {
-    QTest::addColumn<WriterNotice>("notice");
+    SilentMouse()
+    {
+        hidusb::sim::loadDefaultScenario();
+        DeviceAllInfo open;
+        open.path = hidusb::sim::pathOf(QStringLiteral("receiver"));
+        currentDevice = open;
+        hidusb::sim::sleep(QStringLiteral("mouse"));
+    }
+    ~SilentMouse()
+    {
+        offlinePending = false;
+        restartPending = false;
+        currentDevice = DeviceAllInfo();
+        hidusb::sim::loadDefaultScenario();
+    }
+};
+
+// Raises `notice` over `window` and runs `then` once it is open. A notice
+// that holds its caller runs `then` in its own loop, and is closed after it
+// should `then` have left it open; `others` are the dialogs on screen that
+// are not the notice.
+void raiseNotice(OwnNotice notice, QWidget *window, const QList<QDialog *> &others, const std::function<void()> &then);
+
+// The rows of a click on each notice the program raises of its own, over a
+// modal `dialog` open before the notice or opened after it, on OK and on
+// the close button; `firstColumn` names the column that says which.
+void addNoticeRows(const char *firstColumn, const char *dialog)
+{
+    QTest::addColumn<OwnNotice>("notice");
     QTest::addColumn<bool>(firstColumn);
     QTest::addColumn<QString>("button");
     const struct
     {
-        WriterNotice notice;
+        OwnNotice notice;
         const char *name;
-    } notices[] = {{WriterNotice::Finished, "finished change"},
-                   {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
-                   {WriterNotice::Dropped, "dropped change"},
-                   {WriterNotice::NoteNotSaved, "note not saved"}};
+    } notices[] = {
+        {OwnNotice::Finished, "finished change"}, {OwnNotice::SlotMayHaveChanged, "profile may have changed"},
+        {OwnNotice::Dropped, "dropped change"},   {OwnNotice::NoteNotSaved, "note not saved"},
+        {OwnNotice::Offline, "mouse offline"},    {OwnNotice::PageNotSaved, "page's copy not saved"}};
     for (const auto &n : notices)
         for (const bool first : {true, false})
             for (const char *button : {"NewHong", "CloseButton"})
@@ -129,6 +174,32 @@ QList<QDialog *> openNotices(const QList<QDialog *> &before = {})
     return found;
 }
 
+void raiseNotice(OwnNotice notice, QWidget *window, const QList<QDialog *> &others, const std::function<void()> &then)
+{
+    if (!holdsTheCaller(notice)) {
+        tellWindow(notice, window);
+        then();
+        return;
+    }
+    bool ran = false;
+    // Runs in the notice's loop, entered before tellWindow() returns: the
+    // context goes with this call.
+    QObject during;
+    QTimer::singleShot(0, &during, [&] {
+        ran = true;
+        const QList<QDialog *> shown = openNotices(others);
+        QList<QPointer<QDialog>> opened;
+        for (QDialog *dialog : shown)
+            opened << QPointer<QDialog>(dialog);
+        then();
+        for (const QPointer<QDialog> &dialog : opened)
+            if (dialog && dialog->isVisible())
+                dialog->close();
+    });
+    tellWindow(notice, window);
+    QVERIFY2(ran, "the notice ran no loop of its own");
+}
+
 // Back to the list with the link quiet and the device forgotten: nothing of
 // a device opened by one test reaches the next one.
 void leaveTheDevice()
@@ -144,7 +215,7 @@ void leaveTheDevice()
 
 } // namespace
 
-Q_DECLARE_METATYPE(WriterNotice)
+Q_DECLARE_METATYPE(OwnNotice)
 
 class TestDialogMain : public QObject
 {
@@ -730,17 +801,20 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
-    void writerNoticesTakeAClickOverAModalDialog_data() { addWriterNoticeRows("dialogFirst", "dialog"); }
+    void noticesTakeAClickOverAModalDialog_data() { addNoticeRows("dialogFirst", "dialog"); }
 
     // Whatever modal dialog is open besides it (the update dialog, or the
     // device's wait notice, which opens in the very moment a finish is
-    // told), a notice the writer raises takes the user's click at once and
-    // leaves the dialog as it is.
-    void writerNoticesTakeAClickOverAModalDialog()
+    // told), a notice the program raises of its own takes the user's click
+    // at once and leaves the dialog as it is.
+    void noticesTakeAClickOverAModalDialog()
     {
-        QFETCH(WriterNotice, notice);
+        QFETCH(OwnNotice, notice);
         QFETCH(bool, dialogFirst);
         QFETCH(QString, button);
+        std::unique_ptr<SilentMouse> silent;
+        if (notice == OwnNotice::Offline)
+            silent.reset(new SilentMouse);
         DialogMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -750,38 +824,60 @@ private slots:
             prompt.show();
             QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         }
-        const QList<QDialog *> before = openNotices({&prompt});
-        tellWindow(notice);
-        QCOMPARE(openNotices(before + QList<QDialog *>{&prompt}).size(), 1);
-        QPointer<QWidget> shown = openNotices(before + QList<QDialog *>{&prompt}).first();
-        QVERIFY(QTest::qWaitForWindowExposed(shown));
-        if (!dialogFirst) {
-            prompt.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-        }
-        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(&prompt));
-
-        // Clicked as the user does, through the window system, which drops
-        // the input of a window a modal dialog blocks.
-        auto *target = shown->findChild<QToolButton *>(button);
-        QVERIFY(target);
-        const QPoint at = target->mapTo(shown->window(), target->rect().center());
-        QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(shown.isNull() || !shown->isVisible());
+        const QList<QDialog *> others = openNotices({&prompt}) + QList<QDialog *>{&prompt};
+        int opened = 0;
+        bool promptOnTop = false;
+        bool closed = false;
+        QPointer<QDialog> shown;
+        raiseNotice(notice, &window, others, [&] {
+            opened = openNotices(others).size();
+            if (opened != 1)
+                return;
+            shown = openNotices(others).first();
+            if (!QTest::qWaitForWindowExposed(shown))
+                return;
+            if (!dialogFirst) {
+                prompt.show();
+                if (!QTest::qWaitForWindowExposed(&prompt))
+                    return;
+            }
+            // A notice with a loop of its own opened over the dialog is
+            // above it anyway; opened under it, it must still take clicks.
+            promptOnTop = QApplication::activeModalWidget() == &prompt
+                          || (dialogFirst && holdsTheCaller(notice) && QApplication::activeModalWidget() == shown);
+            auto *target = shown->findChild<QToolButton *>(button);
+            if (!target)
+                return;
+            // Clicked as the user does, through the window system, which
+            // drops the input of a window a modal dialog blocks.
+            const QPoint at = target->mapTo(shown->window(), target->rect().center());
+            QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            // The click is delivered at once, or dropped; the notice frees
+            // itself later.
+            QCoreApplication::processEvents();
+            closed = shown.isNull() || !shown->isVisible();
+        });
+        const auto cleanUp = qScopeGuard([&] { delete shown.data(); });
+        QCOMPARE(opened, 1);
+        QVERIFY(promptOnTop);
+        QVERIFY2(closed, "the notice took no click while the dialog was open");
         QVERIFY(prompt.isVisible());
-        delete shown.data();
     }
 
-    void writerNoticesTakeAClickOverTheWaitNotice_data() { addWriterNoticeRows("waitFirst", "wait notice"); }
+    void noticesTakeAClickOverTheWaitNotice_data() { addNoticeRows("waitFirst", "wait notice"); }
 
-    // Every notice the writer raises takes the user's click while the
-    // device page's wait notice ("Updating the settings"), modal, is open,
-    // whether it opened before or after the notice, and leaves it open.
-    void writerNoticesTakeAClickOverTheWaitNotice()
+    // Every notice the program raises of its own takes the user's click
+    // while the device page's wait notice ("Updating the settings"), modal,
+    // is open, whether it opened before or after the notice, and leaves it
+    // open.
+    void noticesTakeAClickOverTheWaitNotice()
     {
-        QFETCH(WriterNotice, notice);
+        QFETCH(OwnNotice, notice);
         QFETCH(bool, waitFirst);
         QFETCH(QString, button);
+        std::unique_ptr<SilentMouse> silent;
+        if (notice == OwnNotice::Offline)
+            silent.reset(new SilentMouse);
         DialogMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -793,36 +889,18 @@ private slots:
         UpDataParam *wait = page->waitNotice();
         const QList<QDialog *> before = openNotices();
         QPointer<QDialog> shown;
-        if (!waitFirst) {
-            tellWindow(notice);
-            QCOMPARE(openNotices(before).size(), 1);
-            shown = openNotices(before).first();
-            QVERIFY(QTest::qWaitForWindowExposed(shown));
-        }
-
-        // Runs in the wait notice's own loop, which the announcement below
-        // enters; ends it whatever happens.
         bool ran = false;
         bool waitOnTop = false;
         bool closed = false;
         bool waitStayed = false;
-        QTimer::singleShot(0, &window, [&] {
-            ran = true;
-            const auto endWait = qScopeGuard([wait] { wait->cancel(); });
-            if (!QTest::qWaitForWindowExposed(wait))
-                return;
-            if (waitFirst) {
-                tellWindow(notice);
-                if (openNotices(before).size() != 1)
-                    return;
-                shown = openNotices(before).first();
-                if (!QTest::qWaitForWindowExposed(shown))
-                    return;
-            }
+
+        // Clicks the notice while the wait notice is open.
+        const auto click = [&] {
             // What the window system did as the wait notice or the notice
             // came is through before the user can click.
             QCoreApplication::processEvents();
-            waitOnTop = QApplication::activeModalWidget() == wait;
+            waitOnTop = QApplication::activeModalWidget() == wait
+                        || (waitFirst && holdsTheCaller(notice) && QApplication::activeModalWidget() == shown);
             auto *target = shown->findChild<QToolButton *>(button);
             if (!target)
                 return;
@@ -835,8 +913,34 @@ private slots:
             QCoreApplication::processEvents();
             closed = shown.isNull() || !shown->isVisible();
             waitStayed = wait->isVisible();
-        });
-        emit PostMsg::instance()->SigUpDataParam(1);
+        };
+        // Finds the notice just raised.
+        const auto found = [&] {
+            if (openNotices(before).size() != 1)
+                return false;
+            shown = openNotices(before).first();
+            return QTest::qWaitForWindowExposed(shown);
+        };
+        // Opens the wait notice and runs `inside` in its own loop, which the
+        // announcement enters; ends it whatever happens.
+        const auto inWait = [&](const std::function<void()> &inside) {
+            QTimer::singleShot(0, &window, [&, inside] {
+                ran = true;
+                const auto endWait = qScopeGuard([wait] { wait->cancel(); });
+                if (QTest::qWaitForWindowExposed(wait))
+                    inside();
+            });
+            emit PostMsg::instance()->SigUpDataParam(1);
+        };
+
+        if (waitFirst) {
+            inWait([&] { raiseNotice(notice, &window, before, [&] { found() ? click() : void(); }); });
+        } else {
+            raiseNotice(notice, &window, before, [&] {
+                if (found())
+                    inWait(click);
+            });
+        }
         const auto cleanUp = qScopeGuard([&] { delete shown.data(); });
         QVERIFY(ran);
         QVERIFY(waitOnTop);

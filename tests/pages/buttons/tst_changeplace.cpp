@@ -22,6 +22,7 @@
 #include "pages/macro/macro.h"
 #include "pages/settings/updataparam.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,11 +52,13 @@ enum class Action { Import, MacroSave };
 
 // Where the switch stands as the import's wait notice hands the file over.
 enum class Phase {
-    Pressed,   // the button pressed, nothing of it heard yet
-    Heard,     // the mouse told the switch; the new slot's record not read
-    NewRead,   // the new slot's record read
-    Settled,   // the new slot read and the link at rest
-    FileFirst, // the file handed over, the button pressed right behind it
+    Pressed,     // the button pressed, nothing of it heard yet
+    Heard,       // the mouse told the switch; the new slot's record not read
+    NewRead,     // the new slot's record read
+    Settled,     // the new slot read and the link at rest
+    FileFirst,   // the file handed over, the button pressed right behind it
+    ChosenHeard, // the file chosen once the mouse told the switch, before
+                 // the new slot's record is read
 };
 
 using slotpage::kMacroButton;
@@ -138,7 +141,8 @@ private slots:
                       {Phase::Heard, "switch heard"},
                       {Phase::NewRead, "new slot read"},
                       {Phase::Settled, "new slot settled"},
-                      {Phase::FileFirst, "file handed over first"}};
+                      {Phase::FileFirst, "file handed over first"},
+                      {Phase::ChosenHeard, "file chosen with the switch heard"}};
         for (const int roundTrip : {8, 40}) {
             for (const auto &p : phases)
                 QTest::addRow("import, %s, round trip %d ms", p.name, roundTrip)
@@ -201,8 +205,10 @@ private slots:
             modal.queue([&](QDialog *notice) {
                 QTimer *job = jobTimer(notice);
                 QVERIFY(job);
-                if (phase == Phase::FileFirst) {
+                if (phase == Phase::FileFirst || phase == Phase::ChosenHeard) {
                     job->start(0);
+                    if (phase == Phase::ChosenHeard)
+                        return;
                     QTimer::singleShot(0, [&pressed] { pressed = sim::pressSlotButton(kMouse); });
                     return;
                 }
@@ -215,12 +221,29 @@ private slots:
                     QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
                 job->start(0);
             });
-            modal.queue([](QDialog *dialog) { dialog->close(); }); // an import failure, if any
+            // The file was chosen over the first slot, which the mouse left:
+            // it is not taken now, and the user is told that the rest goes
+            // once the mouse can take it.
+            QString told;
+            modal.queue([&told](QDialog *dialog) {
+                if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+                    told = label->text();
+                dialog->close();
+            });
+            if (phase == Phase::ChosenHeard) {
+                // The pages still show the first slot's record: the file is
+                // chosen over it.
+                pressed = sim::pressSlotButton(kMouse);
+                QVERIFY(waitUntil(switchHeard, 30000));
+            }
             UpDataParam notice;
             notice.importRequested = true;
             notice.fileName = importFile;
             notice.startJobTimer();
             notice.exec();
+            // (The wait notice may be met again as the failure closes.)
+            QCOMPARE(modal.seen.count(QStringLiteral("InportFail")), 1);
+            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken"), languageIndex));
         } else {
             QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
             events->clear();

@@ -620,9 +620,20 @@ private slots:
         QVERIFY(writerwait::held());
         QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
                                           *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"))));
-        QTRY_VERIFY(notSaved.count() >= 1);
-        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+        QTRY_COMPARE(notSaved.count(), 1);
+        // The record is kept again at each change and read of the slot; the
+        // user is told once until a save succeeds, not at each of them.
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F5")));
+        QVERIFY(writerwait::held());
+        QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
+                                          *buttonfn::parseKeyCombination(QStringLiteral("Alt+F5"))));
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
         settleLink();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(notSaved.count(), 1);
+        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
     }
 
     // The rows with the second slot never read told of what landed there
