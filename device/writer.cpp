@@ -1430,9 +1430,18 @@ void Writer::noteQueued()
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : editsAmong(m_queue))
-        if (!job.noted)
+    for (const Job &job : editsAmong(m_queue)) {
+        if (job.noted)
+            continue;
+        if (job.slot >= 0 && job.slot != m_shownSlot) {
+            // Made in a slot the mouse has left: over what it last confirmed
+            // there, as a change set aside for it is.
+            const FlashDataMap *over = keptRecord(job.slot);
+            noteJobs({job}, job.slot, over, over != nullptr);
+        } else {
             noteJobs({job}, job.slot);
+        }
+    }
 }
 
 void Writer::deviceLeft()
