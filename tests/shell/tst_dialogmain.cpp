@@ -11,8 +11,10 @@
 #include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
 #include "device/setters.h"
+#include "device/slotrecords.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
 #include "pages/settings/updataparam.h"
@@ -22,6 +24,8 @@
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -71,7 +75,7 @@ bool tellCutFinished()
 }
 
 // The notices the writer tells the window of, in the rows below.
-enum class WriterNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved };
+enum class WriterNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, SlotRecordsNotSaved };
 
 void tellWindow(WriterNotice notice)
 {
@@ -87,6 +91,9 @@ void tellWindow(WriterNotice notice)
         break;
     case WriterNotice::NoteNotSaved:
         emit WriteNotices::instance()->noteNotSaved();
+        break;
+    case WriterNotice::SlotRecordsNotSaved:
+        emit WriteNotices::instance()->slotRecordsNotSaved();
         break;
     }
 }
@@ -106,7 +113,8 @@ void addWriterNoticeRows(const char *firstColumn, const char *dialog)
     } notices[] = {{WriterNotice::Finished, "finished change"},
                    {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
                    {WriterNotice::Dropped, "dropped change"},
-                   {WriterNotice::NoteNotSaved, "note not saved"}};
+                   {WriterNotice::NoteNotSaved, "note not saved"},
+                   {WriterNotice::SlotRecordsNotSaved, "profiles' copy not saved"}};
     for (const auto &n : notices)
         for (const bool first : {true, false})
             for (const char *button : {"NewHong", "CloseButton"})
@@ -881,6 +889,71 @@ private slots:
                  catalogueText(QStringLiteral("infoTips"), key));
         notice->close();
         QTRY_VERIFY(notice.isNull());
+    }
+
+    void slotRecordsNotSavedWords_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int language = 0; language < 3; ++language)
+            QTest::addRow("language %d", language) << language;
+    }
+
+    // The copy of the mouse's profiles cannot be written (a folder in the
+    // file's place) and the mouse is only opened, nothing changed: the
+    // window tells of that copy in its own words, not in those of a change
+    // whose note could not be kept.
+    void slotRecordsNotSavedWords()
+    {
+        QFETCH(int, language);
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        Writer::instance()->resetForTests();
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        const auto openTheMouse = [](DialogMain &window) {
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            Dialog *page = window.devicePageIfBuilt();
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+        };
+        // The file's name is the mouse's: taken from its first save.
+        const QDir folder = QFileInfo(slotrecords::path(QStringLiteral("x"))).dir();
+        QString path;
+        {
+            DialogMain window;
+            window.show();
+            openTheMouse(window);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).size(), 1);
+            path = folder.filePath(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).first());
+            leaveTheDevice();
+        }
+        Writer::instance()->resetForTests();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QDir().mkpath(path));
+        const auto removeIt = qScopeGuard([&path] { QDir(path).removeRecursively(); });
+
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QCOMPARE(languageIndex, language);
+        const QString words = catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedSlotRecords"));
+        QVERIFY(!words.isEmpty());
+        QVERIFY(words != catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedCutNote")));
+        const QList<QDialog *> before = openNotices();
+        openTheMouse(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(openNotices(before).size(), 1);
+        QPointer<QDialog> notice = openNotices(before).first();
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label"))->text(), words);
+        QVERIFY(QFileInfo(path).isDir());
+        notice->close();
+        QTRY_VERIFY(notice.isNull());
+        leaveTheDevice();
     }
 
     void headerShowsAMouseSilentFromTheStart_data()
