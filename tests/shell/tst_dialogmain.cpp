@@ -1,3 +1,4 @@
+#include "support/grab.h"
 #include "support/listfixture.h"
 #include "support/modalhandler.h"
 
@@ -5,6 +6,8 @@
 #include "app/macroini.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "device/devicecache.h"
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
@@ -25,9 +28,13 @@
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -953,6 +960,86 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
         notice->close();
         QTRY_VERIFY(notice.isNull());
+        leaveTheDevice();
+    }
+
+    // A receiver with no mouse, opened right after a mouse: the device page
+    // shows nothing of that mouse (its battery level, DPI, profile and the
+    // rest of the summary), but what it shows for that receiver opened
+    // first, before any mouse reported.
+    void receiverWithoutAMouseShowsNothingOfTheMouseBefore()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        const QJsonObject lone{{"id", "lone"}, {"type", "receiver"}, {"kind", 1}, {"cid", listtest::kCid}, {"mid", 29}};
+        LOAD_DEVICES(listtest::concat(
+            {listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29, true, {{"plugged", false}}, {{"battery", 64}}),
+             QJsonArray{lone}}));
+        DialogMain window;
+        window.show();
+        // Opens the one device listed, `id`, and waits until the link's pass
+        // for it has ended and what it brought is shown.
+        const auto open = [&window](const QString &id) {
+            QTRY_VERIFY(listedDevices.size() == 1 && listedDevices.first().path.contains(id));
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            QCOMPARE(window.currentPage(), 1);
+            QTRY_VERIFY(workerThread && !workerThread->isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!window.devicePageIfBuilt()->waitNotice()->isVisible(), 15000);
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto backToTheList = [&window] {
+            emit PostMsg::instance()->SigChangeMainDialog(0);
+            QCOMPARE(window.currentPage(), 0);
+        };
+        QTRY_COMPARE(listedDevices.size(), 1);
+        // Nothing kept of an earlier test's mouse of the model.
+        QFile::remove(deviceCachePath(cacheNameForId(listedDevices.first().id)));
+
+        open(QStringLiteral("lone"));
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        QVERIFY(!openDeviceAnswers());
+        auto *batteryText = page->findChild<QLabel *>(QStringLiteral("label_2"));
+        auto *gauge = page->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *charging = page->findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(batteryText && gauge && charging);
+        const QStringList values = {QStringLiteral("DpiValue"),    QStringLiteral("ReportValue"),
+                                    QStringLiteral("LodValue"),    QStringLiteral("DebunceValue"),
+                                    QStringLiteral("ConfigValue"), QStringLiteral("MouseValue")};
+        const auto shown = [&] {
+            QStringList all = {batteryText->text(), QString::number(gauge->value()), look::sheetOf(gauge),
+                               charging->isVisibleTo(page) ? QStringLiteral("charging") : QString()};
+            for (const QString &name : values)
+                all << page->findChild<QLabel *>(name)->text();
+            return all;
+        };
+        const QStringList nothingKnown = shown();
+
+        // The mouse: its battery, DPI and profile shown.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("lone")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("rx")));
+        open(QStringLiteral("rx"));
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 15000);
+        QTRY_COMPARE(batteryText->text(), QStringLiteral("64%"));
+        const auto differs = [&](const QString &name, int at) {
+            return page->findChild<QLabel *>(name)->text() != nothingKnown.at(at);
+        };
+        QTRY_VERIFY(differs(QStringLiteral("DpiValue"), 4) && differs(QStringLiteral("ConfigValue"), 8));
+        QVERIFY(look::sheetOf(gauge) != nothingKnown.at(2));
+
+        // Back on the list, the mouse's receiver goes, the one with no mouse
+        // comes back, and it is opened: nothing of the mouse stays.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("rx")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("lone")));
+        open(QStringLiteral("lone"));
+        QCOMPARE(window.devicePageIfBuilt(), page);
+        QVERIFY(!openDeviceAnswers());
+        grab::saveGrab(&window, QStringLiteral("receiver without a mouse, opened after a mouse"));
+        QCOMPARE(shown(), nothingKnown);
         leaveTheDevice();
     }
 
