@@ -1,3 +1,4 @@
+#include "support/grab.h"
 #include "support/listfixture.h"
 #include "support/modalhandler.h"
 
@@ -5,15 +6,19 @@
 #include "app/macroini.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
 #include "app/widgets/notices.h"
+#include "device/devicecache.h"
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
 #include "device/setters.h"
+#include "device/slotrecords.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
 #include "pages/settings/updataparam.h"
@@ -23,8 +28,14 @@
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -73,10 +84,10 @@ bool tellCutFinished()
     return !held;
 }
 
-// The notices the program raises of its own, in the rows below: the four
+// The notices the program raises of its own, in the rows below: the five
 // the writer tells the window of, the offline notice, and the not-saved
 // notice of a page.
-enum class OwnNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, Offline, PageNotSaved };
+enum class OwnNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, SlotRecordsNotSaved, Offline, PageNotSaved };
 
 // The two that hold their caller in a loop of their own until they close.
 bool holdsTheCaller(OwnNotice notice)
@@ -98,6 +109,9 @@ void tellWindow(OwnNotice notice, QWidget *window)
         break;
     case OwnNotice::NoteNotSaved:
         emit WriteNotices::instance()->noteNotSaved();
+        break;
+    case OwnNotice::SlotRecordsNotSaved:
+        emit WriteNotices::instance()->slotRecordsNotSaved();
         break;
     case OwnNotice::Offline:
         emit PostMsg::instance()->SigMouseOffLineo(0);
@@ -148,10 +162,13 @@ void addNoticeRows(const char *firstColumn, const char *dialog)
     {
         OwnNotice notice;
         const char *name;
-    } notices[] = {
-        {OwnNotice::Finished, "finished change"}, {OwnNotice::SlotMayHaveChanged, "profile may have changed"},
-        {OwnNotice::Dropped, "dropped change"},   {OwnNotice::NoteNotSaved, "note not saved"},
-        {OwnNotice::Offline, "mouse offline"},    {OwnNotice::PageNotSaved, "page's copy not saved"}};
+    } notices[] = {{OwnNotice::Finished, "finished change"},
+                   {OwnNotice::SlotMayHaveChanged, "profile may have changed"},
+                   {OwnNotice::Dropped, "dropped change"},
+                   {OwnNotice::NoteNotSaved, "note not saved"},
+                   {OwnNotice::SlotRecordsNotSaved, "profiles' copy not saved"},
+                   {OwnNotice::Offline, "mouse offline"},
+                   {OwnNotice::PageNotSaved, "page's copy not saved"}};
     for (const auto &n : notices)
         for (const bool first : {true, false})
             for (const char *button : {"NewHong", "CloseButton"})
@@ -985,6 +1002,151 @@ private slots:
                  catalogueText(QStringLiteral("infoTips"), key));
         notice->close();
         QTRY_VERIFY(notice.isNull());
+    }
+
+    void slotRecordsNotSavedWords_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int language = 0; language < 3; ++language)
+            QTest::addRow("language %d", language) << language;
+    }
+
+    // The copy of the mouse's profiles cannot be written (a folder in the
+    // file's place) and the mouse is only opened, nothing changed: the
+    // window tells of that copy in its own words, not in those of a change
+    // whose note could not be kept.
+    void slotRecordsNotSavedWords()
+    {
+        QFETCH(int, language);
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        Writer::instance()->resetForTests();
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        const auto openTheMouse = [](DialogMain &window) {
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            Dialog *page = window.devicePageIfBuilt();
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+        };
+        // The file's name is the mouse's: taken from its first save.
+        const QDir folder = QFileInfo(slotrecords::path(QStringLiteral("x"))).dir();
+        QString path;
+        {
+            DialogMain window;
+            window.show();
+            openTheMouse(window);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).size(), 1);
+            path = folder.filePath(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).first());
+            leaveTheDevice();
+        }
+        Writer::instance()->resetForTests();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QDir().mkpath(path));
+        const auto removeIt = qScopeGuard([&path] { QDir(path).removeRecursively(); });
+
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QCOMPARE(languageIndex, language);
+        const QString words = catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedSlotRecords"));
+        QVERIFY(!words.isEmpty());
+        QVERIFY(words != catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedCutNote")));
+        const QList<QDialog *> before = openNotices();
+        openTheMouse(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(openNotices(before).size(), 1);
+        QPointer<QDialog> notice = openNotices(before).first();
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label"))->text(), words);
+        QVERIFY(QFileInfo(path).isDir());
+        notice->close();
+        QTRY_VERIFY(notice.isNull());
+        leaveTheDevice();
+    }
+
+    // A receiver with no mouse, opened right after a mouse: the device page
+    // shows nothing of that mouse (its battery level, DPI, profile and the
+    // rest of the summary), but what it shows for that receiver opened
+    // first, before any mouse reported.
+    void receiverWithoutAMouseShowsNothingOfTheMouseBefore()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        const QJsonObject lone{{"id", "lone"}, {"type", "receiver"}, {"kind", 1}, {"cid", listtest::kCid}, {"mid", 29}};
+        LOAD_DEVICES(listtest::concat(
+            {listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29, true, {{"plugged", false}}, {{"battery", 64}}),
+             QJsonArray{lone}}));
+        DialogMain window;
+        window.show();
+        // Opens the one device listed, `id`, and waits until the link's pass
+        // for it has ended and what it brought is shown.
+        const auto open = [&window](const QString &id) {
+            QTRY_VERIFY(listedDevices.size() == 1 && listedDevices.first().path.contains(id));
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            QCOMPARE(window.currentPage(), 1);
+            QTRY_VERIFY(workerThread && !workerThread->isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!window.devicePageIfBuilt()->waitNotice()->isVisible(), 15000);
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto backToTheList = [&window] {
+            emit PostMsg::instance()->SigChangeMainDialog(0);
+            QCOMPARE(window.currentPage(), 0);
+        };
+        QTRY_COMPARE(listedDevices.size(), 1);
+        // Nothing kept of an earlier test's mouse of the model.
+        QFile::remove(deviceCachePath(cacheNameForId(listedDevices.first().id)));
+
+        open(QStringLiteral("lone"));
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        QVERIFY(!openDeviceAnswers());
+        auto *batteryText = page->findChild<QLabel *>(QStringLiteral("label_2"));
+        auto *gauge = page->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *charging = page->findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(batteryText && gauge && charging);
+        const QStringList values = {QStringLiteral("DpiValue"),    QStringLiteral("ReportValue"),
+                                    QStringLiteral("LodValue"),    QStringLiteral("DebunceValue"),
+                                    QStringLiteral("ConfigValue"), QStringLiteral("MouseValue")};
+        const auto shown = [&] {
+            QStringList all = {batteryText->text(), QString::number(gauge->value()), look::sheetOf(gauge),
+                               charging->isVisibleTo(page) ? QStringLiteral("charging") : QString()};
+            for (const QString &name : values)
+                all << page->findChild<QLabel *>(name)->text();
+            return all;
+        };
+        const QStringList nothingKnown = shown();
+
+        // The mouse: its battery, DPI and profile shown.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("lone")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("rx")));
+        open(QStringLiteral("rx"));
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 15000);
+        QTRY_COMPARE(batteryText->text(), QStringLiteral("64%"));
+        const auto differs = [&](const QString &name, int at) {
+            return page->findChild<QLabel *>(name)->text() != nothingKnown.at(at);
+        };
+        QTRY_VERIFY(differs(QStringLiteral("DpiValue"), 4) && differs(QStringLiteral("ConfigValue"), 8));
+        QVERIFY(look::sheetOf(gauge) != nothingKnown.at(2));
+
+        // Back on the list, the mouse's receiver goes, the one with no mouse
+        // comes back, and it is opened: nothing of the mouse stays.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("rx")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("lone")));
+        open(QStringLiteral("lone"));
+        QCOMPARE(window.devicePageIfBuilt(), page);
+        QVERIFY(!openDeviceAnswers());
+        grab::saveGrab(&window, QStringLiteral("receiver without a mouse, opened after a mouse"));
+        QCOMPARE(shown(), nothingKnown);
+        leaveTheDevice();
     }
 
     void headerShowsAMouseSilentFromTheStart_data()

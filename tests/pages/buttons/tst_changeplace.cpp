@@ -17,6 +17,7 @@
 #include "support/writerwait.h"
 
 #include "app/macrostore.h"
+#include "app/textcatalogue.h"
 #include "device/linkcontrols.h"
 #include "device/writer.h"
 #include "pages/macro/macro.h"
@@ -222,8 +223,8 @@ private slots:
                 job->start(0);
             });
             // The file was chosen over the first slot, which the mouse left:
-            // it is not taken now, and the user is told that the rest goes
-            // once the mouse can take it.
+            // it is not taken now, and the user is told that it goes once
+            // the mouse is back on that profile.
             QString told;
             modal.queue([&told](QDialog *dialog) {
                 if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
@@ -243,7 +244,8 @@ private slots:
             notice.exec();
             // (The wait notice may be met again as the failure closes.)
             QCOMPARE(modal.seen.count(QStringLiteral("InportFail")), 1);
-            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigNotTaken"), languageIndex));
+            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile"),
+                                         languageIndex));
         } else {
             QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
             events->clear();
@@ -282,6 +284,65 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
         QCOMPARE(toldOnOther, 0);
         QCOMPARE(offline.count(), 0);
+    }
+
+    void importWaitingForItsProfileIsToldSo_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("new slot read") << Phase::NewRead;
+        QTest::newRow("new slot settled") << Phase::Settled;
+    }
+
+    // The wait notice hands the file over once the mouse is on the other
+    // slot: the import waits for the slot it was made in, and the user is
+    // told so, not that the mouse did not take the file. The words hold: it
+    // is finished there once the mouse is back.
+    void importWaitingForItsProfileIsToldSo()
+    {
+        QFETCH(Phase, phase);
+        const FlashDataMap first = firstRecord(Action::Import);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        slotpage::open(page, false);
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        const FlashDataMap otherBefore = slotRecord(1);
+        MainWindowStandIn mainWindow;
+
+        importResult = 0;
+        QString shown;
+        ModalHandler modal;
+        modal.queue([&](QDialog *notice) {
+            QTimer *job = jobTimer(notice);
+            QVERIFY(job);
+            QVERIFY(sim::pressSlotButton(kMouse));
+            if (phase == Phase::NewRead)
+                QVERIFY(waitUntil(newSlotRead, 30000));
+            else
+                QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
+            job->start(0);
+        });
+        modal.queue([&shown](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+                shown = label->text();
+            dialog->close();
+        });
+        UpDataParam notice;
+        notice.importRequested = true;
+        notice.fileName = importFile;
+        notice.startJobTimer();
+        notice.exec();
+        QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile")));
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+
+        QVERIFY(chooseConfigSlot(0));
+        const FlashDataMap wanted = usedrecord::usedRecord(2);
+        QVERIFY(waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
+                       && playsAsIn(slotRecord(0), wanted);
+            },
+            60000));
+        settleLink();
     }
 
 private:

@@ -578,8 +578,9 @@ private slots:
     }
 
     // The file of kept slot records cannot be written (a folder or a FIFO
-    // in its place): the user is told, as of a note that cannot be kept,
-    // the change goes all the same, and what is in its place stays.
+    // in its place): the user is told of that file, not of a note that
+    // could not be kept (the change's own note is), the change goes all the
+    // same, and what is in its place stays.
     void unwritableSlotRecordsAreTold_data()
     {
         QTest::addColumn<bool>("fifo");
@@ -615,7 +616,8 @@ private slots:
         });
 
         MainWindowStandIn mainWindow;
-        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::slotRecordsNotSaved);
+        QSignalSpy noteNotSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
         QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
         QVERIFY(writerwait::held());
         QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
@@ -633,6 +635,7 @@ private slots:
         settleLink();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(notSaved.count(), 1);
+        QCOMPARE(noteNotSaved.count(), 0);
         QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
     }
 
