@@ -188,6 +188,15 @@ bool currentFlashDataIsLastConfirmed()
     return !owner.path.isEmpty() && sameDevice(owner, currentDevice.get());
 }
 
+bool currentFlashDataIsAnotherDevicesOfItsName()
+{
+    if (flashDataReadIn.load() == 0)
+        return false;
+    const DeviceAllInfo owner = flashDataDevice.get();
+    const DeviceAllInfo open = currentDevice.get();
+    return !owner.path.isEmpty() && !sameDevice(owner, open) && cacheNameForId(owner.id) == cacheNameForId(open.id);
+}
+
 void markReceiverRecordRead(ReceiverRecord which, quint64 attachNumber)
 {
     receiverReadIn[int(which)] = attachNumber;

@@ -164,6 +164,12 @@ void markFlashDataRead(quint64 number);
 // waits for its record. A silent mouse's pages show it; it is not sent
 // unless currentFlashDataIsOpenDevice(). Any thread.
 bool currentFlashDataIsLastConfirmed();
+// Whether currentFlashData was read, in this run, from another device than
+// the open one that goes by the same cache name (cacheNameForId()): leaving
+// that device's page put it in the cache file, so the file is that device's
+// record, not the open one's (a receiver with no mouse of the same model).
+// Any thread.
+bool currentFlashDataIsAnotherDevicesOfItsName();
 
 // A configuration slot change. From the moment the slot changes until the
 // new slot's record has been read, currentFlashData is the old slot's record

@@ -106,12 +106,17 @@ void resetPages()
 bool recordForSilentMouse(FlashDataMap *record)
 {
     bool fromMemory = false;
+    bool cacheOfAnother = false;
     runOnGuiThread([&] {
         fromMemory = currentFlashDataIsLastConfirmed();
         if (fromMemory)
             std::memcpy(record, &currentFlashData, sizeof *record);
+        cacheOfAnother = !fromMemory && currentFlashDataIsAnotherDevicesOfItsName();
     });
-    return fromMemory || loadDeviceCache(selectedCacheName.get(), record);
+    // The cache file is named by the model: one written in this run from
+    // another device of it holds that device's record, which the pages
+    // would show as this one's.
+    return fromMemory || (!cacheOfAnother && loadDeviceCache(selectedCacheName.get(), record));
 }
 
 PageRefill::PageRefill(Page page, Refreshed refreshed)

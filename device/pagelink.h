@@ -91,7 +91,8 @@ void resetPages();
 
 // What the pages show for the open mouse while it is silent: the last record
 // it confirmed (currentFlashData while it is that, devicestate.h), else its
-// cache file. False when there is neither. Any thread.
+// cache file, unless that file was written in this run from another device
+// of its name. False when there is neither. Any thread.
 bool recordForSilentMouse(FlashDataMap *record);
 
 // ---------------------------------------------------------------------------

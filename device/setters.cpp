@@ -199,6 +199,11 @@ int changeOutcome(quint64 id)
     return Writer::instance()->outcome(id);
 }
 
+bool changeWaitsForItsSlot(quint64 id)
+{
+    return Writer::instance()->setAsideForSlot(id);
+}
+
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool)> then)
 {
     Writer::instance()->whenDone(id, context, std::move(then));

@@ -35,6 +35,10 @@
 quint64 lastChangeId();
 // 1: the mouse holds change `id`; 0: it did not reach it; -1: not yet known.
 int changeOutcome(quint64 id);
+// Change `id` did not reach the mouse because the mouse was in another
+// configuration slot than the one it was made in: it waits for that slot and
+// is finished once the mouse is back there.
+bool changeWaitsForItsSlot(quint64 id);
 // Runs `then(held)` on the GUI thread once change `id` has ended (from the
 // event loop, never inside the setter's call), unless `context` is gone.
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)> then);
@@ -214,6 +218,11 @@ signals:
     // change goes, but a cut of it would not outlive the program. Told once
     // per action.
     void noteNotSaved();
+    // What the mouse last held in each of its slots could not be saved on
+    // this computer: after a restart, what a change that landed in another
+    // slot overwrote there can no longer be put back. Told once until a save
+    // succeeds again.
+    void slotRecordsNotSaved();
     // The link found the mouse silent (when it was opened, at a change it
     // refused or one that failed): the window shows it silent, also when the
     // action tells of the failure itself or no notice tells of it.

@@ -609,6 +609,11 @@ int Writer::outcome(quint64 id) const
     return it == m_outcomes.end() ? -1 : it->second;
 }
 
+bool Writer::setAsideForSlot(quint64 id) const
+{
+    return m_setAside.count(id) != 0;
+}
+
 void Writer::whenDone(quint64 id, QObject *context, std::function<void(bool)> then)
 {
     if (id == 0 || id > m_lastId)
@@ -1192,14 +1197,17 @@ void Writer::pauseForSlot(bool switchedOnLink)
         cutIn[job.slot].push_back(job);
     for (const auto &group : notedIn) {
         const int slot = group.first;
+        quint64 note = 0;
         if (switchedOnLink && slot == front) {
-            noteJobs(group.second, slot, &m_switchedFrom);
+            note = noteJobs(group.second, slot, &m_switchedFrom);
         } else if (slot == m_shownSlot || slot < 0) {
-            noteJobs(group.second, slot);
+            note = noteJobs(group.second, slot);
         } else {
             const FlashDataMap *over = keptRecord(slot);
-            noteJobs(group.second, slot, over, over != nullptr);
+            note = noteJobs(group.second, slot, over, over != nullptr);
         }
+        if (note && slot >= 0)
+            waitsForSlot(group.second);
     }
     for (const auto &group : cutIn)
         rememberCut(group.second, CutFinish::SlotSwitch, group.first);
@@ -1251,7 +1259,9 @@ void Writer::setAside(int slot)
     for (const Job &job : aside)
         unread = unread || job.change.parkAll;
     const FlashDataMap *over = keptRecord(slot);
-    noteJobs(editsAmong(aside), slot, over, over != nullptr);
+    const std::vector<Job> noted = editsAmong(aside);
+    if (noteJobs(noted, slot, over, over != nullptr))
+        waitsForSlot(noted);
     rememberCut(aside, CutFinish::SlotSwitch, slot);
     if (unread && !m_keepable) {
         // The record held is the file's, which never reached this slot: the
@@ -1262,6 +1272,18 @@ void Writer::setAside(int slot)
     compose();
     for (const Job &job : aside)
         done(job, false);
+}
+
+void Writer::waitsForSlot(const std::vector<Job> &noted)
+{
+    // They end not held, yet they did not fail: their callers tell the user
+    // they wait for their slot.
+    for (const Job &job : noted)
+        for (const quint64 id : job.ids)
+            m_setAside.insert(id);
+    // Looked up right after a change ends, as its outcome is; old ones go.
+    while (m_setAside.size() > 4096)
+        m_setAside.erase(m_setAside.begin());
 }
 
 void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns)
@@ -1430,9 +1452,18 @@ void Writer::noteQueued()
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : editsAmong(m_queue))
-        if (!job.noted)
+    for (const Job &job : editsAmong(m_queue)) {
+        if (job.noted)
+            continue;
+        if (job.slot >= 0 && job.slot != m_shownSlot) {
+            // Made in a slot the mouse has left: over what it last confirmed
+            // there, as a change set aside for it is.
+            const FlashDataMap *over = keptRecord(job.slot);
+            noteJobs({job}, job.slot, over, over != nullptr);
+        } else {
             noteJobs({job}, job.slot);
+        }
+    }
 }
 
 void Writer::deviceLeft()
@@ -1626,13 +1657,15 @@ void Writer::saveSlots()
         m_slotsUnsavedTold = false;
         return;
     }
-    // Told as a note that could not be kept: after a restart, what landed
-    // in another slot can no longer be put back. It is saved at every read,
-    // so it is told once until a save succeeds again, not at each of them.
+    // Told in words of its own, not as a change's note: after a restart,
+    // what landed in another slot can no longer be put back. It is saved at
+    // every read, so it is told once until a save succeeds again, not at
+    // each of them.
     if (m_slotsUnsavedTold || quittingNow())
         return;
     m_slotsUnsavedTold = true;
-    tellNotSaved({0});
+    QMetaObject::invokeMethod(
+        WriteNotices::instance(), [] { emit WriteNotices::instance()->slotRecordsNotSaved(); }, Qt::QueuedConnection);
 }
 
 // The confirmed record is the mouse's in its slot: kept as that slot's, to

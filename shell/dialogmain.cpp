@@ -65,6 +65,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     connect(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged, this, &DialogMain::showSlotMayHaveChanged);
     connect(WriteNotices::instance(), &WriteNotices::cutChangeDropped, this, &DialogMain::showCutChangeDropped);
     connect(WriteNotices::instance(), &WriteNotices::noteNotSaved, this, &DialogMain::showNoteNotSaved);
+    connect(WriteNotices::instance(), &WriteNotices::slotRecordsNotSaved, this, &DialogMain::showSlotRecordsNotSaved);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
 
     emit hub->SigLanguageSameA(languageIndex);
@@ -94,6 +95,7 @@ DialogMain::~DialogMain()
         delete notice.data();
     delete cutDroppedNotice.data();
     delete noteNotSavedNotice.data();
+    delete slotRecordsNotSavedNotice.data();
     delete trayIcon;
 }
 
@@ -382,6 +384,15 @@ void DialogMain::showNoteNotSaved()
     if (raiseIfOpen(noteNotSavedNotice))
         return;
     noteNotSavedNotice = openNotSavedNotice(NotSaved::CutNote, this);
+}
+
+void DialogMain::showSlotRecordsNotSaved()
+{
+    // As the note's notice, but its own: the two say different things and
+    // may both be wanted at once.
+    if (raiseIfOpen(slotRecordsNotSavedNotice))
+        return;
+    slotRecordsNotSavedNotice = openNotSavedNotice(NotSaved::SlotRecords, this);
 }
 
 void DialogMain::SlotUpPageLight() {}

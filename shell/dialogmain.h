@@ -70,6 +70,9 @@ public slots:
     void showCutChangeDropped(bool anyMouse);
     // A note of a change could not be put in its file: once per action.
     void showNoteNotSaved();
+    // The copy of the mouse's slots could not be saved: once until it is
+    // saved again.
+    void showSlotRecordsNotSaved();
     void SlotUpPageLight();
 
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -134,6 +137,7 @@ private:
     QList<QPointer<SlotChanged>> slotChangedNotices;
     QPointer<CutFinished> cutDroppedNotice;
     QPointer<QDialog> noteNotSavedNotice;
+    QPointer<QDialog> slotRecordsNotSavedNotice;
     QString openMainText;
     QString exitText;
     bool trayActivationConnected = false;

@@ -278,6 +278,7 @@ const NoticeTexts &UpDateWarning::texts()
         {"label", "home", "NotSavedAutoStartOn"},
         {"label", "home", "NotSavedLanguage"},
         {"label", "home", "NotSavedCutNote"},
+        {"label", "home", "NotSavedSlotRecords"},
         // The settings page: auto start, the system's mouse settings, firmware.
         {"label", "home", "AutoStartPath"},
         {"label", "home", "NoMouseSettings"},
@@ -343,6 +344,9 @@ const char *notSavedKey(NotSaved what)
         break;
     case NotSaved::CutNote:
         key = "NotSavedCutNote";
+        break;
+    case NotSaved::SlotRecords:
+        key = "NotSavedSlotRecords";
         break;
     }
     return key;

@@ -179,6 +179,8 @@ enum class NotSaved {
     AutoStartOn,  // the start at log-in: the program will start by itself
     AutoStartOff, // the start at log-in: the program will not start by itself
     CutNote,      // the note of a change on its way: a cut is not finished later
+    SlotRecords,  // the copy of the mouse's slots: what a change landing in another one overwrote is not put back
+                  // after a restart
 };
 
 // Says that what the user just did could not be saved because the folder

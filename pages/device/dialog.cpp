@@ -55,6 +55,9 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     applyHeaderImages();
     ui->label->hide();
     ui->SetButton->hide();
+    m_noBatteryText = ui->label_2->text();
+    m_noBatteryValue = ui->progressBar->value();
+    m_noBatterySheet = look::sheetOf(ui->progressBar);
 
     pageGroup = new QButtonGroup(this);
     pageGroup->setExclusive(true);
@@ -90,8 +93,11 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);
     connect(hub, &PostMsg::SigMouseIndex, this, &Dialog::SlotMouseIndex);
+    connect(hub, &PostMsg::SigSelectMouseInfo, this, &Dialog::deviceChosen);
     connectBlockingHub(this);
     ui->label_3->hide();
+    // Every page is built and no device was heard of yet.
+    preVier->keepValuesBeforeAnyDevice();
 }
 
 Dialog::~Dialog()
@@ -268,6 +274,24 @@ void Dialog::SlotBattery(bool IsCharg, int Number, bool IsText)
     look::setSheet(ui->progressBar, QStringLiteral("#progressBar{border: none;background-color: transparent;}"
                                                    "#progressBar::chunk {background-color: %1;}")
                                         .arg(chunk));
+}
+
+void Dialog::deviceChosen(const DeviceAllInfo &chosen)
+{
+    // The page shows only what the open device reported: another device
+    // starts from nothing known, as after a start, and a receiver with no
+    // mouse never reports a battery level, a DPI or a profile that would
+    // replace those of the mouse opened before it. The same device opened
+    // again keeps what it last reported until it reports anew.
+    if (chosen.path == m_shownPath && chosen.id == m_shownId)
+        return;
+    m_shownPath = chosen.path;
+    m_shownId = chosen.id;
+    ui->label->hide();
+    ui->progressBar->setValue(m_noBatteryValue);
+    ui->label_2->setText(m_noBatteryText);
+    look::setSheet(ui->progressBar, m_noBatterySheet);
+    preVier->showNothingKnown();
 }
 
 void Dialog::SlotUpDataParam(int index)

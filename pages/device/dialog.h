@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/deviceallinfo.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -63,6 +65,9 @@ private slots:
 private:
     void applyHeaderImages();
     void saveOpenDeviceCache();
+    // A device was chosen: one other than the page showed starts from what
+    // the page shows before any device reported.
+    void deviceChosen(const DeviceAllInfo &chosen);
 
     std::unique_ptr<Ui::Dialog> ui;
     QButtonGroup *pageGroup = nullptr;
@@ -75,4 +80,11 @@ private:
     FormSetting *settingPage = nullptr;
     UpDataParam *updateNotice = nullptr;
     QString pictureDir;
+    // The battery gauge as the page was built, before any battery report.
+    QString m_noBatteryText;
+    int m_noBatteryValue = 0;
+    QString m_noBatterySheet;
+    // The device whose reports the page shows.
+    QString m_shownPath;
+    quint16 m_shownId = 0;
 };

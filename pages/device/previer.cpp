@@ -36,6 +36,22 @@ PreVier::PreVier(QWidget *parent) : QWidget(parent), ui(new Ui::PreVier)
     SlotAllLanguage(languageIndex);
 }
 
+void PreVier::keepValuesBeforeAnyDevice()
+{
+    m_unknown.clear();
+    for (QLabel *label : {ui->DpiValue, ui->ReportValue, ui->LodValue, ui->DebunceValue, ui->ConfigValue,
+                          ui->MouseValue, ui->DongleValue})
+        m_unknown.append({label, label->text()});
+}
+
+void PreVier::showNothingKnown()
+{
+    for (const QPair<QLabel *, QString> &value : qAsConst(m_unknown))
+        showValue(value.first, value.second);
+    ui->MouseUp->hide();
+    ui->DongleUp->hide();
+}
+
 PreVier::~PreVier() = default;
 
 void PreVier::SlotAllLanguage(int index)

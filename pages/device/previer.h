@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -32,9 +34,18 @@ public slots:
     void SlotAddUpdate(int type, bool Ver);
     void SlotMouseIndex(int index);
 
+public:
+    // Takes what the values show now, with every page built and no device
+    // heard of, as what they show while nothing is known.
+    void keepValuesBeforeAnyDevice();
+    // Shows every value as kept by keepValuesBeforeAnyDevice().
+    void showNothingKnown();
+
 private:
     void showValue(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::PreVier> ui;
     QString pictureDir;
+    // The value boxes with what they show while nothing is known.
+    QList<QPair<QLabel *, QString>> m_unknown;
 };

@@ -16,13 +16,14 @@ InportFail::~InportFail() = default;
 
 const NoticeTexts &InportFail::texts()
 {
-    // A configuration file not imported (not one, another device's, or not
-    // taken whole by the mouse), or (the button page's export) not written.
-    static const NoticeTexts list = {{"label", "key", "DialogConfigError"},
-                                     {"label", "key", "DialogEConfigMismatch"},
-                                     {"label", "key", "DialogConfigNotTaken"},
-                                     {"label", "key", "DialogExportFail"},
-                                     {"NewHong", "common", "OK"}};
+    // A configuration file not imported (not one, another device's, not
+    // taken whole by the mouse, or waiting for the profile it was imported
+    // to), or (the button page's export) not written.
+    static const NoticeTexts list = {
+        {"label", "key", "DialogConfigError"},    {"label", "key", "DialogEConfigMismatch"},
+        {"label", "key", "DialogConfigNotTaken"}, {"label", "key", "DialogConfigWaitsForProfile"},
+        {"label", "key", "DialogExportFail"},     {"NewHong", "common", "OK"},
+    };
     return list;
 }
 
@@ -36,6 +37,8 @@ void InportFail::SlotAllLanguage(int index)
         ui->label->setText(listedText(texts(), "DialogEConfigMismatch", index));
     else if (importResult == 3)
         ui->label->setText(listedText(texts(), "DialogConfigNotTaken", index));
+    else if (importResult == 4)
+        ui->label->setText(listedText(texts(), "DialogConfigWaitsForProfile", index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 

@@ -13,7 +13,8 @@ class InportFail;
 
 // Notice of a configuration file that was not imported; its text follows
 // importResult (1: not a configuration file, 2: made for another device,
-// 3: the mouse did not confirm all of it).
+// 3: the mouse did not confirm all of it, 4: the mouse is in another profile,
+// and the file waits for its own).
 class InportFail : public QDialog
 {
     Q_OBJECT

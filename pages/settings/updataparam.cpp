@@ -229,7 +229,8 @@ void UpDataParam::importJob()
         if (written == RecordWrite::Taken) {
             // The file goes to the mouse in the writer's turn; the notice
             // stays until the writer tells whether the mouse holds it.
-            const int outcome = waitForTheMouse(lastChangeId());
+            const quint64 change = lastChangeId();
+            const int outcome = waitForTheMouse(change);
             if (outcome < 0) {
                 // Never decided here (the program is closing): the writer
                 // keeps what is owed and finishes it later; no failure is
@@ -243,6 +244,10 @@ void UpDataParam::importJob()
                 refillPages(RefillSource::LoadedRecord, record);
                 for (int i = 0; i < kImportSettleSlices; ++i)
                     waitOnePoll();
+            } else if (changeWaitsForItsSlot(change)) {
+                // The mouse is in another profile: the file is noted for its
+                // own and finished once the mouse is back there.
+                importResult = 4;
             } else {
                 // Part of the file may have reached the mouse: it is read
                 // again once it answers, the rest of the file is finished

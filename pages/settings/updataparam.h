@@ -17,7 +17,9 @@ class UpDataParam;
 
 // Result of the last configuration file read by an import job: 0 accepted,
 // 1 not a readable configuration file, 2 made for another sensor or holding
-// more DPI stages than the model has. InportFail picks its text by it.
+// more DPI stages than the model has, 3 not taken whole by the mouse, 4 set
+// aside for the profile it was imported to while the mouse is in another.
+// InportFail picks its text by it.
 extern int importResult;
 
 // "Please wait, we are updating the setting": a modal notice whose job runs

@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <set>
 
 namespace {
 
@@ -49,7 +52,17 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // What a finish or a put-back sets over the mouse's record.
-enum class Sets { RateOf2, Rate8000, DebounceOf5, ActiveStage3, StageCount2, DpiLedOn, Button };
+enum class Sets {
+    RateOf2,
+    Rate8000,
+    DebounceOf5,
+    ActiveStage3,
+    StageCount2,
+    DpiLedOn,
+    Button,
+    StageYCodeFF,
+    StageFlagsFF
+};
 // A setting no page writes that the mouse already holds.
 enum class Odd { None, Debounce31 };
 
@@ -126,23 +139,31 @@ private slots:
 
     // A file written before the notes told whether the record they were
     // made over was the mouse's is still finished; a flag no program
-    // writes makes the file damaged.
+    // writes, or a slot the mouse does not have, makes the file damaged.
     void fileOfEachKind_data()
     {
         QTest::addColumn<QByteArray>("magic");
         QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("slot");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<bool>("battery");
-        QTest::newRow("earlier kind, battery owed") << QByteArray("VELMORAX-CUT-2") << 1 << true << true;
-        QTest::newRow("a flag of no meaning") << QByteArray("VELMORAX-CUT-3") << 4 << false << false;
+        QTest::newRow("earlier kind, battery owed") << QByteArray("VELMORAX-CUT-2") << 1 << 0 << true << true;
+        QTest::newRow("a flag of no meaning") << QByteArray("VELMORAX-CUT-3") << 4 << 0 << false << false;
+        QTest::newRow("the last slot") << QByteArray("VELMORAX-CUT-3") << 0 << hidusb::kConfigSlots - 1 << true
+                                       << false;
+        QTest::newRow("no known slot") << QByteArray("VELMORAX-CUT-3") << 0 << -1 << true << false;
+        QTest::newRow("a slot past the last")
+            << QByteArray("VELMORAX-CUT-3") << 0 << hidusb::kConfigSlots << false << false;
+        QTest::newRow("a slot below none") << QByteArray("VELMORAX-CUT-3") << 0 << -2 << false << false;
     }
     void fileOfEachKind()
     {
         QFETCH(QByteArray, magic);
         QFETCH(int, flags);
+        QFETCH(int, slot);
         QFETCH(bool, taken);
         QFETCH(bool, battery);
-        const cutnote::Note note = noteFor(0, 100, 9);
+        const cutnote::Note note = noteFor(slot, 100, 9);
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_5_0);
@@ -156,6 +177,7 @@ private slots:
         if (!taken)
             return;
         QVERIFY(back[0].sets(100));
+        QCOMPARE(back[0].slot, slot);
         QCOMPARE(back[0].batteryOwed, battery);
         QVERIFY(!back[0].beforeUnknown);
         QCOMPARE(back[0].owner, QByteArray("path=/dev/x"));
@@ -181,6 +203,9 @@ private slots:
         QTest::newRow("active stage 3 of four") << Odd::None << Sets::ActiveStage3 << 3 << true;
         QTest::newRow("a count of two under active stage 3") << Odd::None << Sets::StageCount2 << 3 << false;
         QTest::newRow("DPI light on, its mode off") << Odd::None << Sets::DpiLedOn << 3 << false;
+        // A stage's codes are one setting: a byte past its first counts too.
+        QTest::newRow("a stage's y code 0xff") << Odd::None << Sets::StageYCodeFF << 3 << false;
+        QTest::newRow("a stage's flags 0xff") << Odd::None << Sets::StageFlagsFF << 3 << false;
     }
     void finishHoldsWhatItSetsToThePages()
     {
@@ -220,6 +245,12 @@ private slots:
             break;
         case Sets::DpiLedOn:
             edit.setByte(offsetof(FlashDataMap, dpiLed) + offsetof(DpiLedMode, on), 1);
+            break;
+        case Sets::StageYCodeFF:
+            edit.setByte(offsetof(FlashDataMap, dpiStages) + sizeof(DpiStage) + offsetof(DpiStage, yCode), 0xff);
+            break;
+        case Sets::StageFlagsFF:
+            edit.setByte(offsetof(FlashDataMap, dpiStages) + sizeof(DpiStage) + offsetof(DpiStage, codeFlags), 0xff);
             break;
         case Sets::Button: {
             const ButtonFunction factory = buttonfn::factoryFunction(2);
@@ -305,6 +336,40 @@ private slots:
         keeper.flush();
         QVERIFY(!QFileInfo::exists(cutnote::notePath(kName)));
         QCOMPARE(keeper.notes(kName).size(), 0);
+    }
+
+    // Saves put together in one write while the disk is busy with an
+    // earlier one: when that write fails, every action they were for is
+    // told of it, not only the last.
+    void mergedSavesThatFailAreToldForEveryOwner()
+    {
+        QObject context;
+        NoteKeeper keeper(&context, [] {});
+        QVERIFY(QDir().mkpath(cutnote::notePath(kName))); // a folder in the note's place
+        QSemaphore entered, released;
+        NoteKeeper::setWriteHookForTests([&] {
+            entered.release();
+            released.tryAcquire(1, 30000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            released.release(100);
+            keeper.flush();
+            NoteKeeper::setWriteHookForTests(nullptr);
+        });
+        {
+            const NoteKeeper::Owner owner(keeper, 7);
+            keeper.save(kName, {noteFor(0, 5, 1)});
+        }
+        QVERIFY(entered.tryAcquire(1, 30000)); // the first save is being written
+        for (const quint64 action : {8, 9}) {
+            const NoteKeeper::Owner owner(keeper, action);
+            keeper.save(kName, {noteFor(0, 5, int(action))});
+        }
+        released.release(100);
+        keeper.flush();
+        QCOMPARE(keeper.takeUnwritten(), (std::set<quint64>{7, 8, 9}));
+        QVERIFY(keeper.takeUnwritten().empty());
+        QVERIFY(QFileInfo(cutnote::notePath(kName)).isDir());
     }
 };
 

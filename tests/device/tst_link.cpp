@@ -1331,12 +1331,17 @@ private slots:
     void mouseAnsweringAgainIsReadFromTheLibrarysEvent_data()
     {
         QTest::addColumn<bool>("cutDuringAChange");
-        QTest::newRow("a change refused") << false;
-        QTest::newRow("a change cut off") << true;
+        QTest::addColumn<bool>("callerTells");
+        QTest::newRow("a change refused") << false << false;
+        QTest::newRow("a change cut off") << true << false;
+        // No offline notice: the action tells of its failure itself (an
+        // import), so only the link marks the mouse offline.
+        QTest::newRow("a change cut off, its action telling of it") << true << true;
     }
     void mouseAnsweringAgainIsReadFromTheLibrarysEvent()
     {
         QFETCH(bool, cutDuringAChange);
+        QFETCH(bool, callerTells);
         f.openAndLoad();
         if (QTest::currentTestFailed())
             return;
@@ -1354,7 +1359,8 @@ private slots:
             const ButtonFunction function{5, 0, 0};
             const KeyComboRecord keys = sampleCombo();
             QVERIFY(sim::cutAfter("mouse", 1, sim::Cut::Silent));
-            QVERIFY(setButtonKeyCombo(4, &function, &keys));
+            WriteAction action(callerTells ? WriteAction::CallerTells : WriteAction::OfflineNotice);
+            QVERIFY(setButtonKeyCombo(4, &function, &keys, action.token()));
             QVERIFY(writerwait::ended());
             QCOMPARE(changeOutcome(lastChangeId()), 0);
         } else {
@@ -1362,7 +1368,10 @@ private slots:
             QTRY_VERIFY(!openDeviceAnswers());
             QVERIFY(!setLod(before.liftOffDistance == 2 ? 3 : 2));
         }
-        QTRY_VERIFY(f.pages->count("SigMouseOffLineo") >= 1);
+        if (callerTells)
+            QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+        else
+            QTRY_VERIFY(f.pages->count("SigMouseOffLineo") >= 1);
         QTRY_VERIFY(offlinePending && !openDeviceAnswers() && !f.worker->isRunning());
         // The check has looked once and found it silent.
         QTRY_VERIFY(!deviceOnline);

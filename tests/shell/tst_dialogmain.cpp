@@ -1,3 +1,4 @@
+#include "support/grab.h"
 #include "support/listfixture.h"
 #include "support/modalhandler.h"
 
@@ -5,14 +6,19 @@
 #include "app/macroini.h"
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/look.h"
+#include "app/widgets/notices.h"
+#include "device/devicecache.h"
 #include "device/devicestate.h"
 #include "device/discovery.h"
 #include "device/firmwarecheck.h"
 #include "device/linkcontrols.h"
 #include "device/list/dialogchange.h"
 #include "device/setters.h"
+#include "device/slotrecords.h"
 #include "device/upgraderecord.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "pages/device/dialog.h"
 #include "pages/macro/macroflags.h"
 #include "pages/settings/updataparam.h"
@@ -22,9 +28,16 @@
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -33,6 +46,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -70,43 +84,91 @@ bool tellCutFinished()
     return !held;
 }
 
-// The notices the writer tells the window of, in the rows below.
-enum class WriterNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved };
+// The notices the program raises of its own, in the rows below: the five
+// the writer tells the window of, the offline notice, and the not-saved
+// notice of a page.
+enum class OwnNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, SlotRecordsNotSaved, Offline, PageNotSaved };
 
-void tellWindow(WriterNotice notice)
+// The two that hold their caller in a loop of their own until they close.
+bool holdsTheCaller(OwnNotice notice)
+{
+    return notice == OwnNotice::Offline || notice == OwnNotice::PageNotSaved;
+}
+
+void tellWindow(OwnNotice notice, QWidget *window)
 {
     switch (notice) {
-    case WriterNotice::Finished:
+    case OwnNotice::Finished:
         emit WriteNotices::instance()->cutChangeFinished();
         break;
-    case WriterNotice::SlotMayHaveChanged:
+    case OwnNotice::SlotMayHaveChanged:
         emit WriteNotices::instance()->slotMayHaveChanged(1, 5);
         break;
-    case WriterNotice::Dropped:
+    case OwnNotice::Dropped:
         emit WriteNotices::instance()->cutChangeDropped();
         break;
-    case WriterNotice::NoteNotSaved:
+    case OwnNotice::NoteNotSaved:
         emit WriteNotices::instance()->noteNotSaved();
+        break;
+    case OwnNotice::SlotRecordsNotSaved:
+        emit WriteNotices::instance()->slotRecordsNotSaved();
+        break;
+    case OwnNotice::Offline:
+        emit PostMsg::instance()->SigMouseOffLineo(0);
+        break;
+    case OwnNotice::PageNotSaved:
+        // As the device page tells of its copy of the mouse's settings.
+        showNotSavedNotice(NotSaved::DeviceCopy, window);
         break;
     }
 }
 
-// The rows of a click on each notice the writer raises, over a modal
-// `dialog` open before the notice or opened after it, on OK and on the
-// close button; `firstColumn` names the column that says which.
-void addWriterNoticeRows(const char *firstColumn, const char *dialog)
+// The offline notice is for a mouse that is silent behind its receiver:
+// one that answers would have the window close it on its own.
+struct SilentMouse
 {
-    QTest::addColumn<WriterNotice>("notice");
+    SilentMouse()
+    {
+        hidusb::sim::loadDefaultScenario();
+        DeviceAllInfo open;
+        open.path = hidusb::sim::pathOf(QStringLiteral("receiver"));
+        currentDevice = open;
+        hidusb::sim::sleep(QStringLiteral("mouse"));
+    }
+    ~SilentMouse()
+    {
+        offlinePending = false;
+        restartPending = false;
+        currentDevice = DeviceAllInfo();
+        hidusb::sim::loadDefaultScenario();
+    }
+};
+
+// Raises `notice` over `window` and runs `then` once it is open. A notice
+// that holds its caller runs `then` in its own loop, and is closed after it
+// should `then` have left it open; `others` are the dialogs on screen that
+// are not the notice.
+void raiseNotice(OwnNotice notice, QWidget *window, const QList<QDialog *> &others, const std::function<void()> &then);
+
+// The rows of a click on each notice the program raises of its own, over a
+// modal `dialog` open before the notice or opened after it, on OK and on
+// the close button; `firstColumn` names the column that says which.
+void addNoticeRows(const char *firstColumn, const char *dialog)
+{
+    QTest::addColumn<OwnNotice>("notice");
     QTest::addColumn<bool>(firstColumn);
     QTest::addColumn<QString>("button");
     const struct
     {
-        WriterNotice notice;
+        OwnNotice notice;
         const char *name;
-    } notices[] = {{WriterNotice::Finished, "finished change"},
-                   {WriterNotice::SlotMayHaveChanged, "profile may have changed"},
-                   {WriterNotice::Dropped, "dropped change"},
-                   {WriterNotice::NoteNotSaved, "note not saved"}};
+    } notices[] = {{OwnNotice::Finished, "finished change"},
+                   {OwnNotice::SlotMayHaveChanged, "profile may have changed"},
+                   {OwnNotice::Dropped, "dropped change"},
+                   {OwnNotice::NoteNotSaved, "note not saved"},
+                   {OwnNotice::SlotRecordsNotSaved, "profiles' copy not saved"},
+                   {OwnNotice::Offline, "mouse offline"},
+                   {OwnNotice::PageNotSaved, "page's copy not saved"}};
     for (const auto &n : notices)
         for (const bool first : {true, false})
             for (const char *button : {"NewHong", "CloseButton"})
@@ -129,6 +191,32 @@ QList<QDialog *> openNotices(const QList<QDialog *> &before = {})
     return found;
 }
 
+void raiseNotice(OwnNotice notice, QWidget *window, const QList<QDialog *> &others, const std::function<void()> &then)
+{
+    if (!holdsTheCaller(notice)) {
+        tellWindow(notice, window);
+        then();
+        return;
+    }
+    bool ran = false;
+    // Runs in the notice's loop, entered before tellWindow() returns: the
+    // context goes with this call.
+    QObject during;
+    QTimer::singleShot(0, &during, [&] {
+        ran = true;
+        const QList<QDialog *> shown = openNotices(others);
+        QList<QPointer<QDialog>> opened;
+        for (QDialog *dialog : shown)
+            opened << QPointer<QDialog>(dialog);
+        then();
+        for (const QPointer<QDialog> &dialog : opened)
+            if (dialog && dialog->isVisible())
+                dialog->close();
+    });
+    tellWindow(notice, window);
+    QVERIFY2(ran, "the notice ran no loop of its own");
+}
+
 // Back to the list with the link quiet and the device forgotten: nothing of
 // a device opened by one test reaches the next one.
 void leaveTheDevice()
@@ -144,7 +232,7 @@ void leaveTheDevice()
 
 } // namespace
 
-Q_DECLARE_METATYPE(WriterNotice)
+Q_DECLARE_METATYPE(OwnNotice)
 
 class TestDialogMain : public QObject
 {
@@ -730,17 +818,20 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
-    void writerNoticesTakeAClickOverAModalDialog_data() { addWriterNoticeRows("dialogFirst", "dialog"); }
+    void noticesTakeAClickOverAModalDialog_data() { addNoticeRows("dialogFirst", "dialog"); }
 
     // Whatever modal dialog is open besides it (the update dialog, or the
     // device's wait notice, which opens in the very moment a finish is
-    // told), a notice the writer raises takes the user's click at once and
-    // leaves the dialog as it is.
-    void writerNoticesTakeAClickOverAModalDialog()
+    // told), a notice the program raises of its own takes the user's click
+    // at once and leaves the dialog as it is.
+    void noticesTakeAClickOverAModalDialog()
     {
-        QFETCH(WriterNotice, notice);
+        QFETCH(OwnNotice, notice);
         QFETCH(bool, dialogFirst);
         QFETCH(QString, button);
+        std::unique_ptr<SilentMouse> silent;
+        if (notice == OwnNotice::Offline)
+            silent.reset(new SilentMouse);
         DialogMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -750,38 +841,60 @@ private slots:
             prompt.show();
             QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         }
-        const QList<QDialog *> before = openNotices({&prompt});
-        tellWindow(notice);
-        QCOMPARE(openNotices(before + QList<QDialog *>{&prompt}).size(), 1);
-        QPointer<QWidget> shown = openNotices(before + QList<QDialog *>{&prompt}).first();
-        QVERIFY(QTest::qWaitForWindowExposed(shown));
-        if (!dialogFirst) {
-            prompt.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-        }
-        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(&prompt));
-
-        // Clicked as the user does, through the window system, which drops
-        // the input of a window a modal dialog blocks.
-        auto *target = shown->findChild<QToolButton *>(button);
-        QVERIFY(target);
-        const QPoint at = target->mapTo(shown->window(), target->rect().center());
-        QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(shown.isNull() || !shown->isVisible());
+        const QList<QDialog *> others = openNotices({&prompt}) + QList<QDialog *>{&prompt};
+        int opened = 0;
+        bool promptOnTop = false;
+        bool closed = false;
+        QPointer<QDialog> shown;
+        raiseNotice(notice, &window, others, [&] {
+            opened = openNotices(others).size();
+            if (opened != 1)
+                return;
+            shown = openNotices(others).first();
+            if (!QTest::qWaitForWindowExposed(shown))
+                return;
+            if (!dialogFirst) {
+                prompt.show();
+                if (!QTest::qWaitForWindowExposed(&prompt))
+                    return;
+            }
+            // A notice with a loop of its own opened over the dialog is
+            // above it anyway; opened under it, it must still take clicks.
+            promptOnTop = QApplication::activeModalWidget() == &prompt
+                          || (dialogFirst && holdsTheCaller(notice) && QApplication::activeModalWidget() == shown);
+            auto *target = shown->findChild<QToolButton *>(button);
+            if (!target)
+                return;
+            // Clicked as the user does, through the window system, which
+            // drops the input of a window a modal dialog blocks.
+            const QPoint at = target->mapTo(shown->window(), target->rect().center());
+            QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            // The click is delivered at once, or dropped; the notice frees
+            // itself later.
+            QCoreApplication::processEvents();
+            closed = shown.isNull() || !shown->isVisible();
+        });
+        const auto cleanUp = qScopeGuard([&] { delete shown.data(); });
+        QCOMPARE(opened, 1);
+        QVERIFY(promptOnTop);
+        QVERIFY2(closed, "the notice took no click while the dialog was open");
         QVERIFY(prompt.isVisible());
-        delete shown.data();
     }
 
-    void writerNoticesTakeAClickOverTheWaitNotice_data() { addWriterNoticeRows("waitFirst", "wait notice"); }
+    void noticesTakeAClickOverTheWaitNotice_data() { addNoticeRows("waitFirst", "wait notice"); }
 
-    // Every notice the writer raises takes the user's click while the
-    // device page's wait notice ("Updating the settings"), modal, is open,
-    // whether it opened before or after the notice, and leaves it open.
-    void writerNoticesTakeAClickOverTheWaitNotice()
+    // Every notice the program raises of its own takes the user's click
+    // while the device page's wait notice ("Updating the settings"), modal,
+    // is open, whether it opened before or after the notice, and leaves it
+    // open.
+    void noticesTakeAClickOverTheWaitNotice()
     {
-        QFETCH(WriterNotice, notice);
+        QFETCH(OwnNotice, notice);
         QFETCH(bool, waitFirst);
         QFETCH(QString, button);
+        std::unique_ptr<SilentMouse> silent;
+        if (notice == OwnNotice::Offline)
+            silent.reset(new SilentMouse);
         DialogMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -793,36 +906,18 @@ private slots:
         UpDataParam *wait = page->waitNotice();
         const QList<QDialog *> before = openNotices();
         QPointer<QDialog> shown;
-        if (!waitFirst) {
-            tellWindow(notice);
-            QCOMPARE(openNotices(before).size(), 1);
-            shown = openNotices(before).first();
-            QVERIFY(QTest::qWaitForWindowExposed(shown));
-        }
-
-        // Runs in the wait notice's own loop, which the announcement below
-        // enters; ends it whatever happens.
         bool ran = false;
         bool waitOnTop = false;
         bool closed = false;
         bool waitStayed = false;
-        QTimer::singleShot(0, &window, [&] {
-            ran = true;
-            const auto endWait = qScopeGuard([wait] { wait->cancel(); });
-            if (!QTest::qWaitForWindowExposed(wait))
-                return;
-            if (waitFirst) {
-                tellWindow(notice);
-                if (openNotices(before).size() != 1)
-                    return;
-                shown = openNotices(before).first();
-                if (!QTest::qWaitForWindowExposed(shown))
-                    return;
-            }
+
+        // Clicks the notice while the wait notice is open.
+        const auto click = [&] {
             // What the window system did as the wait notice or the notice
             // came is through before the user can click.
             QCoreApplication::processEvents();
-            waitOnTop = QApplication::activeModalWidget() == wait;
+            waitOnTop = QApplication::activeModalWidget() == wait
+                        || (waitFirst && holdsTheCaller(notice) && QApplication::activeModalWidget() == shown);
             auto *target = shown->findChild<QToolButton *>(button);
             if (!target)
                 return;
@@ -835,8 +930,34 @@ private slots:
             QCoreApplication::processEvents();
             closed = shown.isNull() || !shown->isVisible();
             waitStayed = wait->isVisible();
-        });
-        emit PostMsg::instance()->SigUpDataParam(1);
+        };
+        // Finds the notice just raised.
+        const auto found = [&] {
+            if (openNotices(before).size() != 1)
+                return false;
+            shown = openNotices(before).first();
+            return QTest::qWaitForWindowExposed(shown);
+        };
+        // Opens the wait notice and runs `inside` in its own loop, which the
+        // announcement enters; ends it whatever happens.
+        const auto inWait = [&](const std::function<void()> &inside) {
+            QTimer::singleShot(0, &window, [&, inside] {
+                ran = true;
+                const auto endWait = qScopeGuard([wait] { wait->cancel(); });
+                if (QTest::qWaitForWindowExposed(wait))
+                    inside();
+            });
+            emit PostMsg::instance()->SigUpDataParam(1);
+        };
+
+        if (waitFirst) {
+            inWait([&] { raiseNotice(notice, &window, before, [&] { found() ? click() : void(); }); });
+        } else {
+            raiseNotice(notice, &window, before, [&] {
+                if (found())
+                    inWait(click);
+            });
+        }
         const auto cleanUp = qScopeGuard([&] { delete shown.data(); });
         QVERIFY(ran);
         QVERIFY(waitOnTop);
@@ -881,6 +1002,151 @@ private slots:
                  catalogueText(QStringLiteral("infoTips"), key));
         notice->close();
         QTRY_VERIFY(notice.isNull());
+    }
+
+    void slotRecordsNotSavedWords_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int language = 0; language < 3; ++language)
+            QTest::addRow("language %d", language) << language;
+    }
+
+    // The copy of the mouse's profiles cannot be written (a folder in the
+    // file's place) and the mouse is only opened, nothing changed: the
+    // window tells of that copy in its own words, not in those of a change
+    // whose note could not be kept.
+    void slotRecordsNotSavedWords()
+    {
+        QFETCH(int, language);
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        Writer::instance()->resetForTests();
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        const auto openTheMouse = [](DialogMain &window) {
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            Dialog *page = window.devicePageIfBuilt();
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+        };
+        // The file's name is the mouse's: taken from its first save.
+        const QDir folder = QFileInfo(slotrecords::path(QStringLiteral("x"))).dir();
+        QString path;
+        {
+            DialogMain window;
+            window.show();
+            openTheMouse(window);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).size(), 1);
+            path = folder.filePath(folder.entryList({QStringLiteral("*.slots")}, QDir::Files).first());
+            leaveTheDevice();
+        }
+        Writer::instance()->resetForTests();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QDir().mkpath(path));
+        const auto removeIt = qScopeGuard([&path] { QDir(path).removeRecursively(); });
+
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                       QString::number(language));
+        DialogMain window;
+        window.show();
+        QCOMPARE(languageIndex, language);
+        const QString words = catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedSlotRecords"));
+        QVERIFY(!words.isEmpty());
+        QVERIFY(words != catalogueText(QStringLiteral("home"), QStringLiteral("NotSavedCutNote")));
+        const QList<QDialog *> before = openNotices();
+        openTheMouse(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(openNotices(before).size(), 1);
+        QPointer<QDialog> notice = openNotices(before).first();
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label"))->text(), words);
+        QVERIFY(QFileInfo(path).isDir());
+        notice->close();
+        QTRY_VERIFY(notice.isNull());
+        leaveTheDevice();
+    }
+
+    // A receiver with no mouse, opened right after a mouse: the device page
+    // shows nothing of that mouse (its battery level, DPI, profile and the
+    // rest of the summary), but what it shows for that receiver opened
+    // first, before any mouse reported.
+    void receiverWithoutAMouseShowsNothingOfTheMouseBefore()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        const auto restore = qScopeGuard([] { setFirmwareImageFolder(QString()); });
+        const QJsonObject lone{{"id", "lone"}, {"type", "receiver"}, {"kind", 1}, {"cid", listtest::kCid}, {"mid", 29}};
+        LOAD_DEVICES(listtest::concat(
+            {listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29, true, {{"plugged", false}}, {{"battery", 64}}),
+             QJsonArray{lone}}));
+        DialogMain window;
+        window.show();
+        // Opens the one device listed, `id`, and waits until the link's pass
+        // for it has ended and what it brought is shown.
+        const auto open = [&window](const QString &id) {
+            QTRY_VERIFY(listedDevices.size() == 1 && listedDevices.first().path.contains(id));
+            QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+            QCOMPARE(window.currentPage(), 1);
+            QTRY_VERIFY(workerThread && !workerThread->isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!window.devicePageIfBuilt()->waitNotice()->isVisible(), 15000);
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto backToTheList = [&window] {
+            emit PostMsg::instance()->SigChangeMainDialog(0);
+            QCOMPARE(window.currentPage(), 0);
+        };
+        QTRY_COMPARE(listedDevices.size(), 1);
+        // Nothing kept of an earlier test's mouse of the model.
+        QFile::remove(deviceCachePath(cacheNameForId(listedDevices.first().id)));
+
+        open(QStringLiteral("lone"));
+        Dialog *page = window.devicePageIfBuilt();
+        QVERIFY(page);
+        QVERIFY(!openDeviceAnswers());
+        auto *batteryText = page->findChild<QLabel *>(QStringLiteral("label_2"));
+        auto *gauge = page->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *charging = page->findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(batteryText && gauge && charging);
+        const QStringList values = {QStringLiteral("DpiValue"),    QStringLiteral("ReportValue"),
+                                    QStringLiteral("LodValue"),    QStringLiteral("DebunceValue"),
+                                    QStringLiteral("ConfigValue"), QStringLiteral("MouseValue")};
+        const auto shown = [&] {
+            QStringList all = {batteryText->text(), QString::number(gauge->value()), look::sheetOf(gauge),
+                               charging->isVisibleTo(page) ? QStringLiteral("charging") : QString()};
+            for (const QString &name : values)
+                all << page->findChild<QLabel *>(name)->text();
+            return all;
+        };
+        const QStringList nothingKnown = shown();
+
+        // The mouse: its battery, DPI and profile shown.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("lone")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("rx")));
+        open(QStringLiteral("rx"));
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 15000);
+        QTRY_COMPARE(batteryText->text(), QStringLiteral("64%"));
+        const auto differs = [&](const QString &name, int at) {
+            return page->findChild<QLabel *>(name)->text() != nothingKnown.at(at);
+        };
+        QTRY_VERIFY(differs(QStringLiteral("DpiValue"), 4) && differs(QStringLiteral("ConfigValue"), 8));
+        QVERIFY(look::sheetOf(gauge) != nothingKnown.at(2));
+
+        // Back on the list, the mouse's receiver goes, the one with no mouse
+        // comes back, and it is opened: nothing of the mouse stays.
+        backToTheList();
+        QVERIFY(hidusb::sim::unplug(QStringLiteral("rx")));
+        QVERIFY(hidusb::sim::plug(QStringLiteral("lone")));
+        open(QStringLiteral("lone"));
+        QCOMPARE(window.devicePageIfBuilt(), page);
+        QVERIFY(!openDeviceAnswers());
+        grab::saveGrab(&window, QStringLiteral("receiver without a mouse, opened after a mouse"));
+        QCOMPARE(shown(), nothingKnown);
+        leaveTheDevice();
     }
 
     void headerShowsAMouseSilentFromTheStart_data()

@@ -147,6 +147,8 @@ inline const QStringList &chineseWords()
                  "未读取",
                  "可以",
                  "部分",
+                 "更改",
+                 "无法",
              })
             out << QString::fromUtf8(word);
         return out;

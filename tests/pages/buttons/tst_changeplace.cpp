@@ -17,11 +17,13 @@
 #include "support/writerwait.h"
 
 #include "app/macrostore.h"
+#include "app/textcatalogue.h"
 #include "device/linkcontrols.h"
 #include "device/writer.h"
 #include "pages/macro/macro.h"
 #include "pages/settings/updataparam.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,11 +53,13 @@ enum class Action { Import, MacroSave };
 
 // Where the switch stands as the import's wait notice hands the file over.
 enum class Phase {
-    Pressed,   // the button pressed, nothing of it heard yet
-    Heard,     // the mouse told the switch; the new slot's record not read
-    NewRead,   // the new slot's record read
-    Settled,   // the new slot read and the link at rest
-    FileFirst, // the file handed over, the button pressed right behind it
+    Pressed,     // the button pressed, nothing of it heard yet
+    Heard,       // the mouse told the switch; the new slot's record not read
+    NewRead,     // the new slot's record read
+    Settled,     // the new slot read and the link at rest
+    FileFirst,   // the file handed over, the button pressed right behind it
+    ChosenHeard, // the file chosen once the mouse told the switch, before
+                 // the new slot's record is read
 };
 
 using slotpage::kMacroButton;
@@ -138,7 +142,8 @@ private slots:
                       {Phase::Heard, "switch heard"},
                       {Phase::NewRead, "new slot read"},
                       {Phase::Settled, "new slot settled"},
-                      {Phase::FileFirst, "file handed over first"}};
+                      {Phase::FileFirst, "file handed over first"},
+                      {Phase::ChosenHeard, "file chosen with the switch heard"}};
         for (const int roundTrip : {8, 40}) {
             for (const auto &p : phases)
                 QTest::addRow("import, %s, round trip %d ms", p.name, roundTrip)
@@ -201,8 +206,10 @@ private slots:
             modal.queue([&](QDialog *notice) {
                 QTimer *job = jobTimer(notice);
                 QVERIFY(job);
-                if (phase == Phase::FileFirst) {
+                if (phase == Phase::FileFirst || phase == Phase::ChosenHeard) {
                     job->start(0);
+                    if (phase == Phase::ChosenHeard)
+                        return;
                     QTimer::singleShot(0, [&pressed] { pressed = sim::pressSlotButton(kMouse); });
                     return;
                 }
@@ -215,12 +222,30 @@ private slots:
                     QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
                 job->start(0);
             });
-            modal.queue([](QDialog *dialog) { dialog->close(); }); // an import failure, if any
+            // The file was chosen over the first slot, which the mouse left:
+            // it is not taken now, and the user is told that it goes once
+            // the mouse is back on that profile.
+            QString told;
+            modal.queue([&told](QDialog *dialog) {
+                if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+                    told = label->text();
+                dialog->close();
+            });
+            if (phase == Phase::ChosenHeard) {
+                // The pages still show the first slot's record: the file is
+                // chosen over it.
+                pressed = sim::pressSlotButton(kMouse);
+                QVERIFY(waitUntil(switchHeard, 30000));
+            }
             UpDataParam notice;
             notice.importRequested = true;
             notice.fileName = importFile;
             notice.startJobTimer();
             notice.exec();
+            // (The wait notice may be met again as the failure closes.)
+            QCOMPARE(modal.seen.count(QStringLiteral("InportFail")), 1);
+            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile"),
+                                         languageIndex));
         } else {
             QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
             events->clear();
@@ -259,6 +284,65 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
         QCOMPARE(toldOnOther, 0);
         QCOMPARE(offline.count(), 0);
+    }
+
+    void importWaitingForItsProfileIsToldSo_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("new slot read") << Phase::NewRead;
+        QTest::newRow("new slot settled") << Phase::Settled;
+    }
+
+    // The wait notice hands the file over once the mouse is on the other
+    // slot: the import waits for the slot it was made in, and the user is
+    // told so, not that the mouse did not take the file. The words hold: it
+    // is finished there once the mouse is back.
+    void importWaitingForItsProfileIsToldSo()
+    {
+        QFETCH(Phase, phase);
+        const FlashDataMap first = firstRecord(Action::Import);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        slotpage::open(page, false);
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        const FlashDataMap otherBefore = slotRecord(1);
+        MainWindowStandIn mainWindow;
+
+        importResult = 0;
+        QString shown;
+        ModalHandler modal;
+        modal.queue([&](QDialog *notice) {
+            QTimer *job = jobTimer(notice);
+            QVERIFY(job);
+            QVERIFY(sim::pressSlotButton(kMouse));
+            if (phase == Phase::NewRead)
+                QVERIFY(waitUntil(newSlotRead, 30000));
+            else
+                QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
+            job->start(0);
+        });
+        modal.queue([&shown](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("label")))
+                shown = label->text();
+            dialog->close();
+        });
+        UpDataParam notice;
+        notice.importRequested = true;
+        notice.fileName = importFile;
+        notice.startJobTimer();
+        notice.exec();
+        QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile")));
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+
+        QVERIFY(chooseConfigSlot(0));
+        const FlashDataMap wanted = usedrecord::usedRecord(2);
+        QVERIFY(waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
+                       && playsAsIn(slotRecord(0), wanted);
+            },
+            60000));
+        settleLink();
     }
 
 private:

@@ -356,6 +356,91 @@ private slots:
         QVERIFY(cutnote::load(notes).isEmpty());
     }
 
+    // A file chosen over the first slot, handed over in an action still in
+    // its pause once the mouse is in the second slot, and another mouse of
+    // the same model opened meanwhile: it is noted for the first slot, where
+    // it was made, not for the slot the mouse is in; back on the first mouse
+    // the second slot stays as it was, and the file is finished once the
+    // mouse is in the first slot again.
+    void waitingChangeIsNotedForItsOwnSlotWhenAnotherMouseIsOpened()
+    {
+        useTwoMice();
+        Page page;
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        FlashDataMap file = recordOf(kMouse);
+        file.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        file.keyCombos[kButton] = altF4();
+        const ChangePlace chosen = changePlaceNow();
+        QCOMPARE(chosen.slot, 0);
+        pressSlotsUntil(1);
+        settleLink();
+        // The button plays the same in both slots, so that a finish in the
+        // wrong one would find there what the change found.
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A")));
+        QVERIFY(writerwait::held());
+        settleLink();
+        const FlashDataMap secondBefore = recordOf(kMouse, 1);
+        QVERIFY(holds(secondBefore, ctrlShiftA()));
+
+        quint64 change = 0;
+        {
+            // A pause far past the test: only the other mouse's opening ends
+            // the wait.
+            WriteAction action(WriteAction::CallerTells, 3600 * 1000);
+            QCOMPARE(replaceRecord(file, action.token(), chosen), RecordWrite::Taken);
+            change = lastChangeId();
+        }
+        QCOMPARE(changeOutcome(change), -1);
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(changeOutcome(change), 0);
+        Writer::instance()->waitForNotesForTests();
+        QCOMPARE(cutnote::load(noteName()).size(), 1);
+
+        openThrough(QStringLiteral("receiver"));
+        QCOMPARE(sim::activeSlot(kMouse), 1);
+        settleLink();
+        QVERIFY(sameRecord(recordOf(kMouse, 1), secondBefore));
+        QCOMPARE(finished.count(), 0);
+        pressSlotsUntil(0);
+        QVERIFY(waitUntil([] { return holds(recordOf(kMouse, 0), altF4()) && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(sameRecord(recordOf(kMouse, 1), secondBefore));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // A configuration file chosen over one mouse and handed over once the
+    // user has opened another mouse of the same model (on a receiver of its
+    // own): it was the first mouse's, so nothing of it reaches the second.
+    void fileChosenOverAnotherMouseIsNotSent()
+    {
+        useTwoMice();
+        Page page;
+        QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+        const FlashDataMap bBefore = recordOf(QStringLiteral("mouse2"));
+        MainWindowStandIn mainWindow;
+        FlashDataMap file = recordOf(kMouse);
+        file.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        file.keyCombos[kButton] = altF4();
+        file.reportRate = bBefore.reportRate == 1 ? 2 : 1;
+        const ChangePlace chosen = changePlaceNow();
+
+        openThrough(QStringLiteral("receiver2"));
+        QCOMPARE(cacheNameForId(currentDevice.get().id), noteName());
+        sim::resetCounters();
+        WriteAction action(WriteAction::CallerTells);
+        if (replaceRecord(file, action.token(), chosen) == RecordWrite::Taken) {
+            QVERIFY(writerwait::ended());
+            QCOMPARE(changeOutcome(lastChangeId()), 0);
+        }
+        QVERIFY(writerwait::idle());
+        settleLink();
+        QCOMPARE(sim::counters().recordBlocksWritten, quint64(0));
+        QVERIFY(sameRecord(recordOf(QStringLiteral("mouse2")), bBefore));
+        QVERIFY(sameRecord(currentFlashData, bBefore));
+    }
+
     // A binding of the first slot paused by the mouse's slot button, then
     // Restore defaults in the second slot: back in the first, where the
     // button has its factory function again as before the binding, the
@@ -717,6 +802,55 @@ private slots:
         QVERIFY(holds(recordOf(kMouse), ctrlShiftA()));
         QCOMPARE(notSaved.count(), 2);
         QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    }
+
+    // One action whose changes come one after another, the writer's queue
+    // empty in between (the buttons of a macro kept in step with it), on a
+    // slow disk that writes the first change's last save only once the
+    // mouse holds it: with none of its saves reaching the file, the user is
+    // told once for the action, not once for each change.
+    void oneNotSavedNoticeForAnActionOfSeveralChanges()
+    {
+        Page page;
+        MainWindowStandIn mainWindow;
+        const QString path = cutnote::notePath(noteName());
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const auto removeFolder = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        // Only this test's saves meet the slow disk.
+        Writer::instance()->waitForNotesForTests();
+        std::atomic<int> writesLeft{1};
+        QSemaphore released;
+        NoteKeeper::setWriteHookForTests([&] {
+            if (writesLeft-- <= 0)
+                released.tryAcquire(1, 30000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            released.release(1000);
+            Writer::instance()->waitForNotesForTests();
+            NoteKeeper::setWriteHookForTests(nullptr);
+        });
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+
+        WriteAction action;
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4"), action.token()));
+        QVERIFY(writerwait::held());
+        QVERIFY(holds(recordOf(kMouse), altF4()));
+        // The note taken out behind it reaches the disk (or fails to) once
+        // nothing is queued any more; the writer hears of it after.
+        released.release(1000);
+        Writer::instance()->waitForNotesForTests();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(notSaved.count(), 1);
+
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Ctrl+Shift+A"), action.token()));
+        QVERIFY(writerwait::held());
+        QVERIFY(writerwait::idle());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(holds(recordOf(kMouse), ctrlShiftA()));
+        QCOMPARE(notSaved.count(), 1);
     }
 
     void droppedNoteSaysWhoseItWas_data()

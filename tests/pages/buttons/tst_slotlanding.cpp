@@ -703,8 +703,9 @@ private slots:
     }
 
     // The file of kept slot records cannot be written (a folder or a FIFO
-    // in its place): the user is told, as of a note that cannot be kept,
-    // the change goes all the same, and what is in its place stays.
+    // in its place): the user is told of that file, not of a note that
+    // could not be kept (the change's own note is), the change goes all the
+    // same, and what is in its place stays.
     void unwritableSlotRecordsAreTold_data()
     {
         QTest::addColumn<bool>("fifo");
@@ -740,14 +741,27 @@ private slots:
         });
 
         MainWindowStandIn mainWindow;
-        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
+        QSignalSpy notSaved(WriteNotices::instance(), &WriteNotices::slotRecordsNotSaved);
+        QSignalSpy noteNotSaved(WriteNotices::instance(), &WriteNotices::noteNotSaved);
         QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
         QVERIFY(writerwait::held());
         QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
                                           *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"))));
-        QTRY_VERIFY(notSaved.count() >= 1);
-        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+        QTRY_COMPARE(notSaved.count(), 1);
+        // The record is kept again at each change and read of the slot; the
+        // user is told once until a save succeeds, not at each of them.
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F5")));
+        QVERIFY(writerwait::held());
+        QVERIFY(buttonpagetest::holdsKeys(slotRecord(0), kButton,
+                                          *buttonfn::parseKeyCombination(QStringLiteral("Alt+F5"))));
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
         settleLink();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(notSaved.count(), 1);
+        QCOMPARE(noteNotSaved.count(), 0);
+        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
     }
 
     // The rows with the second slot never read told of what landed there

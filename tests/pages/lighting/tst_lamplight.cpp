@@ -4,9 +4,11 @@
 // dump, a loaded record, the mouse's reports and the defaults write nothing.
 
 #include "app/postmsg.h"
+#include "device/writer.h"
 #include "pages/lighting/lighteditor.h"
 #include "pages/lighting/lightmodeset.h"
 #include "pages/lighting/mouselight.h"
+#include "pages/lighting/oneled.h"
 #include "pages/lighting/receivelight.h"
 #include "pages/lighting/sensoreffect.h"
 #include "platform/desktop/screen.h"
@@ -587,29 +589,43 @@ void TestLampLight::loadedRecordKeepsMouseSlidersDisabled()
 void TestLampLight::heldRecordTakesBackNothing_data()
 {
     QTest::addColumn<bool>("readBefore");
-    QTest::newRow("after a read of the mouse") << true;
-    QTest::newRow("after a record from a file") << false;
+    QTest::addColumn<bool>("fromWriter");
+    QTest::newRow("after a read of the mouse") << true << false;
+    QTest::newRow("after a record from a file") << false << false;
+    // As the writer asks for it after a put-back or a finish.
+    QTest::newRow("after a read of the mouse, asked by the writer") << true << true;
+    QTest::newRow("after a record from a file, asked by the writer") << false << true;
 }
 
 // What the mouse holds, shown again after a put-back or a finish: the page
-// shows it, and the sliders and refreshed mark stay as the last refill left
-// them, so a wait for the mouse's record is not undone.
+// shows it, and the sliders, the LED-information choice the receiver told
+// and the refreshed mark stay as the last refill left them, so a wait for
+// the mouse's record is not undone.
 void TestLampLight::heldRecordTakesBackNothing()
 {
     QFETCH(bool, readBefore);
+    QFETCH(bool, fromWriter);
     Fixture f;
     if (readBefore)
         f.page->SlotUpDataLightUILight(f.start);
     else
         f.page->SlotUpDataLightUIA(f.start);
+    OneLed *ledInfo = f.find<OneLed>("FrameOneLed");
+    if (readBefore)
+        ledInfo->showChoice(0); // what the receiver told
+    const int choiceBefore = ledInfo->checkedChoice();
     FlashDataMap held = f.start;
     held.mouseLight.brightness = 4;
-    refillPages(RefillSource::HeldRecord, held);
+    if (fromWriter)
+        emit Writer::instance()->recordToShow(held);
+    else
+        refillPages(RefillSource::HeldRecord, held);
     QCOMPARE(f.find<QSlider>("horizontalLight")->value(), 5);
     QCOMPARE(lightPageRefreshed.load(), readBefore);
     QVERIFY(!lightPageRefreshing);
     QCOMPARE(f.find<QSlider>("horizontalLight")->isEnabled(), readBefore);
     QCOMPARE(f.find<QSlider>("horizontalSpeed")->isEnabled(), readBefore);
+    QCOMPARE(ledInfo->checkedChoice(), choiceBefore);
     QCOMPARE(recordSends(), 0);
 }
 
