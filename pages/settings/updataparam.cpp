@@ -113,6 +113,17 @@ void UpDataParam::startImport(const QString &file)
     m_importRecord = record;
 }
 
+void UpDataParam::ownerGone()
+{
+    if (!runningJob) {
+        delete this;
+        return;
+    }
+    jobTimer->stop();
+    cancelled = true;
+    m_ownerGone = true;
+}
+
 void UpDataParam::cancel()
 {
     if (!isVisible())
@@ -219,6 +230,10 @@ void UpDataParam::onTimeupDestroy()
         }
     }
     runningJob = false;
+    // Its owner went while the job ran: nothing of the job is on the stack
+    // any more.
+    if (m_ownerGone)
+        deleteLater();
 }
 
 void UpDataParam::refreshWaitJob()

@@ -57,6 +57,11 @@ public:
     // The device this notice waits for has gone (its page was left): closes
     // the notice without a job, or ends a running wait quietly.
     void cancel();
+    // For an owner that keeps the notice by pointer, as it goes: deletes
+    // the notice, or, when the owner went from inside the notice's job,
+    // ends that job's wait quietly and deletes the notice once the job has
+    // returned. The pointer is not to be used after.
+    void ownerGone();
 
     QString fileName;
     bool importRequested = false;
@@ -96,6 +101,7 @@ private:
     QTimer *jobTimer;
     bool runningJob = false;
     bool cancelled = false;
+    bool m_ownerGone = false;
     int polls = 0;
     int confirmPolls = 0;
     quint64 m_importsAtStart = 0;

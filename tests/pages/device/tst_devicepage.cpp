@@ -170,6 +170,9 @@ private slots:
     void leavingEndsTheWait();
     // Last: it replaces the shared page by one of its own.
     void releasingThePageWhileAPassWaitsOpensNothing();
+    // After it: each row makes a page of its own.
+    void theNoticeGoesWithThePage_data();
+    void theNoticeGoesWithThePage();
 
 private:
     Dialog *page = nullptr;
@@ -188,7 +191,9 @@ void DevicePageTest::initTestCase()
 
 void DevicePageTest::init()
 {
-    button(*page, QStringLiteral("PreButton"))->click();
+    // The last cases make pages of their own.
+    if (page)
+        button(*page, QStringLiteral("PreButton"))->click();
 }
 
 void DevicePageTest::pageButtons_data()
@@ -688,6 +693,41 @@ void DevicePageTest::releasingThePageWhileAPassWaitsOpensNothing()
     // gave up waiting for it.
     QVERIFY(!pass || !pass->isRunning());
     QVERIFY(workerThread == nullptr);
+}
+
+void DevicePageTest::theNoticeGoesWithThePage_data()
+{
+    QTest::addColumn<bool>("inTheJob"); // released in the job's first poll, or before the job
+    QTest::newRow("released before the job") << false;
+    QTest::newRow("released in the job's wait") << true;
+}
+
+// The page's wait notice is the page's: released with it, it neither stays
+// behind nor runs its job for a device nobody shows any more.
+void DevicePageTest::theNoticeGoesWithThePage()
+{
+    QFETCH(bool, inTheJob);
+    passOnline = true;
+    deviceOnline = false;
+    auto *own = new Dialog(nullptr);
+    own->show();
+    const QPointer<UpDataParam> notice = own->waitNotice();
+    HubRecorder hub;
+    int jobs = 0;
+    const QMetaObject::Connection counting =
+        connect(PostMsg::instance(), &PostMsg::SigSetver, this, [&jobs](int kind) { jobs += kind == 4; });
+    const auto release = [own] { delete own; };
+    if (inTheJob)
+        inTheNextJobsFirstPoll(release);
+    else
+        QTimer::singleShot(0, release);
+    emit PostMsg::instance()->SigUpDataParam(0);
+    // A notice whose job was under way goes once the job has returned.
+    QTRY_VERIFY(notice.isNull());
+    QCOMPARE(jobs, inTheJob ? 1 : 0);
+    disconnect(counting);
+    // Nothing of the released page's wait is told.
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
 }
 
 VELMORAX_TEST_MAIN(DevicePageTest)
