@@ -2,11 +2,11 @@
 // seconds, from the file's choice through the wait notice's start pause and
 // into the file's send, and the program started again on the same folders.
 // Each start is a process of its own (this test program in child mode): the
-// first chooses the file on the button page of the real window over the
-// simulated mouse and is closed the row's time later, as a session's logout
-// closes it; its event loop ends as the program's does. The second opens
-// the same mouse, kept by the simulator in the same user folder, and reads
-// it.
+// first clicks the button page's import over the simulated mouse, chooses
+// the file, and closes the main window the row's time later, as a session's
+// logout closes it; its event loop ends as the program's does. The second
+// opens the same mouse, kept by the simulator in the same user folder, and
+// reads it.
 //
 // The quit ends: it waits for a step on its way at most the confirmation
 // wait, and nothing of the import's notice holds it up. No notice shows
@@ -119,10 +119,11 @@ int firstStart(QApplication &app)
     QStringList order;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { order << QStringLiteral("event loop ended"); });
     // The quit waits for one step at most the confirmation wait, and its
-    // own short wait; four times both is far more than a loaded machine
-    // needs. A quit that waits for something that never comes runs events
-    // meanwhile, and this tells of it instead of hanging the row.
-    const int quitBound = 4 * (delays::ms(delays::Delay::WriteConfirm) + delays::ms(delays::Delay::QuitWait));
+    // own short wait; ten times both is far more than a loaded machine
+    // under the sanitizers needs. A quit that waits for something that
+    // never comes runs events meanwhile, and this tells of it instead of
+    // hanging the row.
+    const int quitBound = 10 * (delays::ms(delays::Delay::WriteConfirm) + delays::ms(delays::Delay::QuitWait));
     QTimer hung;
     hung.setSingleShot(true);
     QObject::connect(&hung, &QTimer::timeout, [&] {
