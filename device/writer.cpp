@@ -385,6 +385,18 @@ quint64 Writer::submit(Change change)
         done(job, false);
         return id;
     }
+    if (quittingNow()) {
+        // Nothing goes any more, and a change left in the queue would be
+        // lost with it: what it owes the mouse is noted as the queue was at
+        // the quit, to be finished at the next start, and on the disk
+        // before the program ends. Its outcome stays unknown.
+        for (const Job &owed : editsAmong(std::vector<Job>{job}))
+            noteJobs({owed}, owed.slot);
+        m_notes->flush();
+        if (job.action)
+            releaseAction(job.action);
+        return id;
+    }
     if (job.change.kind == Kind::SlotCommand) {
         // Closed at once: what is asked from now on waits for the new
         // slot's record; what was asked before goes to the old slot first.

@@ -192,6 +192,9 @@ public:
     // The program is closing: a step on the link may be waited for, at
     // most the confirmation wait; nothing more goes, and no notice shows.
     void quitting();
+    // Since quitting(): no change taken ends any more (what it owes is
+    // noted), so nothing is to wait for one.
+    bool quitHeard() const { return m_phase == Phase::Quitting; }
 
     // One user action: the changes that carry its number (Change::action)
     // belong to it; a silent mouse is told once per action, and a cut
