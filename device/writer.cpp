@@ -1268,7 +1268,7 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
 void Writer::slotChanged()
 {
     // What was noted in no known slot may be the old slot's or not.
-    m_unplacedNoted = false;
+    m_notebook->slotLost();
     m_slot = -1;
     m_needRead = true;
     if (onLink()) {
@@ -1371,7 +1371,7 @@ void Writer::deviceLeft()
     m_needRead = false;
     m_slot = -1;
     m_shownSlot = -1;
-    m_unplacedNoted = false;
+    m_notebook->slotLost();
     m_silenceTold = false;
     m_silenceOwed = false;
     for (const Job &job : jobs)
@@ -1465,7 +1465,7 @@ void Writer::resetForTests()
     m_needRead = false;
     m_slot = -1;
     m_shownSlot = -1;
-    m_unplacedNoted = false;
+    m_notebook = std::make_unique<Notebook>(*m_notes); // as a new start
     m_keepable = false;
     m_reportedSlot = -1;
     m_stepReportedSlot = -1;
@@ -1742,10 +1742,9 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashData
         edits.push_back(&job.change.edit);
         unread = unread || job.change.parkAll;
     }
-    // Noted where the mouse had not told its slot: it is the slot the mouse
-    // tells next, unless it is heard switching first.
-    if (slot < 0)
-        m_unplacedNoted = true;
+    // Noted where the mouse had not told its slot, it is the slot the mouse
+    // tells next, unless it is heard switching first (the notebook keeps
+    // which notes those are).
     return m_notebook->note(notedMouse(), edits, slot, over ? *over : m_confirmed, !unread);
 }
 
@@ -1786,10 +1785,8 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.noted && stepped(job))
             Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
-    if (m_unplacedNoted && m_slot >= 0) {
+    if (m_slot >= 0)
         m_notebook->place(notedMouse(), m_slot);
-        m_unplacedNoted = false;
-    }
     // The notes taken out here and the finish noted below are one change of
     // the program's own.
     const quint64 finishOwner = kFinishKey | ++m_finishes;

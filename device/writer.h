@@ -373,9 +373,6 @@ private:
     // old slot until the new slot's record has been read; -1 until the
     // mouse told the slot of the record read.
     int m_shownSlot = -1;
-    // A change was noted in this run where the mouse had not told its slot,
-    // and no switch was heard since: the note is the slot's it tells next.
-    bool m_unplacedNoted = false;
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
     int m_reportedSlot = -1;     // the slot the mouse last reported
