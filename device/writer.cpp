@@ -216,6 +216,9 @@ QByteArray mouseId(const NotedMouse &mouse)
 // changes have keys of their own, apart from them and from each other.
 constexpr quint64 kOwnChangeKey = quint64(1) << 63;
 constexpr quint64 kFinishKey = quint64(1) << 62;
+// The reads asked again, at most, for the answer to the battery option's:
+// as many as the library keeps unanswered.
+constexpr int kBatteryReadsAgain = 4;
 
 } // namespace
 
@@ -689,6 +692,7 @@ void Writer::pump()
             const quint64 turns = ProtocolDataOnlineTurns();
             m_battery.read = UsbServer_SetBatteryOptimizeEnable(1) ? ProtocolDataAskRecord() : 0;
             m_battery.turns = turns;
+            m_battery.readsAgain = 0;
             const bool sent = m_battery.read != 0;
             // The read behind it may be lost with the command (the mouse
             // silent for a moment, nothing else on the link to tell of it),
@@ -1206,10 +1210,21 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // owed, and goes again below.
         m_battery.read = 0;
     } else if (readNumber == m_battery.read) {
-        // The answer to the read behind it: the mouse took it.
+        // The answer to the read behind it, or to one asked later: the mouse
+        // took it.
         m_battery.read = 0;
         m_battery.watched = false;
         m_notebook->batteryTaken(notedMouse());
+    } else if (m_battery.readsAgain < kBatteryReadsAgain) {
+        // A read the mouse never answered (lost in a silence) stays on the
+        // library's list, and every answer since is counted as an earlier
+        // read's than it is: this may be the answer to the read behind the
+        // option, counted as an older one's. Another read is asked, whose
+        // answer is counted as that read's at the latest once those left
+        // unanswered ahead of it are passed; the mouse answers it only after
+        // it took the option. The library keeps the last few reads only.
+        ++m_battery.readsAgain;
+        ProtocolDataAskRecord();
     }
     compose();
     if (!slotReadPending()) {

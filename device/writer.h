@@ -396,6 +396,7 @@ private:
         // confirms it (0: none on its way).
         quint64 read = 0;
         quint64 turns = 0;       // the library's online turns before it went
+        int readsAgain = 0;      // reads asked since for its answer
         quint64 attempt = 0;     // the last one sent, watched for its read
         bool watched = false;    // until its read came or its time ran out
         quint64 retryAttach = 0; // the attach the sends again were in
