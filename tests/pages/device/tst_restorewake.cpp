@@ -16,8 +16,10 @@
 #include "pages/settings/formsetting.h"
 #include "pages/settings/updataparam.h"
 #include "platform/hidusb/simcontrol.h"
+#include "platform/userpaths.h"
 #include "shell/dialogmain.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QToolButton>
 #include <QtTest>
@@ -85,6 +87,8 @@ private slots:
     void initTestCase()
     {
         setFirmwareImageFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/no-firmware-images"));
+        // Every run starts as the first: no notes, the simulated mouse fresh.
+        QDir(userDataRoot()).removeRecursively();
         sim::loadDefaultScenario();
         window = new DialogMain(nullptr);
         window->show();
