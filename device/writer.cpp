@@ -692,7 +692,6 @@ void Writer::pump()
             const quint64 turns = ProtocolDataOnlineTurns();
             m_battery.read = UsbServer_SetBatteryOptimizeEnable(1) ? ProtocolDataAskRecord() : 0;
             m_battery.turns = turns;
-            m_battery.readsAgain = 0;
             const bool sent = m_battery.read != 0;
             // The read behind it may be lost with the command (the mouse
             // silent for a moment, nothing else on the link to tell of it),
@@ -1215,7 +1214,7 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         m_battery.read = 0;
         m_battery.watched = false;
         m_notebook->batteryTaken(notedMouse());
-    } else if (m_battery.readsAgain < kBatteryReadsAgain) {
+    } else {
         // A read the mouse never answered (lost in a silence) stays on the
         // library's list, and every answer since is counted as an earlier
         // read's than it is: this may be the answer to the read behind the
@@ -1223,8 +1222,14 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // answer is counted as that read's at the latest once those left
         // unanswered ahead of it are passed; the mouse answers it only after
         // it took the option. The library keeps the last few reads only.
-        ++m_battery.readsAgain;
-        ProtocolDataAskRecord();
+        if (m_battery.readsAgainFor != m_battery.read) {
+            m_battery.readsAgainFor = m_battery.read;
+            m_battery.readsAgain = 0;
+        }
+        if (m_battery.readsAgain < kBatteryReadsAgain) {
+            ++m_battery.readsAgain;
+            ProtocolDataAskRecord();
+        }
     }
     compose();
     if (!slotReadPending()) {

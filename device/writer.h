@@ -396,12 +396,14 @@ private:
         // confirms it (0: none on its way).
         quint64 read = 0;
         quint64 turns = 0;       // the library's online turns before it went
-        int readsAgain = 0;      // reads asked since for its answer
         quint64 attempt = 0;     // the last one sent, watched for its read
         bool watched = false;    // until its read came or its time ran out
         quint64 retryAttach = 0; // the attach the sends again were in
         int retries = 0;         // sends again in that attach
         quint64 action = 0;      // the settings clear's that owes it
+        // The reads asked again for the answer to read `readsAgainFor`.
+        quint64 readsAgainFor = 0;
+        int readsAgain = 0;
     };
     BatteryReEnable m_battery;
     // The queued changes of the record merged in queue order, all but the
