@@ -265,7 +265,8 @@ void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot,
         // Where the slot of the note or of the change is not known, the
         // record the change was made over tells whether it may be the same.
         // Two of no known slot are of the same only when the note was made
-        // since the last switch.
+        // in this run since the mouse last told its slot or was heard
+        // switching.
         const bool sameSlot = (note.slot == slot && (slot >= 0 || unplacedNow(note)))
                               || (madeOver && (note.slot == -1 || slot == -1) && fitsSlot(note, *madeOver));
         if (!sameSlot || !belongs(note, mouse))
