@@ -37,6 +37,12 @@ struct Note
     // `before` is not what the mouse held: whatever it holds where the note
     // sets is what the action found there.
     bool beforeUnknown = false;
+    // Kept in memory only, never in the file: the note was made in this run
+    // (one read from the file is an earlier run's, perhaps of another slot),
+    // and, while its slot is not known, the stretch of unknown slot it was
+    // made in (see Notebook; 0: none).
+    bool madeNow = false;
+    quint64 unplaced = 0;
 
     // A note of no slot that owes only the battery option of `owner`.
     static Note batteryOwedOnly(const QByteArray &owner);

@@ -98,6 +98,11 @@ bool fitsSlot(const cutnote::Note &note, const FlashDataMap &confirmed)
 
 Notebook::Notebook(NoteKeeper &keeper) : m_keeper(keeper) {}
 
+bool Notebook::unplacedNow(const cutnote::Note &note) const
+{
+    return note.slot == -1 && note.madeNow && m_unplaced != 0 && note.unplaced == m_unplaced;
+}
+
 void Notebook::buttonRanges(int button, std::size_t ranges[3][2])
 {
     ranges[0][0] = offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * std::size_t(button);
@@ -155,9 +160,15 @@ quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEd
     if (edits.empty())
         return 0;
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    if (slot < 0 && m_unplaced == 0)
+        m_unplaced = ++m_stretches;
+    // Only a note made in this run takes it in, and one of no known slot
+    // only while the slot it was made in may still be this one: a note read
+    // from the file may be of any slot, and would be given the one the
+    // mouse tells next with it.
     cutnote::Note *note = nullptr;
     for (cutnote::Note &n : notes)
-        if (n.slot == slot && belongs(n, mouse))
+        if (n.slot == slot && n.madeNow && (slot >= 0 || unplacedNow(n)) && belongs(n, mouse))
             note = &n;
     if (note) {
         note->owner = mouse.owner;
@@ -171,6 +182,8 @@ quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEd
         fresh.mask = QByteArray(kFlashDataSize, '\0');
         fresh.before = confirmed;
         fresh.target = confirmed;
+        fresh.madeNow = true;
+        fresh.unplaced = slot < 0 ? m_unplaced : 0;
         notes.append(fresh);
         note = &notes.last();
     }
@@ -214,13 +227,15 @@ quint64 Notebook::noteBatteryOwed(const NotedMouse &mouse)
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool merged = false;
     for (cutnote::Note &note : notes)
-        if (note.slot == -1 && belongs(note, mouse)) {
+        if (note.slot == -1 && note.madeNow && belongs(note, mouse)) {
             note.batteryOwed = true;
             note.owner = mouse.owner;
             merged = true;
         }
-    if (!merged)
+    if (!merged) {
         notes.append(cutnote::Note::batteryOwedOnly(mouse.owner));
+        notes.last().madeNow = true;
+    }
     return m_keeper.save(mouse.cacheName, notes);
 }
 
@@ -249,8 +264,11 @@ void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot,
         // Another slot's note is another record's: a change there leaves it.
         // Where the slot of the note or of the change is not known, the
         // record the change was made over tells whether it may be the same.
-        const bool sameSlot =
-            note.slot == slot || (madeOver && (note.slot == -1 || slot == -1) && fitsSlot(note, *madeOver));
+        // Two of no known slot are of the same only when the note was made
+        // in this run since the mouse last told its slot or was heard
+        // switching.
+        const bool sameSlot = (note.slot == slot && (slot >= 0 || unplacedNow(note)))
+                              || (madeOver && (note.slot == -1 || slot == -1) && fitsSlot(note, *madeOver));
         if (!sameSlot || !belongs(note, mouse))
             continue;
         for (int b = 0; b < kButtons; ++b) {
@@ -277,12 +295,22 @@ void Notebook::place(const NotedMouse &mouse, int slot)
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool changed = false;
     for (cutnote::Note &note : notes)
-        if (note.slot == -1 && belongs(note, mouse) && note.mask.contains('\1')) {
+        if (!m_switchHeard && unplacedNow(note) && belongs(note, mouse) && note.mask.contains('\1')) {
             note.slot = slot;
+            note.unplaced = 0;
             changed = true;
         }
+    // What is noted from now on without a slot is of a stretch of its own.
+    m_unplaced = 0;
+    m_switchHeard = false;
     if (changed)
         m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::slotLost()
+{
+    m_unplaced = 0;
+    m_switchHeard = true;
 }
 
 void Notebook::forgetAll(const NotedMouse &mouse)

@@ -18,6 +18,9 @@
 #include <vector>
 
 class NoteKeeper;
+namespace cutnote {
+struct Note;
+}
 
 // The mouse whose notes are meant: the file its model's notes are kept in,
 // and what tells it apart from another mouse of its model (see
@@ -57,9 +60,17 @@ public:
     // note found or gave there (it may be that slot's); never in another
     // known slot's.
     void forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, const FlashDataMap *madeOver = nullptr);
-    // The notes of `mouse` made in no known slot are of `slot`: the mouse
-    // told it, and did not switch since they were made.
+    // The mouse told its slot: the notes of `mouse` made in this run in no
+    // known slot since it last told one are of `slot`, unless it was heard
+    // switching meanwhile. A note read from the file, or made in a stretch
+    // a switch cut, stays of no known slot.
     void place(const NotedMouse &mouse, int slot);
+    // The mouse was heard switching its slot, or another device was
+    // opened: what was noted in no known slot since the mouse last told
+    // one is not of the slot it tells next, nor is what is noted so until
+    // it tells one (the changes made before the switch among it); each
+    // stays of no known slot, finished only where it fits.
+    void slotLost();
     // The mouse's settings are cleared: nothing of its notes is owed any
     // more in any slot, but the battery option.
     void forgetAll(const NotedMouse &mouse);
@@ -106,5 +117,15 @@ public:
     static constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
 
 private:
+    // Whether `note` was made in this run in no known slot since the mouse
+    // last told one: of the same slot as a change made now in no known one.
+    bool unplacedNow(const cutnote::Note &note) const;
+
     NoteKeeper &m_keeper;
+    // The stretch the notes made now in no known slot belong to (0: none
+    // made in it yet; a new one after a switch), the last one given, and
+    // whether a switch was heard since the mouse last told its slot.
+    quint64 m_unplaced = 0;
+    quint64 m_stretches = 0;
+    bool m_switchHeard = false;
 };

@@ -214,6 +214,11 @@ bool writerIdle()
     return Writer::instance()->idle();
 }
 
+bool writerQuitting()
+{
+    return Writer::instance()->quitHeard();
+}
+
 WriteAction::WriteAction(Notice notice, int pauseMs)
     : m_action(Writer::instance()->beginAction(notice == CallerTells, pauseMs))
 {}

@@ -44,6 +44,9 @@ bool changeWaitsForItsSlot(quint64 id);
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)> then);
 // Nothing is waiting for the mouse or on its way to it.
 bool writerIdle();
+// The program is closing (endWritesForQuit()): no change taken ends any
+// more, what it owes the mouse is noted, and nothing is to wait for it.
+bool writerQuitting();
 
 bool checkDeviceOnline();
 // Raises the offline notice, unless WriteAction `action` (its token(); 0 for

@@ -216,6 +216,9 @@ QByteArray mouseId(const NotedMouse &mouse)
 // changes have keys of their own, apart from them and from each other.
 constexpr quint64 kOwnChangeKey = quint64(1) << 63;
 constexpr quint64 kFinishKey = quint64(1) << 62;
+// The reads asked again, at most, for the answer to the battery option's:
+// as many as the library keeps unanswered.
+constexpr int kBatteryReadsAgain = 4;
 
 } // namespace
 
@@ -383,6 +386,18 @@ quint64 Writer::submit(Change change)
         // Made on another mouse than the one open now: nothing of it is
         // this one's.
         done(job, false);
+        return id;
+    }
+    if (quittingNow()) {
+        // Nothing goes any more, and a change left in the queue would be
+        // lost with it: what it owes the mouse is noted as the queue was at
+        // the quit, to be finished at the next start, and on the disk
+        // before the program ends. Its outcome stays unknown.
+        for (const Job &owed : editsAmong(std::vector<Job>{job}))
+            noteJobs({owed}, owed.slot);
+        m_notes->flush();
+        if (job.action)
+            releaseAction(job.action);
         return id;
     }
     if (job.change.kind == Kind::SlotCommand) {
@@ -1309,10 +1324,27 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         // owed, and goes again below.
         m_battery.read = 0;
     } else if (readNumber == m_battery.read) {
-        // The answer to the read behind it: the mouse took it.
+        // The answer to the read behind it, or to one asked later: the mouse
+        // took it.
         m_battery.read = 0;
         m_battery.watched = false;
         m_notebook->batteryTaken(notedMouse());
+    } else {
+        // A read the mouse never answered (lost in a silence) stays on the
+        // library's list, and every answer since is counted as an earlier
+        // read's than it is: this may be the answer to the read behind the
+        // option, counted as an older one's. Another read is asked, whose
+        // answer is counted as that read's at the latest once those left
+        // unanswered ahead of it are passed; the mouse answers it only after
+        // it took the option. The library keeps the last few reads only.
+        if (m_battery.readsAgainFor != m_battery.read) {
+            m_battery.readsAgainFor = m_battery.read;
+            m_battery.readsAgain = 0;
+        }
+        if (m_battery.readsAgain < kBatteryReadsAgain) {
+            ++m_battery.readsAgain;
+            ProtocolDataAskRecord();
+        }
     }
     compose();
     if (!slotReadPending()) {
@@ -1372,7 +1404,7 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
 void Writer::slotChanged()
 {
     // What was noted in no known slot may be the old slot's or not.
-    m_unplacedNoted = false;
+    m_notebook->slotLost();
     m_slot = -1;
     m_needRead = true;
     if (onLink()) {
@@ -1484,7 +1516,7 @@ void Writer::deviceLeft()
     m_needRead = false;
     m_slot = -1;
     m_shownSlot = -1;
-    m_unplacedNoted = false;
+    m_notebook->slotLost();
     m_slotCommandWent = false;
     m_silenceTold = false;
     m_silenceOwed = false;
@@ -1500,7 +1532,7 @@ void Writer::connectionStarted()
     m_slot = -1;
     m_shownSlot = -1;
     m_reportedSlot = -1;
-    m_unplacedNoted = false;
+    m_notebook->slotLost();
     m_slotCommandWent = false;
     m_needRead = true;
 }
@@ -1592,7 +1624,7 @@ void Writer::resetForTests()
     m_needRead = false;
     m_slot = -1;
     m_shownSlot = -1;
-    m_unplacedNoted = false;
+    m_notebook = std::make_unique<Notebook>(*m_notes); // as a new start
     m_keepable = false;
     m_slotCommandWent = false;
     m_reportedSlot = -1;
@@ -1872,10 +1904,9 @@ quint64 Writer::noteJobs(const std::vector<Job> &jobs, int slot, const FlashData
         edits.push_back(&job.change.edit);
         unread = unread || job.change.parkAll;
     }
-    // Noted where the mouse had not told its slot: it is the slot the mouse
-    // tells next, unless it is heard switching first.
-    if (slot < 0)
-        m_unplacedNoted = true;
+    // Noted where the mouse had not told its slot, it is the slot the mouse
+    // tells next, unless it is heard switching first (the notebook keeps
+    // which notes those are).
     return m_notebook->note(notedMouse(), edits, slot, over ? *over : m_confirmed, !unread);
 }
 
@@ -1916,10 +1947,8 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.noted && stepped(job))
             Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
-    if (m_unplacedNoted && m_slot >= 0) {
+    if (m_slot >= 0)
         m_notebook->place(notedMouse(), m_slot);
-        m_unplacedNoted = false;
-    }
     // The notes taken out here and the finish noted below are one change of
     // the program's own.
     const quint64 finishOwner = kFinishKey | ++m_finishes;

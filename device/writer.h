@@ -192,6 +192,9 @@ public:
     // The program is closing: a step on the link may be waited for, at
     // most the confirmation wait; nothing more goes, and no notice shows.
     void quitting();
+    // Since quitting(): no change taken ends any more (what it owes is
+    // noted), so nothing is to wait for one.
+    bool quitHeard() const { return m_phase == Phase::Quitting; }
 
     // One user action: the changes that carry its number (Change::action)
     // belong to it; a silent mouse is told once per action, and a cut
@@ -391,9 +394,6 @@ private:
     // old slot until the new slot's record has been read; -1 until the
     // mouse told the slot of the record read.
     int m_shownSlot = -1;
-    // A change was noted in this run where the mouse had not told its slot,
-    // and no switch was heard since: the note is the slot's it tells next.
-    bool m_unplacedNoted = false;
     // The confirmed record is one the mouse sent or confirmed (not a file's).
     bool m_keepable = false;
     // A slot command went to the mouse, and the record of the slot it asked
@@ -425,6 +425,9 @@ private:
         quint64 retryAttach = 0; // the attach the sends again were in
         int retries = 0;         // sends again in that attach
         quint64 action = 0;      // the settings clear's that owes it
+        // The reads asked again for the answer to read `readsAgainFor`.
+        quint64 readsAgainFor = 0;
+        int readsAgain = 0;
     };
     BatteryReEnable m_battery;
     // The queued changes of the record merged in queue order, all but the

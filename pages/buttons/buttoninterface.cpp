@@ -1164,9 +1164,8 @@ void Buttoninterface::on_ImportData_clicked()
         this, QStringLiteral("SelectFile"), dialogStartFolder(QStringLiteral("G:")), QStringLiteral("File(*.bin)"));
     if (!path.isEmpty()) {
         UpDataParam wait;
-        wait.importRequested = true;
-        wait.fileName = path;
-        wait.startJobTimer();
+        // The file is the writer's from here, held until the notice's job.
+        wait.startImport(path);
         look::centreOn(&wait, this, -75, -65);
         wait.exec();
     }

@@ -48,6 +48,8 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     ui->stackedWidgetDialog->addWidget(advancedPage);
     ui->stackedWidgetDialog->addWidget(settingPage);
 
+    // Without a parent it takes no font from the page (it scales its own),
+    // but it is the page's: it goes with it (see the destructor).
     updateNotice = new UpDataParam(nullptr);
     qDebug() << "Start";
 
@@ -107,6 +109,10 @@ Dialog::~Dialog()
     // wait notice would open during the destruction).
     PostMsg::instance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    // The wait notice waits for this page's device: it and its timer go
+    // with the page.
+    updateNotice->ownerGone();
+    updateNotice = nullptr;
     delete preVier;
     delete buttonPage;
     delete lightPage;

@@ -94,6 +94,36 @@ void UpDataParam::startJobTimer()
     jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
 }
 
+void UpDataParam::startImport(const QString &file)
+{
+    startJobTimer();
+    importRequested = true;
+    fileName = file;
+    FlashDataMap record;
+    std::memset(&record, 0, sizeof record);
+    if (readConfigFile(fileName, &record) != 0)
+        return;
+    // The notice's start pause is the action's: the writer holds the file
+    // until the job is due, and notes it should the program close first.
+    auto action = std::make_unique<WriteAction>(WriteAction::CallerTells, delays::ms(delays::Delay::WaitDialogStart));
+    if (replaceRecord(record, action->token(), m_place) != RecordWrite::Taken)
+        return;
+    m_importAction = std::move(action);
+    m_importChange = lastChangeId();
+    m_importRecord = record;
+}
+
+void UpDataParam::ownerGone()
+{
+    if (!runningJob) {
+        delete this;
+        return;
+    }
+    jobTimer->stop();
+    cancelled = true;
+    m_ownerGone = true;
+}
+
 void UpDataParam::cancel()
 {
     if (!isVisible())
@@ -124,6 +154,10 @@ void UpDataParam::waitOnePoll()
 {
     ++polls;
     waitMs(sliceMs());
+    // The program began to close meanwhile: nothing more is waited for
+    // (the quit waits for this wait) and nothing is told.
+    if (writerQuitting())
+        cancelled = true;
 }
 
 bool UpDataParam::supersededByImport() const
@@ -162,9 +196,10 @@ int UpDataParam::waitForTheMouse(quint64 change)
     // Each step may take the mouse's confirmation wait, its record may be
     // read again first, and the file may wait behind other changes: the
     // writer ends every change it took, so the wait ends with its word,
-    // not after a number of polls. Only a writer that dropped its queue
-    // (the program quits) leaves it undecided.
-    while (!decided && changeOutcome(change) < 0 && !writerIdle()) {
+    // not after a number of polls. Only a closing program leaves it
+    // undecided: the writer noted what the file still owes, and ends no
+    // change any more.
+    while (!decided && changeOutcome(change) < 0 && !writerIdle() && !writerQuitting()) {
         ++confirmPolls;
         waitOnePoll();
     }
@@ -174,21 +209,31 @@ int UpDataParam::waitForTheMouse(quint64 change)
 void UpDataParam::onTimeupDestroy()
 {
     runningJob = true;
-    emit PostMsg::instance()->SigSetver(4);
-    if (!importRequested && supersededByImport()) {
-        // An import took the device's record over meanwhile, and tells of
-        // its outcome itself.
+    if (!importRequested && writerQuitting()) {
+        // Due inside the quit's own wait: a wait or a notice now would
+        // hold the quit up, and nothing it would show is needed any more.
         close();
-    } else if (waitForRefresh) {
-        refreshWaitJob();
     } else {
-        qDebug() << "z";
-        if (importRequested)
-            importJob();
-        else
-            reloadJob();
+        emit PostMsg::instance()->SigSetver(4);
+        if (!importRequested && supersededByImport()) {
+            // An import took the device's record over meanwhile, and tells
+            // of its outcome itself.
+            close();
+        } else if (waitForRefresh) {
+            refreshWaitJob();
+        } else {
+            qDebug() << "z";
+            if (importRequested)
+                importJob();
+            else
+                reloadJob();
+        }
     }
     runningJob = false;
+    // Its owner went while the job ran: nothing of the job is on the stack
+    // any more.
+    if (m_ownerGone)
+        deleteLater();
 }
 
 void UpDataParam::refreshWaitJob()
@@ -206,32 +251,53 @@ void UpDataParam::refreshWaitJob()
 void UpDataParam::importJob()
 {
     const ImportRuns running;
+    // Due inside the quit's own wait: the file is still handed over (the
+    // writer notes what it owes, to be finished at the next start), and
+    // nothing is waited for or told.
+    if (writerQuitting())
+        cancelled = true;
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);
-    importResult = readConfigFile(fileName, &record);
-    if (importResult == 0) {
+    // The file was handed to the writer as it was chosen; otherwise it is
+    // read and handed over now.
+    std::unique_ptr<WriteAction> action = std::move(m_importAction);
+    const bool handedOver = m_importChange != 0;
+    RecordWrite written = RecordWrite::Taken;
+    if (handedOver) {
+        record = m_importRecord;
+        importResult = 0;
+    } else {
+        importResult = readConfigFile(fileName, &record);
+    }
+    if (importResult == 0 && !handedOver) {
         // Right after the device was chosen its own record may still be on
         // its way: the import waits for it (the record read would otherwise
         // replace the import), then goes to the mouse whether or not the
         // read came, as it is the user's whole record.
         // The import tells of a failure itself: a mouse that stops
         // answering half way did not take the file.
-        WriteAction action(WriteAction::CallerTells);
+        action = std::make_unique<WriteAction>(WriteAction::CallerTells);
         // It is a change of the slot the pages showed as the file was chosen,
         // whichever slot the mouse switched to since.
-        RecordWrite written = replaceRecord(record, action.token(), m_place);
+        written = replaceRecord(record, action->token(), m_place);
         for (int i = 0; written == RecordWrite::NotLoaded && i < kSlices && !cancelled; ++i) {
             waitOnePoll();
-            written = replaceRecord(record, action.token(), m_place);
+            written = replaceRecord(record, action->token(), m_place);
         }
-        if (written == RecordWrite::NotLoaded && !cancelled)
-            written = importRecord(record, action.token(), m_place);
+        // A closing program takes the file as the page left does not: it
+        // is the user's, and is owed to the mouse from here.
+        if (written == RecordWrite::NotLoaded && (!cancelled || writerQuitting()))
+            written = importRecord(record, action->token(), m_place);
+        m_importChange = written == RecordWrite::Taken ? lastChangeId() : 0;
+    }
+    if (importResult == 0) {
         if (written == RecordWrite::Taken) {
             // The file goes to the mouse in the writer's turn; the notice
             // stays until the writer tells whether the mouse holds it.
-            const quint64 change = lastChangeId();
+            const quint64 change = m_importChange;
             const int outcome = waitForTheMouse(change);
-            if (outcome < 0) {
+            m_importChange = 0;
+            if (outcome < 0 || cancelled) {
                 // Never decided here (the program is closing): the writer
                 // keeps what is owed and finishes it later; no failure is
                 // told for a file that may yet be taken.
@@ -242,7 +308,7 @@ void UpDataParam::importJob()
             written = outcome == 1 ? RecordWrite::Taken : RecordWrite::Offline;
             if (written == RecordWrite::Taken) {
                 refillPages(RefillSource::LoadedRecord, record);
-                for (int i = 0; i < kImportSettleSlices; ++i)
+                for (int i = 0; i < kImportSettleSlices && !cancelled; ++i)
                     waitOnePoll();
             } else if (changeWaitsForItsSlot(change)) {
                 // The mouse is in another profile: the file is noted for its
@@ -254,11 +320,11 @@ void UpDataParam::importJob()
                 // then, and the pages show what it holds.
                 importResult = 3;
             }
-        } else if (written == RecordWrite::Offline) {
+        } else if (written == RecordWrite::Offline && !cancelled) {
             // The mouse went away while the file was chosen: nothing is sent
             // and the pages keep what the device holds.
             emit PostMsg::instance()->SigMouseOffLineo(0);
-        } else if (written == RecordWrite::NotLoaded) {
+        } else if (written == RecordWrite::NotLoaded || cancelled) {
             // The wait was cancelled or the device left: nothing is sent.
             importRequested = false;
             close();
@@ -268,7 +334,7 @@ void UpDataParam::importJob()
             importResult = 2;
         }
     }
-    if (importResult != 0) {
+    if (importResult != 0 && !cancelled) {
         InportFail notice;
         look::centreOn(&notice, this);
         notice.exec();

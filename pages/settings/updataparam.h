@@ -39,6 +39,13 @@ public:
     static const NoticeTexts &texts();
 
     Q_INVOKABLE void startJobTimer();
+    // The user chose `file` to import: starts the job timer with the import
+    // as its job, and hands the file to the writer now, held there until
+    // the job is due. From the choice on the file is the writer's: a quit
+    // or a cut link meanwhile leaves it owed to the mouse. A file that
+    // cannot be handed over yet (not read, not fitting, the mouse's own
+    // record still on its way, the mouse silent) is left to the job.
+    void startImport(const QString &file);
     // Waits `ms` milliseconds while processing events.
     static void waitMs(int ms);
     // True from the moment the job has started until it has closed the notice.
@@ -52,6 +59,11 @@ public:
     // The device this notice waits for has gone (its page was left): closes
     // the notice without a job, or ends a running wait quietly.
     void cancel();
+    // For an owner that keeps the notice by pointer, as it goes: deletes
+    // the notice, or, when the owner went from inside the notice's job,
+    // ends that job's wait quietly and deletes the notice once the job has
+    // returned. The pointer is not to be used after.
+    void ownerGone();
 
     QString fileName;
     bool importRequested = false;
@@ -91,6 +103,7 @@ private:
     QTimer *jobTimer;
     bool runningJob = false;
     bool cancelled = false;
+    bool m_ownerGone = false;
     int polls = 0;
     int confirmPolls = 0;
     quint64 m_importsAtStart = 0;
@@ -98,4 +111,9 @@ private:
     // Where the user stood as the wait began (a file chosen): the import is
     // a change of that slot on that mouse.
     ChangePlace m_place;
+    // The import handed to the writer as the file was chosen: its action
+    // (which holds it until the job is due), its change and the file's record.
+    std::unique_ptr<WriteAction> m_importAction;
+    quint64 m_importChange = 0;
+    FlashDataMap m_importRecord{};
 };

@@ -10,6 +10,7 @@
 #include "device/recordvalues.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/userpaths.h"
+#include "support/recordbytes.h"
 #include "support/testmain.h"
 
 #include <QDataStream>
@@ -66,10 +67,74 @@ enum class Sets {
 // A setting no page writes that the mouse already holds.
 enum class Odd { None, Debounce31 };
 
+// What a note of no known slot sets, and what the slot it meets holds there.
+enum class NoteOf { Rate, Button };
+enum class SlotHolds { Before, Target, Other, Parked };
+
+const NotedMouse kNotedMouse{kName, QByteArrayLiteral("path=/dev/x")};
+constexpr int kNoteButton = 1;
+
+// A note of no slot, as an earlier run left it in the file: the report rate
+// from 1000 Hz to 500 Hz, or button 1 from its factory function to Alt+F4.
+cutnote::Note noteOfNoSlot(NoteOf of, bool beforeUnknown)
+{
+    cutnote::Note note;
+    note.slot = -1;
+    note.owner = kNotedMouse.owner;
+    note.beforeUnknown = beforeUnknown;
+    note.before = hidusb::dump::factoryRecord();
+    note.before.reportRate = 1;
+    note.target = note.before;
+    if (of == NoteOf::Rate) {
+        note.target.reportRate = 2;
+    } else {
+        note.target.buttonFunctions[kNoteButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        note.target.keyCombos[kNoteButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+    }
+    note.mask = QByteArray(kFlashDataSize, '\0');
+    for (int i = 0; i < kFlashDataSize; ++i)
+        if (recordBytes(note.before)[i] != recordBytes(note.target)[i])
+            note.mask[i] = 1;
+    if (of == NoteOf::Button)
+        Notebook::addWholeButtons(note.mask, note.mask);
+    return note;
+}
+
+// The record of the slot the note meets.
+FlashDataMap slotRecord(const cutnote::Note &note, NoteOf of, SlotHolds holds)
+{
+    FlashDataMap r = holds == SlotHolds::Target ? note.target : note.before;
+    if (holds == SlotHolds::Other) {
+        if (of == NoteOf::Rate) {
+            r.reportRate = 4;
+        } else {
+            r.buttonFunctions[kNoteButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            r.keyCombos[kNoteButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
+        }
+    } else if (holds == SlotHolds::Parked) {
+        r.buttonFunctions[kNoteButton].type = 0;
+    }
+    // What the note does not set differs too: it is another slot's record.
+    r.debounceTime = quint8(note.before.debounceTime + 1);
+    return r;
+}
+
+// A change of the bytes `note` sets.
+RecordEdit editOf(const cutnote::Note &note)
+{
+    RecordEdit edit;
+    for (int i = 0; i < kFlashDataSize; ++i)
+        if (note.sets(i))
+            edit.setByte(std::size_t(i), recordBytes(note.target)[i]);
+    return edit;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Sets)
 Q_DECLARE_METATYPE(Odd)
+Q_DECLARE_METATYPE(NoteOf)
+Q_DECLARE_METATYPE(SlotHolds)
 
 class TestCutNote : public QObject
 {
@@ -259,6 +324,115 @@ private slots:
         }
         }
         QCOMPARE(Notebook::pagesWrite(mouse, edit, model), written);
+    }
+
+    // A note of no known slot (an earlier run's) is finished, or taken out
+    // by a newer change, only over a record that holds, wherever it sets,
+    // what it found or gave there; where what it found is not known, only
+    // what it gave (or a button parked on its way) tells it is that slot's.
+    void noteOfNoSlotMeetsOnlyItsOwnRecord_data()
+    {
+        QTest::addColumn<NoteOf>("of");
+        QTest::addColumn<bool>("beforeUnknown");
+        QTest::addColumn<SlotHolds>("holds");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("rate, slot holds what it found") << NoteOf::Rate << false << SlotHolds::Before << true;
+        QTest::newRow("rate, slot holds what it gave") << NoteOf::Rate << false << SlotHolds::Target << true;
+        QTest::newRow("rate, slot holds another") << NoteOf::Rate << false << SlotHolds::Other << false;
+        QTest::newRow("rate, found unknown, slot holds the file's")
+            << NoteOf::Rate << true << SlotHolds::Before << false;
+        QTest::newRow("rate, found unknown, slot holds what it gave")
+            << NoteOf::Rate << true << SlotHolds::Target << true;
+        QTest::newRow("button, slot holds what it found") << NoteOf::Button << false << SlotHolds::Before << true;
+        QTest::newRow("button, slot holds another") << NoteOf::Button << false << SlotHolds::Other << false;
+        QTest::newRow("button, found unknown, slot holds the file's")
+            << NoteOf::Button << true << SlotHolds::Before << false;
+        QTest::newRow("button, found unknown, parked on its way")
+            << NoteOf::Button << true << SlotHolds::Parked << true;
+    }
+    void noteOfNoSlotMeetsOnlyItsOwnRecord()
+    {
+        QFETCH(NoteOf, of);
+        QFETCH(bool, beforeUnknown);
+        QFETCH(SlotHolds, holds);
+        QFETCH(bool, fits);
+        const cutnote::Note note = noteOfNoSlot(of, beforeUnknown);
+        const FlashDataMap record = slotRecord(note, of, holds);
+        QObject context;
+
+        // The mouse is read in slot 1.
+        {
+            QVERIFY(cutnote::save(kName, {note}));
+            NoteKeeper keeper(&context, [] {});
+            Notebook book(keeper);
+            const Notebook::Owed owed = book.takeOwed(kNotedMouse, 1, record, QByteArray(kFlashDataSize, '\0'));
+            QCOMPARE(keeper.notes(kName).isEmpty(), fits);
+            FlashDataMap finished = record;
+            owed.edit.apply(finished);
+            // Finished, the slot holds what the note gave; else it is left
+            // as it is, and the note waits for its own slot.
+            VERIFY_RECORD(finished, fits ? slotRecord(note, of, SlotHolds::Target) : record);
+            keeper.flush();
+        }
+        // The user changes the same setting over that record, the slot not
+        // known.
+        {
+            QVERIFY(cutnote::save(kName, {note}));
+            NoteKeeper keeper(&context, [] {});
+            Notebook book(keeper);
+            book.forget(kNotedMouse, editOf(note), -1, &record);
+            QCOMPARE(keeper.notes(kName).isEmpty(), fits);
+            keeper.flush();
+        }
+    }
+
+    // The slot a note is placed in once the mouse tells it: only a note of
+    // this run made since the mouse last told one and no switch heard since;
+    // a note found in the file is never merged with one made now.
+    void notesOfNoSlotArePlacedOnlyWhereMadeNow()
+    {
+        QObject context;
+        const cutnote::Note found = noteOfNoSlot(NoteOf::Rate, false);
+        QVERIFY(cutnote::save(kName, {found}));
+        NoteKeeper keeper(&context, [] {});
+        Notebook book(keeper);
+        FlashDataMap over = found.before;
+        over.sleepTime = 5;
+        RecordEdit button;
+        const ButtonFunction off{0, 0, 0};
+        button.set(offsetof(FlashDataMap, buttonFunctions) + sizeof(ButtonFunction) * 3, &off, sizeof off);
+        // Made before the mouse told its slot: of the slot it tells next.
+        book.note(kNotedMouse, {&button}, -1, over);
+        QCOMPARE(keeper.notes(kName).size(), 2);
+        book.place(kNotedMouse, 2);
+        QList<cutnote::Note> notes = keeper.notes(kName);
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0].slot, -1);
+        VERIFY_RECORD(notes[0].target, found.target);
+        QCOMPARE(notes[0].mask, found.mask);
+        QCOMPARE(notes[1].slot, 2);
+        QVERIFY(Notebook::buttonTouched(notes[1].mask, 3) && !notes[1].sets(0));
+
+        // Made in no known slot again, then the mouse is heard switching:
+        // neither what was noted before the switch nor what is noted after
+        // it until the mouse tells its slot is of that slot.
+        RecordEdit sleep;
+        sleep.setByte(offsetof(FlashDataMap, sleepTime), 9);
+        book.note(kNotedMouse, {&sleep}, -1, over);
+        book.slotLost();
+        RecordEdit debounce;
+        debounce.setByte(offsetof(FlashDataMap, debounceTime), 7);
+        book.note(kNotedMouse, {&debounce}, -1, over);
+        book.place(kNotedMouse, 0);
+        notes = keeper.notes(kName);
+        QCOMPARE(notes.size(), 4);
+        QCOMPARE(notes[0].slot, -1);
+        QCOMPARE(notes[1].slot, 2);
+        QCOMPARE(notes[2].slot, -1);
+        QVERIFY(notes[2].sets(offsetof(FlashDataMap, sleepTime)));
+        QCOMPARE(notes[3].slot, -1);
+        QVERIFY(notes[3].sets(offsetof(FlashDataMap, debounceTime)));
+        keeper.flush();
     }
 
     void fifoInItsPlaceIsNeitherReadNorReplaced()

@@ -87,7 +87,15 @@ bool tellCutFinished()
 // The notices the program raises of its own, in the rows below: the five
 // the writer tells the window of, the offline notice, and the not-saved
 // notice of a page.
-enum class OwnNotice { Finished, SlotMayHaveChanged, Dropped, NoteNotSaved, SlotRecordsNotSaved, Offline, PageNotSaved };
+enum class OwnNotice {
+    Finished,
+    SlotMayHaveChanged,
+    Dropped,
+    NoteNotSaved,
+    SlotRecordsNotSaved,
+    Offline,
+    PageNotSaved
+};
 
 // The two that hold their caller in a loop of their own until they close.
 bool holdsTheCaller(OwnNotice notice)

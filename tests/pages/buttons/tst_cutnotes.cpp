@@ -556,6 +556,97 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
+    // A binding made before the mouse told its slot, cut by pulling the
+    // receiver out, is finished in the slot it was made in: placed in the
+    // slot the mouse tells once it answers again, but not when it was heard
+    // switching meanwhile (then it waits, of no known slot, until the mouse
+    // is back in a slot whose record it fits). A note an earlier run left of
+    // no known slot is no part of it: neither placed with it nor merged
+    // into it, it gives no slot what it does not fit.
+    void bindingOfNoSlotYetIsFinishedWhereItWasMade_data()
+    {
+        QTest::addColumn<bool>("fileNote");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("an earlier run's note of no slot beside it") << true << false;
+        QTest::newRow("the mouse heard switching before it told its slot") << false << true;
+    }
+    void bindingOfNoSlotYetIsFinishedWhereItWasMade()
+    {
+        QFETCH(bool, fileNote);
+        QFETCH(bool, switched);
+        Page page;
+        MainWindowStandIn mainWindow;
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        FlashDataMap held[hidusb::kConfigSlots];
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            held[s] = recordOf(kMouse, s);
+        // The earlier run's note: 250 Hz to 500 Hz in a slot no slot of this
+        // mouse is, naming no mouse.
+        constexpr quint8 kFound = 4;
+        constexpr quint8 kGave = 2;
+        for (const FlashDataMap &r : held)
+            QVERIFY(r.reportRate != kFound && r.reportRate != kGave);
+        FlashDataMap found = held[0];
+        found.reportRate = kFound;
+        FlashDataMap gave = found;
+        gave.reportRate = kGave;
+        const cutnote::Note older = noteBetween(-1, found, gave);
+
+        // The writer starts over, knowing nothing of the mouse: the binding
+        // goes over the record the pages show, its slot not told yet.
+        Writer::instance()->resetForTests();
+        if (fileNote)
+            QVERIFY(cutnote::save(noteName(), {older}));
+        QVERIFY(sim::pullOutAfter(QStringLiteral("receiver"), 2));
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        QVERIFY(writerwait::idle());
+        if (switched) {
+            // Its slot button, pressed meanwhile; the writer hears of the
+            // switch as the report decoder tells it.
+            QVERIFY(sim::pressSlotButton(kMouse));
+            Writer::instance()->slotChanged();
+        }
+        QVERIFY(sim::plug(QStringLiteral("receiver")));
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
+        settleLink();
+        if (switched) {
+            // Nothing of the binding in the slot the mouse switched to; it
+            // is owed, of no known slot, and finished once the mouse is back
+            // in the slot it was made in.
+            QCOMPARE(sim::activeSlot(kMouse), 1);
+            QVERIFY(sameRecord(recordOf(kMouse, 1), held[1]));
+            Writer::instance()->waitForNotesForTests();
+            const QList<cutnote::Note> owed = cutnote::load(noteName());
+            QCOMPARE(owed.size(), 1);
+            QCOMPARE(owed.first().slot, -1);
+            pressSlotsUntil(0);
+            QVERIFY(waitUntil([] { return holds(recordOf(kMouse), altF4()) && linkAtRest(); }, 60000));
+            settleLink();
+        }
+        // Every slot holds what it held, but the slot the binding was made
+        // in, which holds it; no slot got the older note's 500 Hz.
+        FlashDataMap made = held[0];
+        made.keyCombos[kButton] = altF4();
+        QVERIFY(sameRecord(recordOf(kMouse, 0), made));
+        for (int s = 1; s < hidusb::kConfigSlots; ++s)
+            QVERIFY2(sameRecord(recordOf(kMouse, s), held[s]), qPrintable(QString::number(s)));
+        // The older note is still owed, as it was, to a slot that fits it.
+        Writer::instance()->waitForNotesForTests();
+        const QList<cutnote::Note> left = cutnote::load(noteName());
+        QCOMPARE(left.size(), fileNote ? 1 : 0);
+        if (fileNote) {
+            QCOMPARE(left.first().slot, -1);
+            QCOMPARE(left.first().mask, older.mask);
+            QVERIFY(sameRecord(left.first().target, older.target));
+            QVERIFY(left.first().owner.isEmpty());
+        }
+    }
+
     // A note whose checksum holds but that would give the button what no
     // page writes is dropped, and the user told; a sound one is finished.
     void craftedNoteIsHeldToThePages_data()

@@ -9,7 +9,9 @@
 #include "support/testmain.h"
 
 #include "app/textcatalogue.h"
+#include "device/linkcontrols.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "pages/device/dialog.h"
 #include "pages/settings/updataparam.h"
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -170,6 +173,11 @@ private slots:
     void leavingEndsTheWait();
     // Last: it replaces the shared page by one of its own.
     void releasingThePageWhileAPassWaitsOpensNothing();
+    // After it: each row makes a page of its own.
+    void theNoticeGoesWithThePage_data();
+    void theNoticeGoesWithThePage();
+    void aQuitEndsTheWait_data();
+    void aQuitEndsTheWait();
 
 private:
     Dialog *page = nullptr;
@@ -188,7 +196,9 @@ void DevicePageTest::initTestCase()
 
 void DevicePageTest::init()
 {
-    button(*page, QStringLiteral("PreButton"))->click();
+    // The last cases make pages of their own.
+    if (page)
+        button(*page, QStringLiteral("PreButton"))->click();
 }
 
 void DevicePageTest::pageButtons_data()
@@ -688,6 +698,74 @@ void DevicePageTest::releasingThePageWhileAPassWaitsOpensNothing()
     // gave up waiting for it.
     QVERIFY(!pass || !pass->isRunning());
     QVERIFY(workerThread == nullptr);
+}
+
+void DevicePageTest::theNoticeGoesWithThePage_data()
+{
+    QTest::addColumn<bool>("inTheJob"); // released in the job's first poll, or before the job
+    QTest::newRow("released before the job") << false;
+    QTest::newRow("released in the job's wait") << true;
+}
+
+// The page's wait notice is the page's: released with it, it neither stays
+// behind nor runs its job for a device nobody shows any more.
+void DevicePageTest::theNoticeGoesWithThePage()
+{
+    QFETCH(bool, inTheJob);
+    passOnline = true;
+    deviceOnline = false;
+    auto *own = new Dialog(nullptr);
+    own->show();
+    const QPointer<UpDataParam> notice = own->waitNotice();
+    HubRecorder hub;
+    int jobs = 0;
+    const QMetaObject::Connection counting =
+        connect(PostMsg::instance(), &PostMsg::SigSetver, this, [&jobs](int kind) { jobs += kind == 4; });
+    const auto release = [own] { delete own; };
+    if (inTheJob)
+        inTheNextJobsFirstPoll(release);
+    else
+        QTimer::singleShot(0, release);
+    emit PostMsg::instance()->SigUpDataParam(0);
+    // A notice whose job was under way goes once the job has returned.
+    QTRY_VERIFY(notice.isNull());
+    QCOMPARE(jobs, inTheJob ? 1 : 0);
+    disconnect(counting);
+    // Nothing of the released page's wait is told.
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
+}
+
+void DevicePageTest::aQuitEndsTheWait_data()
+{
+    QTest::addColumn<int>("refresh");
+    QTest::addColumn<bool>("inTheWait"); // the quit in the job's first poll, or before the job
+    QTest::newRow("before the job, reload") << 0 << false;
+    QTest::newRow("during the wait, reload") << 0 << true;
+    QTest::newRow("during the wait, refresh") << 1 << true;
+}
+
+// The window's quit tells the writer first, then waits a moment with events
+// running: a job due then, or one waiting for the pages, ends at once and
+// tells no time-out (a notice would hold the quit up until clicked).
+void DevicePageTest::aQuitEndsTheWait()
+{
+    QFETCH(int, refresh);
+    QFETCH(bool, inTheWait);
+    passOnline = true;
+    deviceOnline = true;
+    // A closing writer stays so until it is made anew.
+    const auto anew = qScopeGuard([] { Writer::instance()->resetForTests(); });
+    auto own = std::make_unique<Dialog>(nullptr);
+    own->show();
+    HubRecorder hub;
+    if (inTheWait)
+        inTheNextJobsFirstPoll([] { endWritesForQuit(); });
+    else
+        QTimer::singleShot(0, [] { endWritesForQuit(); });
+    emit PostMsg::instance()->SigUpDataParam(refresh);
+    QVERIFY(!own->waitNotice()->isVisible());
+    QCOMPARE(own->waitNotice()->pollsWaited(), inTheWait ? 1 : 0);
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
 }
 
 VELMORAX_TEST_MAIN(DevicePageTest)

@@ -8,9 +8,13 @@
 #include "app/postmsg.h"
 #include "app/textcatalogue.h"
 #include "device/buttonfunction.h"
+#include "device/cutnote.h"
+#include "device/devicestate.h"
+#include "device/linkcontrols.h"
 #include "device/notekeeper.h"
 #include "device/pagelink.h"
 #include "device/reportdecoder.h"
+#include "device/writer.h"
 #include "pages/settings/inportfail.h"
 #include "pages/settings/updataparam.h"
 #include "platform/hidusb/dumpformat.h"
@@ -151,6 +155,7 @@ private slots:
     void reloadSilentDevice_data();
     void reloadSilentDevice();
     void importGoodFile();
+    void importHeldFromTheChoice();
     void importRejectedFile_data();
     void importRejectedFile();
     void importToSilentDevice();
@@ -159,6 +164,8 @@ private slots:
     void importDecidedLate();
     void importOverTheDevicesWait_data();
     void importOverTheDevicesWait();
+    void importDueInTheQuit_data();
+    void importDueInTheQuit();
 
 private:
     QTemporaryDir files;
@@ -448,6 +455,47 @@ void WaitDialogTest::importGoodFile()
     QVERIFY(sameRecord(onMouse, record));
 }
 
+// The file chosen is the writer's at once: taken as a change (owed from
+// then on) and shown on the record, but nothing of it goes to the mouse
+// before the notice's job is due. Then it goes, and the job tells of it.
+void WaitDialogTest::importHeldFromTheChoice()
+{
+    openSimulatedMouse();
+    takeSimulatedMouseRecord();
+    FlashDataMap record;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &record));
+    record.dpiStageCount = 3;
+    record.activeDpiStage = 1;
+    record.reportRate = record.reportRate == 2 ? 4 : 2;
+    const QString name = files.filePath(QStringLiteral("chosen.bin"));
+    QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
+    hidusb::sim::resetCounters();
+
+    HubRecorder hub;
+    UpDataParam notice;
+    const quint64 before = lastChangeId();
+    notice.startImport(name);
+    QCOMPARE(lastChangeId(), before + 1);
+    QVERIFY(sameRecord(currentFlashData, record));
+    // Halfway through the notice's start pause.
+    bool heldInThePause = false;
+    QTimer::singleShot(testdelays::ms(delays::Delay::WaitDialogStart) / 2, [&] {
+        heldInThePause =
+            !notice.jobRunning() && changeOutcome(before + 1) < 0 && hidusb::sim::counters().recordBlocksWritten == 0;
+    });
+    NoFailureNotice noFailure;
+    runNotice(notice);
+    QVERIFY(heldInThePause);
+    QCOMPARE(noFailure.shown, 0);
+    QCOMPARE(changeOutcome(before + 1), 1);
+    QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
+                                           "SigUpDataButtonUIC", "SigFormB"}));
+    QVERIFY(hidusb::sim::waitIdle());
+    FlashDataMap onMouse;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
+    QVERIFY(sameRecord(onMouse, record));
+}
+
 void WaitDialogTest::importRejectedFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -721,6 +769,68 @@ void WaitDialogTest::importOverTheDevicesWait()
     FlashDataMap onMouse;
     QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &onMouse));
     QVERIFY(sameRecord(onMouse, record));
+}
+
+void WaitDialogTest::importDueInTheQuit_data()
+{
+    QTest::addColumn<bool>("atTheChoice"); // handed to the writer as the file was chosen, else by the job
+    QTest::addColumn<bool>("read");        // the mouse's own record was read
+    QTest::newRow("handed over at the choice") << true << true;
+    QTest::newRow("left to the job") << false << true;
+    QTest::newRow("left to the job, the mouse's record not read") << false << false;
+}
+
+// The program begins to close in the notice's start pause (the window's quit
+// tells the writer first), and the job comes due in the quit's own wait: it
+// ends at once, waits for nothing and tells nothing, and the file is owed on
+// disk, to be finished at the next start. Nothing of it reached the mouse.
+void WaitDialogTest::importDueInTheQuit()
+{
+    QFETCH(bool, atTheChoice);
+    QFETCH(bool, read);
+    // A closing writer stays so until it is made anew.
+    const auto anew = qScopeGuard([] { resetDeviceStateForTests(); });
+    openSimulatedMouse();
+    if (read)
+        takeSimulatedMouseRecord();
+    FlashDataMap record;
+    QVERIFY(hidusb::sim::flashRecord(QStringLiteral("mouse"), &record));
+    record.reportRate = record.reportRate == 2 ? 4 : 2;
+    record.buttonFunctions[3] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+    record.keyCombos[3] = *buttonfn::parseKeyCombination(QStringLiteral("B"));
+    const QString name = files.filePath(QStringLiteral("quit.bin"));
+    QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
+    hidusb::sim::resetCounters();
+
+    HubRecorder hub;
+    UpDataParam notice;
+    if (atTheChoice)
+        notice.startImport(name);
+    else
+        startImport(notice, name);
+    QTimer::singleShot(testdelays::ms(delays::Delay::WaitDialogStart) / 2, [] { endWritesForQuit(); });
+    // A job that waits for a writer that ends nothing any more would wait
+    // for ever: past far more polls than a decided change takes, the
+    // writer is made anew, which ends the wait, and the case fails.
+    bool waitedOn = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (notice.pollsWaited() > 2 * kAllPolls && !waitedOn) {
+            waitedOn = true;
+            Writer::instance()->resetForTests();
+        }
+    });
+    watch.start(pollMs());
+    NoFailureNotice noFailure;
+    runNotice(notice);
+
+    QVERIFY(!waitedOn);
+    QCOMPARE(notice.pollsWaited(), 0);
+    QCOMPARE(noFailure.shown, 0);
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
+    QVERIFY(!cutnote::load(cacheNameForId(currentDevice.get().id)).isEmpty());
+    QVERIFY(hidusb::sim::waitIdle());
+    QCOMPARE(hidusb::sim::counters().recordBlocksWritten, std::uint64_t(0));
 }
 
 VELMORAX_TEST_MAIN(WaitDialogTest)

@@ -1,0 +1,328 @@
+// The window closed at every moment of a configuration import's first
+// seconds, from the file's choice through the wait notice's start pause and
+// into the file's send, and the program started again on the same folders.
+// Each start is a process of its own (this test program in child mode): the
+// first clicks the button page's import over the simulated mouse, chooses
+// the file, and closes the main window the row's time later, as a session's
+// logout closes it; its event loop ends as the program's does. The second
+// opens the same mouse, kept by the simulator in the same user folder, and
+// reads it.
+//
+// The quit ends: it waits for a step on its way at most the confirmation
+// wait, and nothing of the import's notice holds it up. No notice shows
+// while the program closes. Each button of the mouse then plays its old
+// binding, nothing, or the file's; the mouse holds the file whole or the
+// file is owed on disk, and the next start finishes it.
+
+#include "support/buttonpagefixture.h"
+#include "support/cutlink.h"
+#include "support/delayscale.h"
+#include "support/modalhandler.h"
+#include "support/testmain.h"
+#include "support/usedrecord.h"
+
+#include "app/delays.h"
+#include "device/cutnote.h"
+#include "device/devicecache.h"
+#include "device/linkcontrols.h"
+#include "platform/userpaths.h"
+#include "shell/dialogmain.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMap>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace sim = hidusb::sim;
+using buttonpagetest::kMouse;
+using pagetest::sameRecord;
+using usedrecord::mixedButton;
+using usedrecord::usedRecord;
+
+// The program's delays at a quarter (the notice's start pause 625 ms, the
+// quit's wait 50 ms); the mouse's confirmation wait stays real.
+constexpr double kScale = 0.25;
+
+// How long one start may run before it is ended and its row fails: far
+// longer than a start takes under the sanitizers.
+constexpr int kChildSeconds = 90;
+
+// The mouse before the import, and the file's record.
+FlashDataMap before()
+{
+    return usedRecord(1);
+}
+FlashDataMap after()
+{
+    return usedRecord(2);
+}
+
+bool noteKept()
+{
+    return !cutnote::load(cacheNameForId(currentDevice.get().id)).isEmpty();
+}
+
+void say(const QString &key, const QString &value)
+{
+    std::printf("%s: %s\n", qPrintable(key), qPrintable(value));
+    std::fflush(stdout);
+}
+
+QString heldBy(const FlashDataMap &onMouse)
+{
+    if (sameRecord(onMouse, after()))
+        return QStringLiteral("file");
+    if (sameRecord(onMouse, before()))
+        return QStringLiteral("before");
+    return QStringLiteral("part");
+}
+
+// The first start: the file chosen on the button page, and the window
+// closed the row's time later.
+int firstStart(QApplication &app)
+{
+    testdelays::shrink(kScale);
+    const QString file = qEnvironmentVariable("IMPORTQUIT_FILE");
+    const int quitAfter = qEnvironmentVariableIntValue("IMPORTQUIT_AFTER");
+    buttonpagetest::Fixture page([](FlashDataMap &r) { r = before(); });
+    devicePageActive = 1;
+    // The mouse's reports reach the program, as on the device page.
+    restartReportLink();
+    cutlink::settleLink();
+
+    DialogMain window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 4;
+    cutlink::settleLink();
+    if (!currentFlashDataIsOpenDevice())
+        return 5;
+    // Each step of the file takes a little while: a quit late in the rows
+    // finds one on its way.
+    sim::setRoundTrip(16);
+
+    ModalHandler modals;
+    QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+    QStringList order;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { order << QStringLiteral("event loop ended"); });
+    // The quit waits for one step at most the confirmation wait, and its
+    // own short wait; ten times both is far more than a loaded machine
+    // under the sanitizers needs. A quit that waits for something that
+    // never comes runs events meanwhile, and this tells of it instead of
+    // hanging the row.
+    const int quitBound = 10 * (delays::ms(delays::Delay::WriteConfirm) + delays::ms(delays::Delay::QuitWait));
+    QTimer hung;
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [&] {
+        say(QStringLiteral("order"), order.join(QLatin1Char(',')));
+        say(QStringLiteral("hung"), QStringLiteral("yes"));
+        ::_exit(6);
+    });
+    const auto quit = [&] {
+        order << QStringLiteral("close");
+        hung.start(quitBound);
+        window.close();
+        order << QStringLiteral("quit returned");
+    };
+    modals.queue([&](QDialog *dialog) {
+        auto *choice = qobject_cast<QFileDialog *>(dialog);
+        if (!choice) {
+            dialog->reject();
+            return;
+        }
+        choice->selectFile(file);
+        QTimer::singleShot(quitAfter, &window, quit);
+        dialog->accept();
+    });
+    modals.queue([](QDialog *) {}); // the wait notice runs the import
+    QTimer::singleShot(0, &window, [&] { page.w("ImportData")->click(); });
+    const int rc = app.exec();
+    hung.stop();
+    order << QStringLiteral("after the event loop");
+
+    say(QStringLiteral("order"), order.join(QLatin1Char(',')));
+    say(QStringLiteral("offline"), QString::number(offline.count()));
+    say(QStringLiteral("modals"), modals.seen.join(QLatin1Char(',')));
+    sim::setRoundTrip(0);
+    sim::waitIdle();
+    FlashDataMap onMouse{};
+    sim::flashRecord(kMouse, &onMouse);
+    say(QStringLiteral("mixed"), QString::number(mixedButton(onMouse, before(), after())));
+    say(QStringLiteral("held"), heldBy(onMouse));
+    say(QStringLiteral("note"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+    devicePageActive = 0;
+    return rc;
+}
+
+// The second start on the same folders: the same mouse opened and read.
+int secondStart(QApplication &)
+{
+    loadTextCatalogue();
+    // The page makes the worker, which starts with no device named.
+    auto page = std::make_unique<Buttoninterface>();
+    pagetest::openSimulatedMouse();
+    say(QStringLiteral("note at start"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+    uiReady = true;
+    page->show();
+    page->SlotAllLanguage(0);
+    devicePageActive = 1;
+    restartReportLink();
+    cutlink::MainWindowStandIn mainWindow;
+    QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+    readDeviceAgain();
+    FlashDataMap onMouse{};
+    cutlink::waitUntil(
+        [&] {
+            return currentFlashDataIsOpenDevice() && !noteKept() && cutlink::linkAtRest()
+                   && sim::flashRecord(kMouse, &onMouse) && sameRecord(onMouse, after());
+        },
+        kChildSeconds * 1000 / 2);
+    cutlink::settleLink();
+
+    sim::flashRecord(kMouse, &onMouse);
+    say(QStringLiteral("read"), currentFlashDataIsOpenDevice() ? QStringLiteral("yes") : QStringLiteral("no"));
+    say(QStringLiteral("held"), heldBy(onMouse));
+    say(QStringLiteral("shown"), sameRecord(currentFlashData, onMouse) ? QStringLiteral("yes") : QStringLiteral("no"));
+    say(QStringLiteral("offline"), QString::number(offline.count()));
+    say(QStringLiteral("note"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+    devicePageActive = 0;
+    page.reset();
+    UsbServer_Exit();
+    sim::waitIdle();
+    return 0;
+}
+
+// Runs this program as one start, `which`; its lines "key: value" by key.
+QMap<QString, QString> runStart(const char *which, const QString &file, int quitAfter, bool *finished, int *exitCode)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("IMPORTQUIT_CHILD"), QString::fromLatin1(which));
+    env.insert(QStringLiteral("IMPORTQUIT_PARENT"), QString::number(QCoreApplication::applicationPid()));
+    env.insert(QStringLiteral("IMPORTQUIT_FILE"), file);
+    env.insert(QStringLiteral("IMPORTQUIT_AFTER"), QString::number(quitAfter));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    *finished = child.waitForFinished(kChildSeconds * 1000);
+    if (!*finished) {
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    QMap<QString, QString> out;
+    for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
+        const int colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0)
+            out.insert(line.left(colon), line.mid(colon + 2));
+    }
+    return out;
+}
+
+QString told(const char *start, const QMap<QString, QString> &out)
+{
+    QStringList lines;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        lines << it.key() + QStringLiteral(": ") + it.value();
+    return QString::fromLatin1(start) + QStringLiteral(" start: ") + lines.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class TestImportQuit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(files.isValid());
+        fileName = files.filePath(QStringLiteral("used.bin"));
+        QVERIFY(pagetest::writeFile(fileName, pagetest::exportedFile("Derez", "3950", after())));
+    }
+
+    void init() { QVERIFY(QDir(userDataRoot()).removeRecursively()); }
+
+    void quitDuringTheImport_data()
+    {
+        QTest::addColumn<int>("quitAfter");
+        // Every 100 ms of the import's first three seconds as the program
+        // runs them (its start pause is 2500 ms), at the children's scale.
+        for (int ms = 0; ms <= 3000; ms += 100)
+            QTest::addRow("closed %d ms after the file was chosen", ms) << int(ms * kScale);
+    }
+
+    void quitDuringTheImport()
+    {
+        QFETCH(int, quitAfter);
+        bool finished = false;
+        int exitCode = -2;
+        const QMap<QString, QString> first = runStart("first", fileName, quitAfter, &finished, &exitCode);
+        const QString firstTold = told("first", first);
+        // The quit ends, and promptly: it hung neither for good nor past
+        // the confirmation wait.
+        QVERIFY2(finished, qPrintable(firstTold));
+        QVERIFY2(!first.contains(QStringLiteral("hung")), qPrintable(firstTold));
+        QVERIFY2(exitCode == 0, qPrintable(firstTold));
+        QCOMPARE(first.value("order"), QStringLiteral("close,quit returned,event loop ended,after the event loop"));
+        // Nothing was told while the program closed: the import neither
+        // failed nor found the mouse silent.
+        QCOMPARE(first.value("offline"), QStringLiteral("0"));
+        QCOMPARE(first.value("modals"), QStringLiteral("QFileDialog,UpDataParam"));
+        // Nothing half played; the mouse holds the file whole, or it is
+        // owed on disk.
+        QVERIFY2(first.value("mixed") == QLatin1String("-1"), qPrintable(firstTold));
+        const bool whole = first.value("held") == QLatin1String("file");
+        QVERIFY2(first.value("note") == (whole ? QLatin1String("no") : QLatin1String("yes")), qPrintable(firstTold));
+
+        const QMap<QString, QString> second = runStart("second", fileName, 0, &finished, &exitCode);
+        const QString secondTold = told("second", second);
+        QVERIFY2(finished, qPrintable(secondTold));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(second.value("note at start"), first.value("note"));
+        QCOMPARE(second.value("read"), QStringLiteral("yes"));
+        // Once the mouse has been read it holds the file whole, the pages
+        // show it, and nothing is owed any more.
+        QVERIFY2(second.value("held") == QLatin1String("file"), qPrintable(secondTold));
+        QCOMPARE(second.value("shown"), QStringLiteral("yes"));
+        QCOMPARE(second.value("offline"), QStringLiteral("0"));
+        QCOMPARE(second.value("note"), QStringLiteral("no"));
+    }
+
+private:
+    QTemporaryDir files;
+    QString fileName;
+};
+
+int main(int argc, char *argv[])
+{
+    const QByteArray which = qgetenv("IMPORTQUIT_CHILD");
+    if (!which.isEmpty()) {
+        // Ends with the test that started it, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (QByteArray::number(::getppid()) != qgetenv("IMPORTQUIT_PARENT"))
+            return 2;
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        // As the program: it ends through its own quit path.
+        app.setQuitOnLastWindowClosed(false);
+        return which == "first" ? firstStart(app) : secondStart(app);
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestImportQuit test;
+    return velmoraxtest::exec(&test, argc, argv);
+}
+#include "tst_importquit.moc"
