@@ -379,7 +379,12 @@ private slots:
             return;
         }
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
-        QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
+        // The mouse is read again, and the online check that the failure
+        // asked for finds it answering and reads it in a new attach of its
+        // own: the record is the mouse's once both are done.
+        QTRY_VERIFY_WITH_TIMEOUT(f.pages->count("SigUpDataParam") >= 1 && !offlinePending && !restartPending
+                                     && !f.worker->isRunning() && currentFlashDataIsOpenDevice(),
+                                 30000);
         QVERIFY(settleLibrary());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
