@@ -1477,6 +1477,11 @@ void Writer::mouseSilent()
             break;
         failRunning(true);
     }
+    // A command keeps its turn, and it waits for no record: it goes now.
+    // Nothing else would send it while the mouse is silent (the change it
+    // waited behind was the one a read would have let go), and what waits
+    // behind it meets the silence in its turn.
+    pump();
 }
 
 void Writer::noteQueued()

@@ -6,6 +6,7 @@
 #include "device/notekeeper.h"
 #include "device/recordsteps.h"
 #include "device/setters.h"
+#include "device/writer.h"
 #include "platform/hidusb/dumpformat.h"
 #include "platform/registry.h"
 #include "support/linkfixture.h"
@@ -378,7 +379,12 @@ private slots:
             return;
         }
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
-        QTRY_VERIFY(f.pages->count("SigUpDataParam") >= 1 && currentFlashDataIsOpenDevice());
+        // The mouse is read again, and the online check that the failure
+        // asked for finds it answering and reads it in a new attach of its
+        // own: the record is the mouse's once both are done.
+        QTRY_VERIFY_WITH_TIMEOUT(f.pages->count("SigUpDataParam") >= 1 && !offlinePending && !restartPending
+                                     && !f.worker->isRunning() && currentFlashDataIsOpenDevice(),
+                                 30000);
         QVERIFY(settleLibrary());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
@@ -913,6 +919,39 @@ private slots:
 
         QVERIFY(sim::wake("mouse"));
         QTRY_VERIFY_WITH_TIMEOUT(sim::batteryOptimize("mouse"), 3 * delays::ms(delays::Delay::ReReadLimit) + 5000);
+        QVERIFY(writerwait::idle());
+    }
+
+    // A change that waits for the mouse's record, and the battery option a
+    // settings clear owes queued behind it: once the mouse is found silent
+    // the change fails, and the command, which needs no record, still goes
+    // in its turn. Nothing is left in the queue with nobody to send it.
+    void silenceLeavesNoCommandWaiting()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(writerwait::idle());
+        Writer *writer = Writer::instance();
+        // As the mouse's report of another slot does: nothing goes until
+        // that slot's record has been read, and no read is asked here.
+        writer->slotChanged();
+        sendFlashData();
+        const quint64 waiting = lastChangeId();
+        Writer::Change on;
+        on.kind = Writer::Kind::BatteryOn;
+        const quint64 command = writer->submit(std::move(on));
+        QCoreApplication::processEvents();
+        QCOMPARE(changeOutcome(waiting), -1);
+        QCOMPARE(changeOutcome(command), -1);
+
+        QVERIFY(sim::sleep("mouse"));
+        QTRY_VERIFY(!openDeviceAnswers());
+        // What the online check does once it finds the mouse silent.
+        writer->mouseSilent();
+        QVERIFY(writerwait::ended(waiting));
+        QCOMPARE(changeOutcome(waiting), 0);
+        QVERIFY(writerwait::ended(command));
         QVERIFY(writerwait::idle());
     }
 

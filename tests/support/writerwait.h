@@ -33,14 +33,23 @@ inline bool ended(quint64 id = lastChangeId(), int timeoutMs = 30000)
     return changeOutcome(id) >= 0;
 }
 
-// Until nothing waits for the mouse or is on its way to it.
+// Until nothing waits for the mouse or is on its way to it, and running
+// the events already posted to this thread gives the writer nothing new: a
+// record handed over or a report decoded there often brings the next change
+// of what just ended, and a writer idle for that moment is not done.
 inline bool idle(int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!writerIdle() && !deadline.hasExpired())
+    for (;;) {
+        if (writerIdle()) {
+            QCoreApplication::processEvents();
+            if (writerIdle())
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(2);
-    QCoreApplication::processEvents();
-    return writerIdle();
+    }
 }
 
 } // namespace writerwait

@@ -21,6 +21,7 @@
 #include "device/buttonfunction.h"
 #include "device/firmwarecheck.h"
 #include "device/linkcontrols.h"
+#include "device/reportdecoder.h"
 #include "pages/settings/formsetting.h"
 #include "platform/hidusb/dumpformat.h"
 
@@ -105,6 +106,10 @@ private slots:
     {
         UsbServer_Exit();
         sim::waitIdle();
+        // A row that ends before the mouse answers again (one that failed)
+        // leaves the key reset its clear asked for owed; the next row's
+        // mouse is another start's, which owes none.
+        resetReportDecoderForTests();
     }
 
     void resetCut_data()
