@@ -1610,6 +1610,11 @@ void Writer::waitForNotesForTests()
     m_notes->flush();
 }
 
+bool Writer::notesKeptForTests()
+{
+    return !m_notes->notes(notedMouse().cacheName).isEmpty();
+}
+
 void Writer::resetForTests()
 {
     m_cuts.clear();
