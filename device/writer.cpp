@@ -1615,6 +1615,11 @@ void Writer::waitForNotesForTests()
     m_notes->flush();
 }
 
+bool Writer::notesKeptForTests()
+{
+    return !m_notes->notes(notedMouse().cacheName).isEmpty();
+}
+
 void Writer::resetForTests()
 {
     m_cuts.clear();

@@ -223,6 +223,9 @@ public:
     // Tests: waits until every note is in its file and on the disk (the
     // writer hears of it from its event loop).
     void waitForNotesForTests();
+    // Tests: whether notes of the open mouse are kept; in memory, so they
+    // may not be in their file yet.
+    bool notesKeptForTests();
     // Tests: runs on the library's thread as it tells how a step ended,
     // before the writer hears of it (what the mouse answers meanwhile, as
     // on a busy machine).

@@ -13,6 +13,13 @@
 // while the program closes. Each button of the mouse then plays its old
 // binding, nothing, or the file's; the mouse holds the file whole or the
 // file is owed on disk, and the next start finishes it.
+//
+// The same moments again with the first start killed instead (no quit, no
+// flush: what is not on the disk is lost). The file is owed from the moment
+// the writer takes it, and nothing of it goes before its note is in the
+// file; so the next start finds the mouse holding the file whole, or the
+// file owed and finishes it. Only a kill before the note reached the file
+// may leave the old record whole with nothing owed.
 
 #include "support/buttonpagefixture.h"
 #include "support/cutlink.h"
@@ -25,6 +32,7 @@
 #include "device/cutnote.h"
 #include "device/devicecache.h"
 #include "device/linkcontrols.h"
+#include "device/writer.h"
 #include "platform/userpaths.h"
 #include "shell/dialogmain.h"
 
@@ -97,6 +105,7 @@ int firstStart(QApplication &app)
     testdelays::shrink(kScale);
     const QString file = qEnvironmentVariable("IMPORTQUIT_FILE");
     const int quitAfter = qEnvironmentVariableIntValue("IMPORTQUIT_AFTER");
+    const bool kill = qEnvironmentVariableIntValue("IMPORTQUIT_KILL") != 0;
     buttonpagetest::Fixture page([](FlashDataMap &r) { r = before(); });
     devicePageActive = 1;
     // The mouse's reports reach the program, as on the device page.
@@ -137,6 +146,20 @@ int firstStart(QApplication &app)
         window.close();
         order << QStringLiteral("quit returned");
     };
+    // What the writer had taken and noted as the program is killed: what
+    // the disk holds then is all the next start has.
+    const quint64 submittedBefore = Writer::instance()->lastSubmitted();
+    const auto killNow = [&] {
+        say(QStringLiteral("note in file"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+        say(QStringLiteral("taken"),
+            Writer::instance()->lastSubmitted() != submittedBefore ? QStringLiteral("yes") : QStringLiteral("no"));
+        say(QStringLiteral("noted"),
+            Writer::instance()->notesKeptForTests() ? QStringLiteral("yes") : QStringLiteral("no"));
+        FlashDataMap onMouse{};
+        sim::flashRecord(kMouse, &onMouse);
+        say(QStringLiteral("held"), heldBy(onMouse));
+        ::raise(SIGKILL);
+    };
     modals.queue([&](QDialog *dialog) {
         auto *choice = qobject_cast<QFileDialog *>(dialog);
         if (!choice) {
@@ -144,7 +167,10 @@ int firstStart(QApplication &app)
             return;
         }
         choice->selectFile(file);
-        QTimer::singleShot(quitAfter, &window, quit);
+        if (kill)
+            QTimer::singleShot(quitAfter, &window, killNow);
+        else
+            QTimer::singleShot(quitAfter, &window, quit);
         dialog->accept();
     });
     modals.queue([](QDialog *) {}); // the wait notice runs the import
@@ -174,7 +200,13 @@ int secondStart(QApplication &)
     // The page makes the worker, which starts with no device named.
     auto page = std::make_unique<Buttoninterface>();
     pagetest::openSimulatedMouse();
-    say(QStringLiteral("note at start"), noteKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+    const bool owed = noteKept();
+    say(QStringLiteral("note at start"), owed ? QStringLiteral("yes") : QStringLiteral("no"));
+    // The mouse as the last start left it, before anything owed goes.
+    FlashDataMap onMouse{};
+    sim::flashRecord(kMouse, &onMouse);
+    say(QStringLiteral("held at start"), heldBy(onMouse));
+    say(QStringLiteral("mixed at start"), QString::number(mixedButton(onMouse, before(), after())));
     uiReady = true;
     page->show();
     page->SlotAllLanguage(0);
@@ -183,11 +215,11 @@ int secondStart(QApplication &)
     cutlink::MainWindowStandIn mainWindow;
     QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
     readDeviceAgain();
-    FlashDataMap onMouse{};
+    // With nothing owed there is nothing to finish: the mouse is only read.
     cutlink::waitUntil(
         [&] {
             return currentFlashDataIsOpenDevice() && !noteKept() && cutlink::linkAtRest()
-                   && sim::flashRecord(kMouse, &onMouse) && sameRecord(onMouse, after());
+                   && (!owed || (sim::flashRecord(kMouse, &onMouse) && sameRecord(onMouse, after())));
         },
         kChildSeconds * 1000 / 2);
     cutlink::settleLink();
@@ -206,7 +238,8 @@ int secondStart(QApplication &)
 }
 
 // Runs this program as one start, `which`; its lines "key: value" by key.
-QMap<QString, QString> runStart(const char *which, const QString &file, int quitAfter, bool *finished, int *exitCode)
+QMap<QString, QString> runStart(const char *which, const QString &file, int quitAfter, bool *finished, int *exitCode,
+                                bool kill = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -214,6 +247,7 @@ QMap<QString, QString> runStart(const char *which, const QString &file, int quit
     env.insert(QStringLiteral("IMPORTQUIT_PARENT"), QString::number(QCoreApplication::applicationPid()));
     env.insert(QStringLiteral("IMPORTQUIT_FILE"), file);
     env.insert(QStringLiteral("IMPORTQUIT_AFTER"), QString::number(quitAfter));
+    env.insert(QStringLiteral("IMPORTQUIT_KILL"), QString::number(kill ? 1 : 0));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -258,15 +292,26 @@ private slots:
     void quitDuringTheImport_data()
     {
         QTest::addColumn<int>("quitAfter");
+        QTest::addColumn<bool>("kill");
         // Every 100 ms of the import's first three seconds as the program
         // runs them (its start pause is 2500 ms), at the children's scale.
         for (int ms = 0; ms <= 3000; ms += 100)
-            QTest::addRow("closed %d ms after the file was chosen", ms) << int(ms * kScale);
+            QTest::addRow("closed %d ms after the file was chosen", ms) << int(ms * kScale) << false;
+        // Killed: around the file's take and its note's write, through the
+        // pause, and every 100 ms from the pause's end into the send (fewer
+        // moments in the pause, where nothing moves, keep the test short).
+        for (int ms : {0, 100, 200, 300, 500, 1000, 1500, 2000, 2400, 2500, 2600, 2700, 2800, 2900, 3000})
+            QTest::addRow("killed %d ms after the file was chosen", ms) << int(ms * kScale) << true;
     }
 
     void quitDuringTheImport()
     {
         QFETCH(int, quitAfter);
+        QFETCH(bool, kill);
+        if (kill) {
+            killedDuringTheImport(quitAfter);
+            return;
+        }
         bool finished = false;
         int exitCode = -2;
         const QMap<QString, QString> first = runStart("first", fileName, quitAfter, &finished, &exitCode);
@@ -302,6 +347,46 @@ private slots:
     }
 
 private:
+    void killedDuringTheImport(int killAfter)
+    {
+        bool finished = false;
+        int exitCode = -2;
+        const QMap<QString, QString> first = runStart("first", fileName, killAfter, &finished, &exitCode, true);
+        const QString firstTold = told("first", first);
+        QVERIFY2(finished, qPrintable(firstTold));
+        QVERIFY2(exitCode == -1 && first.contains(QStringLiteral("held")), qPrintable(firstTold));
+        // Once the writer has taken the file it is noted (in memory at
+        // least) until the mouse holds it whole.
+        const bool taken = first.value("taken") == QLatin1String("yes");
+        QVERIFY2(!taken || first.value("noted") == QLatin1String("yes") || first.value("held") == QLatin1String("file"),
+                 qPrintable(firstTold));
+
+        const QMap<QString, QString> second = runStart("second", fileName, 0, &finished, &exitCode);
+        const QString secondTold = told("second", second);
+        const QString both = firstTold + QStringLiteral("\n") + secondTold;
+        QVERIFY2(finished, qPrintable(secondTold));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(second.value("read"), QStringLiteral("yes"));
+        // Nothing half played, whatever the kill cut.
+        QVERIFY2(second.value("mixed at start") == QLatin1String("-1"), qPrintable(both));
+        // A note in the file stays there until the mouse holds the file.
+        const bool owed = second.value("note at start") == QLatin1String("yes");
+        const QString heldAtStart = second.value("held at start");
+        QVERIFY2(owed || heldAtStart == QLatin1String("file") || first.value("note in file") == QLatin1String("no"),
+                 qPrintable(both));
+        if (!owed && heldAtStart != QLatin1String("file")) {
+            // Killed before the note reached the file: nothing of the file
+            // went, the mouse keeps its old record whole and nothing is owed.
+            QVERIFY2(heldAtStart == QLatin1String("before"), qPrintable(both));
+            QVERIFY2(second.value("held") == QLatin1String("before"), qPrintable(both));
+        } else {
+            QVERIFY2(second.value("held") == QLatin1String("file"), qPrintable(both));
+        }
+        QCOMPARE(second.value("shown"), QStringLiteral("yes"));
+        QCOMPARE(second.value("offline"), QStringLiteral("0"));
+        QCOMPARE(second.value("note"), QStringLiteral("no"));
+    }
+
     QTemporaryDir files;
     QString fileName;
 };
