@@ -16,6 +16,7 @@
 // and the page shows the binding.
 
 #include "support/buttonpagefixture.h"
+#include "support/childstart.h"
 #include "support/cutlink.h"
 #include "support/macrofixture.h"
 #include "support/modalhandler.h"
@@ -157,11 +158,7 @@ bool noteKept()
     return !cutnote::load(cacheNameForId(currentDevice.get().id)).isEmpty();
 }
 
-void say(const QString &key, const QString &value)
-{
-    std::printf("%s: %s\n", qPrintable(key), qPrintable(value));
-    std::fflush(stdout);
-}
+using childstart::say;
 
 struct ChildRow
 {
@@ -431,34 +428,16 @@ int secondStart(QApplication &)
 // value" by key.
 QMap<QString, QString> runStart(const char *which, const ChildRow &row, bool *finished, int *exitCode)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BINDINGQUIT_CHILD"), QString::fromLatin1(which));
-    env.insert(QStringLiteral("BINDINGQUIT_PARENT"), QString::number(QCoreApplication::applicationPid()));
-    env.insert(QStringLiteral("BINDINGQUIT_BINDING"), QString::fromLatin1(bindingName(row.binding)));
-    env.insert(QStringLiteral("BINDINGQUIT_QUITAFTER"), QString::number(row.quitAfter));
-    env.insert(QStringLiteral("BINDINGQUIT_STEP"), QString::number(row.step));
-    env.insert(QStringLiteral("BINDINGQUIT_ROUNDTRIP"), QString::number(row.roundTrip));
-    env.insert(QStringLiteral("BINDINGQUIT_TRAY"), row.tray ? QStringLiteral("1") : QStringLiteral("0"));
-    env.insert(QStringLiteral("BINDINGQUIT_ASLEEP"), row.asleep ? QStringLiteral("1") : QStringLiteral("0"));
-    env.insert(QStringLiteral("BINDINGQUIT_KILLED"), row.killed ? QStringLiteral("1") : QStringLiteral("0"));
-    env.insert(QStringLiteral("BINDINGQUIT_SLOTPRESSED"), row.slotPressed ? QStringLiteral("1") : QStringLiteral("0"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    *finished = child.waitForFinished(kChildSeconds * 1000);
-    if (!*finished) {
-        child.kill();
-        child.waitForFinished(-1);
-    }
-    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
-        const int colon = line.indexOf(QStringLiteral(": "));
-        if (colon > 0)
-            out.insert(line.left(colon), line.mid(colon + 2));
-    }
-    return out;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const QMap<QString, QString> vars{{QStringLiteral("BINDING"), QString::fromLatin1(bindingName(row.binding))},
+                                      {QStringLiteral("QUITAFTER"), QString::number(row.quitAfter)},
+                                      {QStringLiteral("STEP"), QString::number(row.step)},
+                                      {QStringLiteral("ROUNDTRIP"), QString::number(row.roundTrip)},
+                                      {QStringLiteral("TRAY"), flag(row.tray)},
+                                      {QStringLiteral("ASLEEP"), flag(row.asleep)},
+                                      {QStringLiteral("KILLED"), flag(row.killed)},
+                                      {QStringLiteral("SLOTPRESSED"), flag(row.slotPressed)}};
+    return childstart::run(QStringLiteral("BINDINGQUIT"), which, vars, kChildSeconds, finished, exitCode);
 }
 
 QString repeated(const QString &word, int times)
@@ -697,21 +676,6 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    const QByteArray which = qgetenv("BINDINGQUIT_CHILD");
-    if (!which.isEmpty()) {
-        // Ends with the test that started it, however the test ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (QByteArray::number(::getppid()) != qgetenv("BINDINGQUIT_PARENT"))
-            return 2;
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        // As the program: it ends through its own quit path.
-        app.setQuitOnLastWindowClosed(false);
-        return which == "first" ? firstStart(app) : secondStart(app);
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestBindingQuit test;
-    return velmoraxtest::exec(&test, argc, argv);
+    return childstart::main<TestBindingQuit>(argc, argv, "BINDINGQUIT", firstStart, secondStart);
 }
 #include "tst_bindingquit.moc"

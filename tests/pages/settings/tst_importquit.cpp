@@ -22,6 +22,7 @@
 // may leave the old record whole with nothing owed.
 
 #include "support/buttonpagefixture.h"
+#include "support/childstart.h"
 #include "support/cutlink.h"
 #include "support/delayscale.h"
 #include "support/modalhandler.h"
@@ -83,11 +84,7 @@ bool noteKept()
     return !cutnote::load(cacheNameForId(currentDevice.get().id)).isEmpty();
 }
 
-void say(const QString &key, const QString &value)
-{
-    std::printf("%s: %s\n", qPrintable(key), qPrintable(value));
-    std::fflush(stdout);
-}
+using childstart::say;
 
 QString heldBy(const FlashDataMap &onMouse)
 {
@@ -241,29 +238,10 @@ int secondStart(QApplication &)
 QMap<QString, QString> runStart(const char *which, const QString &file, int quitAfter, bool *finished, int *exitCode,
                                 bool kill = false)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("IMPORTQUIT_CHILD"), QString::fromLatin1(which));
-    env.insert(QStringLiteral("IMPORTQUIT_PARENT"), QString::number(QCoreApplication::applicationPid()));
-    env.insert(QStringLiteral("IMPORTQUIT_FILE"), file);
-    env.insert(QStringLiteral("IMPORTQUIT_AFTER"), QString::number(quitAfter));
-    env.insert(QStringLiteral("IMPORTQUIT_KILL"), QString::number(kill ? 1 : 0));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    *finished = child.waitForFinished(kChildSeconds * 1000);
-    if (!*finished) {
-        child.kill();
-        child.waitForFinished(-1);
-    }
-    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
-        const int colon = line.indexOf(QStringLiteral(": "));
-        if (colon > 0)
-            out.insert(line.left(colon), line.mid(colon + 2));
-    }
-    return out;
+    const QMap<QString, QString> vars{{QStringLiteral("FILE"), file},
+                                      {QStringLiteral("AFTER"), QString::number(quitAfter)},
+                                      {QStringLiteral("KILL"), QString::number(kill ? 1 : 0)}};
+    return childstart::run(QStringLiteral("IMPORTQUIT"), which, vars, kChildSeconds, finished, exitCode);
 }
 
 QString told(const char *start, const QMap<QString, QString> &out)
@@ -393,21 +371,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    const QByteArray which = qgetenv("IMPORTQUIT_CHILD");
-    if (!which.isEmpty()) {
-        // Ends with the test that started it, however the test ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (QByteArray::number(::getppid()) != qgetenv("IMPORTQUIT_PARENT"))
-            return 2;
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        // As the program: it ends through its own quit path.
-        app.setQuitOnLastWindowClosed(false);
-        return which == "first" ? firstStart(app) : secondStart(app);
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestImportQuit test;
-    return velmoraxtest::exec(&test, argc, argv);
+    return childstart::main<TestImportQuit>(argc, argv, "IMPORTQUIT", firstStart, secondStart);
 }
 #include "tst_importquit.moc"
