@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
@@ -59,6 +60,15 @@ inline QMap<QString, QString> run(const QString &prefix, const char *which, cons
             out.insert(line.left(colon), line.mid(colon + 2));
     }
     return out;
+}
+
+// What start `start` ("first", "second") told, for a failure's message.
+inline QString told(const char *start, const QMap<QString, QString> &out)
+{
+    QStringList lines;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        lines << it.key() + QStringLiteral(": ") + it.value();
+    return QString::fromLatin1(start) + QStringLiteral(" start: ") + lines.join(QStringLiteral(" | "));
 }
 
 // The test's main: as a child, one start ("first" or "second"), ending

@@ -7,6 +7,7 @@
 #include "app/postmsg.h"
 #include "device/devicestate.h"
 #include "device/worker.h"
+#include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/writerwait.h"
 
@@ -76,6 +77,24 @@ struct MainWindowStandIn
 
 // Between test cases: the link back at full speed, the device left, and
 // the simulator done with what it was sending.
+// What choosing the mouse behind `receiver` (a simulated device's name) in
+// the list does at once: the worker takes its entry, of model `modelIndex`
+// (the writer hears which device is open), and the page sets its path.
+inline DeviceAllInfo chooseListEntry(const QString &receiver, int modelIndex)
+{
+    DeviceAllInfo entry;
+    entry.path = hidusb::sim::pathOf(receiver);
+    const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(entry.path.toLocal8Bit().constData(), 0);
+    entry.id = info.id;
+    entry.linkCode = info.linkCode;
+    entry.modelIndex = modelIndex;
+    entry.online = true;
+    emit PostMsg::instance()->SigSelectMouseInfo(entry);
+    currentDevicePath = entry.path.toLocal8Bit();
+    loadedCacheName = cacheNameForId(entry.id);
+    return entry;
+}
+
 inline void endLink()
 {
     hidusb::sim::setRoundTrip(0);

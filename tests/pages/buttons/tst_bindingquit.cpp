@@ -503,8 +503,7 @@ private slots:
         bool finished = false;
         int exitCode = -2;
         const QMap<QString, QString> first = runStart("first", row, &finished, &exitCode);
-        const QString told = QStringLiteral("first start: ") + QStringList(first.keys()).join('|') + QLatin1Char(' ')
-                             + QStringList(first.values()).join('|');
+        const QString told = childstart::told("first", first);
         // The quit does not hang: the step on the link is waited for once,
         // bounded by the confirmation wait, before the link is left.
         QVERIFY2(finished, qPrintable(told));
@@ -540,8 +539,7 @@ private slots:
         }
 
         const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
-        const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
-                              + QStringList(second.values()).join('|');
+        const QString told2 = childstart::told("second", second);
         QVERIFY2(finished, qPrintable(told2));
         QCOMPARE(exitCode, 0);
         QCOMPARE(second.value("note at start"), killed ? QStringLiteral("yes") : first.value("note"));
@@ -589,8 +587,7 @@ private slots:
         bool finished = false;
         int exitCode = -2;
         const QMap<QString, QString> first = runStart("first", row, &finished, &exitCode);
-        const QString told = QStringLiteral("first start: ") + QStringList(first.keys()).join('|') + QLatin1Char(' ')
-                             + QStringList(first.values()).join('|');
+        const QString told = childstart::told("first", first);
         QVERIFY2(finished, qPrintable(told));
         QCOMPARE(exitCode, 0);
         QCOMPARE(first.value("bound"), QStringLiteral("yes"));
@@ -603,8 +600,7 @@ private slots:
         QCOMPARE(first.value("note"), QStringLiteral("yes"));
 
         const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
-        const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
-                              + QStringList(second.values()).join('|');
+        const QString told2 = childstart::told("second", second);
         QVERIFY2(finished, qPrintable(told2));
         QCOMPARE(exitCode, 0);
         QCOMPARE(second.value("note at start"), QStringLiteral("yes"));
@@ -647,16 +643,14 @@ private slots:
         bool finished = false;
         int exitCode = -2;
         const QMap<QString, QString> first = runStart("first", row, &finished, &exitCode);
-        const QString told = QStringLiteral("first start: ") + QStringList(first.keys()).join('|') + QLatin1Char(' ')
-                             + QStringList(first.values()).join('|');
+        const QString told = childstart::told("first", first);
         QVERIFY2(finished, qPrintable(told));
         QCOMPARE(exitCode, -1);
         // Killed before the save's pause was over: nothing of it had gone.
         QCOMPARE(first.value("at close"), QStringLiteral("0"));
 
         const QMap<QString, QString> second = runStart("second", row, &finished, &exitCode);
-        const QString told2 = QStringLiteral("second start: ") + QStringList(second.keys()).join('|') + QLatin1Char(' ')
-                              + QStringList(second.values()).join('|');
+        const QString told2 = childstart::told("second", second);
         QVERIFY2(finished, qPrintable(told2));
         QCOMPARE(exitCode, 0);
         QCOMPARE(second.value("note at start"), QStringLiteral("yes"));

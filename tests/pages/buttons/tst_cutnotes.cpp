@@ -156,16 +156,7 @@ struct SlotPressAfter
 void openThrough(const QString &receiver)
 {
     QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
-    DeviceAllInfo entry;
-    entry.path = sim::pathOf(receiver);
-    const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(entry.path.toLocal8Bit().constData(), 0);
-    entry.id = info.id;
-    entry.linkCode = info.linkCode;
-    entry.modelIndex = 0;
-    entry.online = true;
-    emit PostMsg::instance()->SigSelectMouseInfo(entry);
-    currentDevicePath = entry.path.toLocal8Bit();
-    loadedCacheName = cacheNameForId(entry.id);
+    const DeviceAllInfo entry = cutlink::chooseListEntry(receiver, 0);
     runRequested = true;
     workerThread->start();
     QVERIFY(waitUntil(

@@ -192,17 +192,7 @@ struct SavePage
 // model, as the macro page's mouse is.
 DeviceAllInfo chooseDevice(const QString &receiver)
 {
-    DeviceAllInfo entry;
-    entry.path = sim::pathOf(receiver);
-    const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(entry.path.toLocal8Bit().constData(), 0);
-    entry.id = info.id;
-    entry.linkCode = info.linkCode;
-    entry.modelIndex = 1;
-    entry.online = true;
-    emit PostMsg::instance()->SigSelectMouseInfo(entry);
-    currentDevicePath = entry.path.toLocal8Bit();
-    loadedCacheName = cacheNameForId(entry.id);
-    return entry;
+    return cutlink::chooseListEntry(receiver, 1);
 }
 
 // ... and then: the worker's pass reads it, and its reports reach the page.

@@ -244,13 +244,7 @@ QMap<QString, QString> runStart(const char *which, const QString &file, int quit
     return childstart::run(QStringLiteral("IMPORTQUIT"), which, vars, kChildSeconds, finished, exitCode);
 }
 
-QString told(const char *start, const QMap<QString, QString> &out)
-{
-    QStringList lines;
-    for (auto it = out.begin(); it != out.end(); ++it)
-        lines << it.key() + QStringLiteral(": ") + it.value();
-    return QString::fromLatin1(start) + QStringLiteral(" start: ") + lines.join(QStringLiteral(" | "));
-}
+using childstart::told;
 
 } // namespace
 
