@@ -66,11 +66,12 @@ enum SlotChange : int { NoSlotChange, SlotAsked, SlotReported };
 std::atomic<int> slotChange{NoSlotChange};
 std::atomic<int> slotAsked{-1};
 
+} // namespace
+
 bool sameDevice(const DeviceAllInfo &a, const DeviceAllInfo &b)
 {
     return a.path == b.path && a.id == b.id;
 }
-} // namespace
 
 DongleRGB *dongleRgb = &dongleRgbRecord;
 LedBarMode *receiverLedBar = &receiverLedBarRecord;

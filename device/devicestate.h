@@ -205,6 +205,9 @@ extern Guarded<QString> selectedCacheName;
 extern Guarded<QString> loadedCacheName;
 extern Guarded<QList<DeviceAllInfo>> pageDevices;
 
+// Whether `a` and `b` name the same device: the same path and the same id.
+bool sameDevice(const DeviceAllInfo &a, const DeviceAllInfo &b);
+
 // "Device_CID" + CC + "_MID" + MM + ".bin", CC the low and MM the high byte of
 // the id, each as two upper-case hexadecimal digits.
 QString cacheNameForId(quint16 id);

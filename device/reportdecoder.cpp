@@ -23,21 +23,64 @@
 namespace {
 
 // Settings-reset state: each settings-cleared report asks for one more key
-// reset, which the first dump decoded after it takes (and skips the
-// receiver's reads). A dump whose decode began before the report came in
-// takes none and leaves the one asked for to the next: the reset never
-// depends on which of the reads on their way is answered first. Counted,
-// not flagged, so that a dump ending meanwhile cannot drop a reset asked
-// while it was decoded.
-std::atomic<quint64> keyResetsAsked{0};
-std::atomic<quint64> keyResetsTaken{0};
-
-// The resets asked up to `asked` are taken.
-void takeKeyResets(quint64 asked)
+// reset of the mouse it came from (the open device at the report), which the
+// first dump of that mouse decoded after it takes (and skips the receiver's
+// reads). A dump of another device neither takes it nor is changed by it: a
+// clear whose record was never read (the link cut in between) stays owed to
+// its own mouse, and the dump that reads it once it is opened again takes it.
+// A dump whose decode began before the report came in takes none and leaves
+// the one asked for to the next: the reset never depends on which of the
+// reads on their way is answered first. Counted, not flagged, so that a dump
+// ending meanwhile cannot drop a reset asked while it was decoded; a mouse's
+// counts stay for the run, so that such a dump never meets counts started
+// anew.
+struct KeyResets
 {
-    quint64 taken = keyResetsTaken.load();
-    while (taken < asked && !keyResetsTaken.compare_exchange_weak(taken, asked)) {
+    DeviceAllInfo device; // compared by sameDevice()
+    quint64 asked = 0;
+    quint64 taken = 0;
+};
+std::mutex keyResetMutex;
+QVector<KeyResets> keyResets;
+
+// The counts of `device`, nullptr when none was ever asked for it. Under
+// keyResetMutex.
+KeyResets *keyResetsOf(const DeviceAllInfo &device)
+{
+    for (KeyResets &resets : keyResets)
+        if (sameDevice(resets.device, device))
+            return &resets;
+    return nullptr;
+}
+
+void askKeyReset(const DeviceAllInfo &device)
+{
+    std::lock_guard<std::mutex> lock(keyResetMutex);
+    KeyResets *resets = keyResetsOf(device);
+    if (!resets) {
+        keyResets.append(KeyResets{device, 0, 0});
+        resets = &keyResets.last();
     }
+    ++resets->asked;
+}
+
+// The resets asked of `device` so far; *owed tells whether some of them are
+// not taken yet.
+quint64 keyResetsAskedOf(const DeviceAllInfo &device, bool *owed)
+{
+    std::lock_guard<std::mutex> lock(keyResetMutex);
+    const KeyResets *resets = keyResetsOf(device);
+    *owed = resets && resets->asked != resets->taken;
+    return resets ? resets->asked : 0;
+}
+
+// The resets asked of `device` up to `asked` are taken.
+void takeKeyResets(const DeviceAllInfo &device, quint64 asked)
+{
+    std::lock_guard<std::mutex> lock(keyResetMutex);
+    KeyResets *resets = keyResetsOf(device);
+    if (resets && resets->taken < asked)
+        resets->taken = asked;
 }
 
 // --- the at-most-once-per-interval re-read gate ---------------------------
@@ -243,9 +286,10 @@ void decodeFullDump(const unsigned char *payload)
 
     const DeviceAllInfo device = currentDevice.get(); // the attached device, as known now
     loadedCacheName = cacheNameForId(device.id);
-    // Looked at once, before anything of this dump is asked or taken.
-    const quint64 resetsAsked = keyResetsAsked.load();
-    const bool clearKeys = resetsAsked != keyResetsTaken.load();
+    // Looked at once, before anything of this dump is asked or taken: the
+    // resets owed by this mouse's own clears, none of another device's.
+    bool clearKeys = false;
+    const quint64 resetsAsked = keyResetsAskedOf(attach.device, &clearKeys);
 
     // Follow-up reads.
     UsbServer_ReadDPILed();
@@ -321,11 +365,10 @@ void decodeFullDump(const unsigned char *payload)
         // Asked for again: the dump that follows still owes what a settings
         // reset asked of this one.
         UsbServer_ReadAllFlashData();
-    } else {
-        takeKeyResets(resetsAsked);
     }
     if (!taken)
-        return;
+        return; // the reset stays owed to the mouse's next dump
+    takeKeyResets(attach.device, resetsAsked);
 
     refillPagesFromCurrentRecord();
 
@@ -359,10 +402,11 @@ void decodeSettingsCleared()
 {
     // Asked before anything goes: every read the writer sends from here on
     // (the battery option's among them) is answered with the cleared record,
-    // and whichever of them is decoded first owes the key reset.
-    ++keyResetsAsked;
-    PostMsg *hub = PostMsg::instance();
+    // and whichever of them is decoded first owes the key reset. It is the
+    // open mouse's: no other device's dump takes it.
     const DeviceAllInfo device = currentDevice.get();
+    askKeyReset(device);
+    PostMsg *hub = PostMsg::instance();
     const QByteArray path = device.path.toLocal8Bit();
     const QString group = driveGroup(device);
 
@@ -467,7 +511,11 @@ void setReReadClock(qint64 (*clock)())
 
 void resetReportDecoderForTests()
 {
-    keyResetsTaken = keyResetsAsked.load();
+    {
+        std::lock_guard<std::mutex> lock(keyResetMutex);
+        for (KeyResets &resets : keyResets)
+            resets.taken = resets.asked;
+    }
     restartReReadTimer();
 }
 

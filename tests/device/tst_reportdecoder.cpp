@@ -109,6 +109,29 @@ class TestReportDecoder : public QObject
         sim::clearJournal();
     }
 
+    // Choose `entry` as the device list does and wait until its own record
+    // is read and whatever that dump brought is on the mouse `simId`.
+    void openAndSettle(const DeviceAllInfo &entry, const QString &simId)
+    {
+        f.pages->clear();
+        f.open(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(currentFlashDataIsOpenDevice(), 30000);
+        QTRY_VERIFY(!f.worker->isRunning());
+        f.waitForFollowUps();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(sim::waitIdle(5) && writerIdle() && sameRecord(simFlash(simId), currentFlashData),
+                                  qPrintable(simId), 60000);
+    }
+
+    static FlashDataMap simFlash(const QString &simId)
+    {
+        writerwait::idle(10000);
+        FlashDataMap r{};
+        sim::flashRecord(simId, &r);
+        return r;
+    }
+
 private slots:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
@@ -513,6 +536,72 @@ private slots:
                                   "settled", 60000);
         const FlashDataMap held = mouseFlash();
         QCOMPARE(int(held.sleepTime), sleep);
+        for (int b = 0; b < 16; ++b)
+            QVERIFY2(held.keyCombos[b].count == 0 && held.macros[b].slotCount == 0,
+                     qPrintable(QStringLiteral("button %1 keeps its records").arg(b)));
+    }
+
+    // A key reset asked by a mouse's clear belongs to that mouse. When the
+    // link goes between the clear's report and the read of its record, the
+    // next device opened (another mouse, of another model, on its cable)
+    // keeps its key sequences and macros exactly as it held them; the first
+    // mouse's own dump takes the reset once it is opened again.
+    void keyResetStaysWithTheMouseThatAskedForIt()
+    {
+        QString error;
+        QVERIFY2(sim::loadScenarioJson(R"({"devices":[{"id":"receiver","type":"receiver"},)"
+                                       R"({"id":"mouse","type":"mouse","pairedTo":"receiver"},)"
+                                       R"({"id":"cable","type":"mouse","cable":true,"mid":31}]})",
+                                       &error),
+                 qPrintable(error));
+        const DeviceAllInfo mouse = mouseEntry();
+        DeviceAllInfo cable;
+        cable.path = sim::pathOf("cable");
+        QVERIFY(!cable.path.isEmpty());
+        const UsbDeviceInfo info = UsbFinderC_GetDeviceInfo(cable.path.toLocal8Bit().constData(), 0);
+        cable.id = info.id;
+        cable.linkCode = info.linkCode;
+        cable.wired = true;
+        cable.modelIndex = 2; // keeps the key record of button 7 on a reset
+        cable.online = true;
+        QVERIFY(cable.id != mouse.id);
+
+        // Both mice hold key sequences and a macro.
+        openAndSettle(cable, "cable");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(bindKeysAndMacro({3, 6}));
+        QTRY_VERIFY_WITH_TIMEOUT(sameRecord(simFlash("cable"), currentFlashData), 30000);
+        const FlashDataMap cableHeld = simFlash("cable");
+        QVERIFY(cableHeld.keyCombos[3].count == 1 && cableHeld.macros[9].slotCount == 1);
+
+        openAndSettle(mouse, "mouse");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(bindKeysAndMacro({3, 6}));
+        QTRY_VERIFY_WITH_TIMEOUT(sameRecord(mouseFlash(), currentFlashData), 30000);
+        QVERIFY(currentFlashData.keyCombos[3].count == 1 && currentFlashData.macros[9].slotCount == 1);
+
+        // The mouse's settings-cleared report; no dump of it is decoded after
+        // it, as when the receiver goes right behind the report.
+        UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
+        QVERIFY(settleLibrary());
+        deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+        QVERIFY(writerwait::idle(60000));
+        QVERIFY(settleLibrary());
+
+        // The other mouse is read as it is.
+        openAndSettle(cable, "cable");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(sameRecord(currentFlashData, cableHeld));
+        QVERIFY(sameRecord(simFlash("cable"), cableHeld));
+
+        // The mouse that asked for the reset takes it when it is read again.
+        openAndSettle(mouse, "mouse");
+        if (QTest::currentTestFailed())
+            return;
+        const FlashDataMap held = mouseFlash();
         for (int b = 0; b < 16; ++b)
             QVERIFY2(held.keyCombos[b].count == 0 && held.macros[b].slotCount == 0,
                      qPrintable(QStringLiteral("button %1 keeps its records").arg(b)));
