@@ -826,6 +826,56 @@ private slots:
         QCOMPARE(cutFinishedNotices().size(), 1);
     }
 
+    // The finish's words say what was finished and what had cut it: a
+    // setting alone is never told as a button's change or a file's.
+    void cutFinishedWordsSayWhatWasFinished_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<bool>("settingsOnly");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("button, silence") << false << false << int(CutFinish::Silence) << "DialogCutFinished";
+        QTest::newRow("file, silence") << true << false << int(CutFinish::Silence) << "DialogCutFinishedImport";
+        QTest::newRow("button, slot switch") << false << false << int(CutFinish::SlotSwitch) << "DialogCutFinishedSlot";
+        QTest::newRow("file, slot switch")
+            << true << false << int(CutFinish::SlotSwitch) << "DialogCutFinishedSlotImport";
+        QTest::newRow("before a restart") << false << false << int(CutFinish::Unknown) << "DialogCutFinishedEarlier";
+        QTest::newRow("setting, silence") << false << true << int(CutFinish::Silence) << "DialogCutFinishedEarlier";
+        QTest::newRow("setting, slot switch")
+            << false << true << int(CutFinish::SlotSwitch) << "DialogCutFinishedEarlier";
+    }
+    void cutFinishedWordsSayWhatWasFinished()
+    {
+        QFETCH(bool, import);
+        QFETCH(bool, settingsOnly);
+        QFETCH(int, cause);
+        QFETCH(QString, key);
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CutFinish finished;
+        finished.import = import;
+        finished.settingsOnly = settingsOnly;
+        finished.cause = CutFinish::Cause(cause);
+        const QString text = catalogueText(QStringLiteral("infoTips"), key, languageIndex);
+        QVERIFY(!text.isEmpty());
+        // The notices on screen, whatever they say: none outlives its row.
+        const auto notices = [] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->findChild<QLabel *>(QStringLiteral("label")))
+                    found << w;
+            return found;
+        };
+        const auto deleteNotices = qScopeGuard([&notices] { qDeleteAll(notices()); });
+        emit WriteNotices::instance()->cutChangeFinished(finished);
+        const auto says = [&notices, &text] {
+            const QList<QWidget *> shown = notices();
+            return shown.size() == 1 && shown.first()->findChild<QLabel *>(QStringLiteral("label"))->text() == text;
+        };
+        QTRY_VERIFY2(says(), qPrintable(QStringLiteral("not told as %1").arg(key)));
+    }
+
     void noticesTakeAClickOverAModalDialog_data() { addNoticeRows("dialogFirst", "dialog"); }
 
     // Whatever modal dialog is open besides it (the update dialog, or the
