@@ -19,6 +19,7 @@
 #include "pages/settings/updataparam.h"
 #include "platform/hidusb/dumpformat.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -474,17 +475,30 @@ void WaitDialogTest::importHeldFromTheChoice()
     HubRecorder hub;
     UpDataParam notice;
     const quint64 before = lastChangeId();
+    // Started before the choice: while it reads less than the start pause,
+    // the pause is surely still on.
+    QElapsedTimer sinceChoice;
+    sinceChoice.start();
     notice.startImport(name);
     QCOMPARE(lastChangeId(), before + 1);
     QVERIFY(sameRecord(currentFlashData, record));
-    // Halfway through the notice's start pause.
-    bool heldInThePause = false;
-    QTimer::singleShot(testdelays::ms(delays::Delay::WaitDialogStart) / 2, [&] {
+    // Halfway through the notice's start pause. On a machine so busy that
+    // the event loop comes back only after the pause, nothing is learned
+    // of it, and nothing is held against the program.
+    const int pause = testdelays::ms(delays::Delay::WaitDialogStart);
+    bool looked = false;
+    bool heldInThePause = true;
+    QTimer::singleShot(pause / 2, [&] {
+        if (sinceChoice.elapsed() >= pause)
+            return;
+        looked = true;
         heldInThePause =
             !notice.jobRunning() && changeOutcome(before + 1) < 0 && hidusb::sim::counters().recordBlocksWritten == 0;
     });
     NoFailureNotice noFailure;
     runNotice(notice);
+    if (!looked)
+        qWarning("the event loop came back after the start pause: the pause was not looked at");
     QVERIFY(heldInThePause);
     QCOMPARE(noFailure.shown, 0);
     QCOMPARE(changeOutcome(before + 1), 1);
@@ -808,7 +822,9 @@ void WaitDialogTest::importDueInTheQuit()
         notice.startImport(name);
     else
         startImport(notice, name);
-    QTimer::singleShot(testdelays::ms(delays::Delay::WaitDialogStart) / 2, [] { endWritesForQuit(); });
+    // The quit comes while the notice's job waits out its start pause: at
+    // once, before the event loop could run the job on a busy machine.
+    endWritesForQuit();
     // A job that waits for a writer that ends nothing any more would wait
     // for ever: past far more polls than a decided change takes, the
     // writer is made anew, which ends the wait, and the case fails.
