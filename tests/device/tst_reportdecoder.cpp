@@ -639,6 +639,9 @@ private slots:
         QTRY_COMPARE(capturedDumps.load(), 1);
         const QByteArray dump = takeDump();
         const FlashDataMap before = currentFlashData;
+        // What the reads before it brought is in, the receiver's records
+        // among them: the pages hear only what the clear brings.
+        QVERIFY(settleLibrary());
         f.pages->clear();
         sim::clearJournal();
 
