@@ -5,6 +5,7 @@
 
 #include "support/cutlink.h"
 #include "support/modalhandler.h"
+#include "support/noticewatch.h"
 #include "support/testmain.h"
 
 #include "device/cutnote.h"
@@ -33,43 +34,8 @@ namespace {
 namespace sim = hidusb::sim;
 const QString kMouse = QStringLiteral("mouse");
 
-// Counts the showings of the device page's wait notice; any other window
-// met meanwhile (the offline notice) is closed.
-class NoticeCount : public QObject
-{
-public:
-    int shows = 0;
-    explicit NoticeCount(UpDataParam *notice) : m_notice(notice) { qApp->installEventFilter(this); }
-    ~NoticeCount() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        if (watched == m_notice) {
-            ++shows;
-            return false;
-        }
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (dialog && dialog->isWindow()) {
-            QPointer<QDialog> target(dialog);
-            QTimer::singleShot(0, this, [target] {
-                if (target && target->isVisible())
-                    target->reject();
-            });
-        }
-        return false;
-    }
-
-private:
-    UpDataParam *m_notice;
-};
-
-bool inSlotAtRest(int slot, UpDataParam *notice)
-{
-    return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest() && !notice->isVisible();
-}
+using noticewatch::inSlotAtRest;
+using noticewatch::NoticeWatch;
 
 QList<cutnote::Note> notesOfTheMouse()
 {
@@ -124,7 +90,7 @@ private slots:
             modals.queue([](QDialog *) {});
             settings->findChild<QToolButton *>(QStringLiteral("Reset"))->click();
         }
-        NoticeCount count(notice);
+        NoticeWatch count(notice);
         QVERIFY(waitUntil([] { return writerIdle() && !openDeviceAnswers(); }, 60000));
         QVERIFY(!sim::batteryOptimize(kMouse));
         QVERIFY(!notesOfTheMouse().isEmpty());
@@ -137,14 +103,15 @@ private slots:
         QVERIFY(notesOfTheMouse().isEmpty());
 
         for (int press = 1; press <= 3; ++press) {
-            const int before = count.shows;
+            const int before = int(count.jobs.size());
             const int next = (sim::activeSlot(kMouse) + 1) % hidusb::kConfigSlots;
             QVERIFY(sim::pressSlotButton(kMouse));
-            QVERIFY(
-                waitUntil([&] { return count.shows > before && inSlotAtRest(next, notice) && writerIdle(); }, 60000));
+            QVERIFY(waitUntil(
+                [&] { return int(count.jobs.size()) > before && inSlotAtRest(next, notice) && writerIdle(); }, 60000));
             settleLink();
-            QVERIFY2(count.shows == before + 1,
-                     qPrintable(QStringLiteral("press %1: %2 wait notices").arg(press).arg(count.shows - before)));
+            QVERIFY2(int(count.jobs.size()) == before + 1,
+                     qPrintable(
+                         QStringLiteral("press %1: %2 wait notices").arg(press).arg(int(count.jobs.size()) - before)));
             QVERIFY(notesOfTheMouse().isEmpty());
             QVERIFY(sim::batteryOptimize(kMouse));
         }

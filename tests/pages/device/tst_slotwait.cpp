@@ -6,6 +6,7 @@
 // it is never told silent.
 
 #include "support/cutlink.h"
+#include "support/noticewatch.h"
 #include "support/testmain.h"
 
 #include "device/buttonfunction.h"
@@ -69,71 +70,8 @@ struct PressDuringFirstStep
     }
 };
 
-// Every job the device page's wait notice runs: the polls it waited, and
-// the polls it had waited when a record read from the mouse had reached
-// every page (-1: none while it was open). Other windows met meanwhile (a
-// finished change, a profile that may have changed) are closed, by their
-// class name.
-class NoticeWatch : public QObject
-{
-public:
-    struct Job
-    {
-        int polls = 0;
-        int pollsAtRead = -1;
-    };
-    QList<Job> jobs;
-    QStringList closed;
-
-    explicit NoticeWatch(UpDataParam *notice) : m_notice(notice)
-    {
-        qApp->installEventFilter(this);
-        // The refill of a read ends with SigForm, sent from the report
-        // thread; queued here, it is seen once every page has it.
-        m_read = connect(PostMsg::instance(), &PostMsg::SigForm, this, [this] {
-            if (m_notice->isVisible() && m_pollsAtRead < 0)
-                m_pollsAtRead = m_notice->pollsWaited();
-        });
-    }
-    ~NoticeWatch() override
-    {
-        qApp->removeEventFilter(this);
-        disconnect(m_read);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_notice && event->type() == QEvent::Show) {
-            m_pollsAtRead = -1;
-        } else if (watched == m_notice && event->type() == QEvent::Hide) {
-            jobs << Job{m_notice->pollsWaited(), m_pollsAtRead};
-        } else if (event->type() == QEvent::Show && watched != m_notice) {
-            auto *dialog = qobject_cast<QDialog *>(watched);
-            if (dialog && dialog->isWindow()) {
-                closed << QString::fromLatin1(dialog->metaObject()->className());
-                QPointer<QDialog> target(dialog);
-                QTimer::singleShot(0, this, [target] {
-                    if (target && target->isVisible())
-                        target->reject();
-                });
-            }
-        }
-        return false;
-    }
-
-private:
-    UpDataParam *m_notice;
-    QMetaObject::Connection m_read;
-    int m_pollsAtRead = -1;
-};
-
-// The mouse in configuration `slot`, its record read and shown, the link
-// and the wait notice at rest.
-bool inSlotAtRest(int slot, UpDataParam *notice)
-{
-    return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest() && !notice->isVisible();
-}
+using noticewatch::inSlotAtRest;
+using noticewatch::NoticeWatch;
 
 } // namespace
 
