@@ -1088,8 +1088,9 @@ private slots:
                                   2 * delays::ms(delays::Delay::OnlineCheck) + 1000);
         QTRY_COMPARE(f.pages->count("SigForm"), 1);
         const QStringList names = f.pages->names();
-        QVERIFY(names.indexOf("SigCloseOffOnline") < names.indexOf("SigUpDataParam"));
-        QVERIFY(names.indexOf("SigUpDataParam") < names.indexOf("SigUpDataLightUIButton"));
+        QVERIFY2(names.indexOf("SigCloseOffOnline") < names.indexOf("SigUpDataParam"), qPrintable(names.join(',')));
+        QVERIFY2(names.indexOf("SigUpDataParam") < names.indexOf("SigUpDataLightUIButton"),
+                 qPrintable(names.join(',')));
         QVERIFY(!offlinePending);
         QVERIFY(currentFlashDataIsOpenDevice());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
