@@ -216,7 +216,7 @@ bool writerIdle()
 
 bool writerQuitting()
 {
-    return Writer::instance()->quitHeard();
+    return Writer::instance()->quittingNow();
 }
 
 WriteAction::WriteAction(Notice notice, int pauseMs)

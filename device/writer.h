@@ -194,7 +194,7 @@ public:
     void quitting();
     // Since quitting(): no change taken ends any more (what it owes is
     // noted), so nothing is to wait for one.
-    bool quitHeard() const { return m_phase == Phase::Quitting; }
+    bool quittingNow() const { return m_phase == Phase::Quitting; }
 
     // One user action: the changes that carry its number (Change::action)
     // belong to it; a silent mouse is told once per action, and a cut
@@ -382,7 +382,6 @@ private:
     void setPhase(Phase next);
     // A step or a receiver exchange is on the link.
     bool onLink() const { return m_phase == Phase::Running || m_phase == Phase::SlotSwitched; }
-    bool quittingNow() const { return m_phase == Phase::Quitting; }
 
     std::deque<Job> m_queue; // the front one is on the link while onLink()
     Phase m_phase = Phase::Idle;
