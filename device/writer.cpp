@@ -858,7 +858,14 @@ void Writer::pump()
         }
         if (!m_notes->inFile(job.noteSave))
             return; // goes once its note is in its file
+        const quint64 first = job.ids.front();
         startStep(job);
+        // Still first and not on the link: it waits for something to come
+        // (its note on the disk, the record of a slot the library heard the
+        // mouse switch to), which pumps again. Looked at once more now, it
+        // would only wait again, for ever on this thread.
+        if (m_phase == Phase::Idle && !m_queue.empty() && m_queue.front().ids.front() == first)
+            return;
     }
 }
 
@@ -923,12 +930,14 @@ void Writer::startStep(Job &job)
     } else if (job.change.kind == Kind::SettingsClear && !job.started) {
         UsbServer_SetBatteryOptimizeEnable(0);
     }
-    if (ProtocolDataAwaitingRead() && job.change.kind != Kind::SettingsClear) {
-        // The mouse switched its configuration (or cleared it) and the
-        // program has not heard of it yet: its report is on its way, and
-        // nothing made from the old record goes to the new one. It goes on
-        // once the new record has been read (or the slot's report pauses
-        // it).
+    // The mouse switched its configuration (or cleared it) and the program
+    // has not heard of it yet: its report is on its way, and nothing made
+    // from the old record goes to the new one. It goes on once the new
+    // record has been read (or the slot's report pauses it).
+    const auto waitsForNewRecord = [&job] {
+        return job.change.kind != Kind::SettingsClear && ProtocolDataAwaitingRead();
+    };
+    if (waitsForNewRecord()) {
         m_needRead = true;
         return;
     }
@@ -943,6 +952,7 @@ void Writer::startStep(Job &job)
     const bool repairs = job.change.kind == Kind::Resend && job.change.repairsOnly;
     const bool whole = (job.change.kind == Kind::Resend && !repairs) || job.change.kind == Kind::SettingsClear
                        || (job.change.parkAll && !job.started);
+    const bool startedBefore = job.started;
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
@@ -952,6 +962,14 @@ void Writer::startStep(Job &job)
     const bool sent = repairs ? ProtocolDataResend(&m_step, limit, &Writer::onWriteEnded, token)
                       : whole ? ProtocolDataSend(&m_step, limit, &Writer::onWriteEnded, token)
                               : ProtocolDataSendChanges(&m_step, &m_stepFrom, limit, &Writer::onWriteEnded, token);
+    if (!sent && waitsForNewRecord()) {
+        // The library heard of the switch between the look above and the
+        // send, and refused it: nothing went, and the mouse answers. The
+        // change waits as it would have, had the switch been heard first.
+        job.started = startedBefore;
+        m_needRead = true;
+        return;
+    }
     if (!sent) {
         // Nothing could go: the device is gone, or the link with it - or the
         // program left it (the device page was left) while the mouse

@@ -98,6 +98,7 @@ void Library::shutdown()
 void Library::stop()
 {
     holdResends(false);
+    beforeNextSend(nullptr);
     {
         std::lock_guard<std::mutex> lk(inM_);
         quit_ = true;
@@ -430,6 +431,13 @@ bool Library::update(const FlashDataMap &record)
 
 bool Library::send(const FlashDataMap &record, Watch *watch, SendScope scope, const FlashDataMap *from)
 {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lk(holdM_);
+        hook.swap(beforeSend_);
+    }
+    if (hook)
+        hook();
     std::uint8_t image[dump::kImageSize];
     if (!dump::recordToImage(record, image))
         return false;
@@ -576,6 +584,18 @@ bool Library::waitResendHeld(int timeoutMs)
 {
     std::unique_lock<std::mutex> lk(holdM_);
     return holdCv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return resendHeld_; });
+}
+
+void Library::beforeNextSend(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lk(holdM_);
+    beforeSend_ = std::move(hook);
+}
+
+bool Library::waitAwaitingRead(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lk(sessionM_);
+    return imageCv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return awaitingRead_; });
 }
 
 void Library::waitWhileResendHeld()

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,12 @@ public:
     // writes no answer came for (and sends them again), taking no packet in.
     void holdResends(bool hold);
     bool waitResendHeld(int timeoutMs);
+    // Test seam: `hook` runs once, on the caller's thread, as the next
+    // record send begins, before the send looks at anything.
+    void beforeNextSend(std::function<void()> hook);
+    // Waits until the device has reported another configuration than the
+    // one last read (awaitingRead()).
+    bool waitAwaitingRead(int timeoutMs);
 
     std::uint64_t blocksWritten() const { return blocksWritten_.load(); }
     std::uint64_t writesRejected() const { return writesRejected_.load(); }
@@ -306,8 +313,9 @@ private:
     bool lookingForLost_ = false;
     std::mutex holdM_;
     std::condition_variable holdCv_;
-    bool holdResends_ = false; // under holdM_
-    bool resendHeld_ = false;  // under holdM_
+    bool holdResends_ = false;         // under holdM_
+    bool resendHeld_ = false;          // under holdM_
+    std::function<void()> beforeSend_; // under holdM_
     void waitWhileResendHeld();
     // Packets come in but not yet taken in (decremented under sessionM_).
     std::atomic<int> notTakenIn_{0};

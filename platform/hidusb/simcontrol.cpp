@@ -233,6 +233,17 @@ bool waitResendHeld(int timeoutMs)
     return Library::instance().waitResendHeld(timeoutMs);
 }
 
+bool pressSlotButtonAtNextSend(const QString &id)
+{
+    if (activeSlot(id) < 0)
+        return false;
+    Library::instance().beforeNextSend([id] {
+        if (simulator().pressSlot(id))
+            Library::instance().waitAwaitingRead(5000);
+    });
+    return true;
+}
+
 void setFlashDuration(int milliseconds)
 {
     simulator().setFlashDuration(milliseconds);

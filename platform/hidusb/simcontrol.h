@@ -116,6 +116,11 @@ void loseNextFinishedReport();
 // waitResendHeld() waits until it has stopped there.
 void holdResends(bool hold);
 bool waitResendHeld(int timeoutMs = 5000);
+// The mouse's slot button is pressed as the program's next record send
+// begins, and the library has taken in its report of the switch before it
+// looks at the send: whatever the program asked the library just before,
+// the send meets the new configuration.
+bool pressSlotButtonAtNextSend(const QString &id);
 // Time a whole flash takes (all devices), in milliseconds.
 void setFlashDuration(int milliseconds);
 // Forgets a device's stored flash: factory settings, first slot, out of

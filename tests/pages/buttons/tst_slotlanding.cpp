@@ -702,6 +702,100 @@ private slots:
         QCOMPARE(dropped.count(), 0);
     }
 
+    void switchHeardAsTheChangeGoes_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<bool>("unread"); // the record shown is not of this attach
+        QTest::newRow("debounce") << Action::Setter << false;
+        QTest::newRow("re-key") << Action::Rekey << false;
+        QTest::newRow("import") << Action::Import << false;
+        // Every button parked in the file's first send: the writer must not
+        // try the refused send again and again, never letting the report of
+        // the switch in.
+        QTest::newRow("import over a record not read in this attach") << Action::Import << true;
+    }
+
+    // The mouse's slot button is pressed as the first step of a change goes,
+    // and the library hears of the switch after the writer last asked it and
+    // before it sends: the send is refused. That is no silence. Nothing
+    // reached the mouse, and the change waits for its own slot as it does
+    // when the switch is heard first: it is finished there once the user
+    // goes back, and the slot switched to keeps its record whole.
+    void switchHeardAsTheChangeGoes()
+    {
+        QFETCH(Action, action);
+        QFETCH(bool, unread);
+        const FlashDataMap first = firstRecord(action);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        slotpage::open(page, false);
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        QVector<FlashDataMap> wanted;
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            wanted << slotRecord(s);
+        QVERIFY(sameRecord(wanted.at(0), first));
+        if (unread) {
+            settleLink();
+            beginAttach(currentDevice.get());
+            QVERIFY(!currentFlashDataIsOpenDevice());
+        }
+
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        const int sendsBefore = stepSends();
+        const quint64 change = lastChangeId() + 1;
+        QVERIFY(sim::pressSlotButtonAtNextSend(kMouse));
+        switch (action) {
+        case Action::Setter:
+            page.w<DebounceTime>("DebunceButton")->comboBox()->setCurrentIndex(kDebounce);
+            wanted[0].debounceTime = kDebounce;
+            break;
+        case Action::Rekey:
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            wanted[0].keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+            break;
+        case Action::Import:
+            runImport(importFile);
+            wanted[0] = usedrecord::usedRecord(2);
+            break;
+        case Action::MacroSave:
+            QFAIL("not a row");
+        }
+        const auto inSlot = [](int slot) {
+            return waitUntil(
+                [slot] { return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                60000);
+        };
+        QVERIFY(inSlot(1));
+        settleLink();
+        QVERIFY(inSlot(1));
+        // Nothing of it went to either slot, and it was sent.
+        QVERIFY(stepSends() > sendsBefore);
+        QVERIFY(sameRecord(slotRecord(1), wanted.at(1)));
+        QVERIFY(sameRecord(slotRecord(0), first));
+        QVERIFY(sameRecord(currentFlashData, wanted.at(1)));
+        QVERIFY(changeWaitsForItsSlot(change));
+        QCOMPARE(offline.count(), 0);
+
+        QVERIFY(chooseConfigSlot(0));
+        const auto finished = [&] {
+            const FlashDataMap held = slotRecord(0);
+            return action == Action::Import ? playsAsIn(held, wanted.at(0)) : sameRecord(held, wanted.at(0));
+        };
+        QVERIFY(waitUntil([&] { return inSlot(0) && finished(); }, 60000));
+        settleLink();
+        QVERIFY(finished());
+        for (int s = 1; s < hidusb::kConfigSlots; ++s)
+            QVERIFY2(sameRecord(slotRecord(s), wanted.at(s)),
+                     qPrintable(QStringLiteral("slot %1: settings changed: %2")
+                                    .arg(s)
+                                    .arg(changedSettings(slotRecord(s), wanted.at(s)))));
+        QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(dropped.count(), 0);
+    }
+
     // The file of kept slot records cannot be written (a folder or a FIFO
     // in its place): the user is told of that file, not of a note that
     // could not be kept (the change's own note is), the change goes all the
