@@ -90,6 +90,18 @@ bool bindKeysAndMacro(std::initializer_list<int> keyButtons)
     return setButtonMacro(9, &keyFn, &macro);
 }
 
+// The open mouse's settings-cleared report, with every dump that answers
+// the reads it asks for kept away from the decoder: none of them takes the
+// key reset it owes. The reports stay captured.
+bool clearReportedWithDumpsKeptAway()
+{
+    UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
+    if (!settleLibrary())
+        return false;
+    deliver(header(hidusb::ReportSettingsCleared), QByteArray());
+    return writerwait::idle(60000) && settleLibrary();
+}
+
 } // namespace
 
 class TestReportDecoder : public QObject
@@ -512,11 +524,7 @@ private slots:
         // The mouse's settings-cleared report; the dumps that answer its
         // reads are kept away from the decoder, so that none of them takes
         // the key reset.
-        UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
-        QVERIFY(settleLibrary());
-        deliver(header(hidusb::ReportSettingsCleared), QByteArray());
-        QVERIFY(writerwait::idle(60000));
-        QVERIFY(settleLibrary());
+        QVERIFY(clearReportedWithDumpsKeptAway());
         UsbServerC_Start(currentDevicePath, currentDevicePath, onDeviceReport);
         QVERIFY(settleLibrary());
 
@@ -584,11 +592,7 @@ private slots:
 
         // The mouse's settings-cleared report; no dump of it is decoded after
         // it, as when the receiver goes right behind the report.
-        UsbServerC_Start(currentDevicePath, currentDevicePath, captureReports);
-        QVERIFY(settleLibrary());
-        deliver(header(hidusb::ReportSettingsCleared), QByteArray());
-        QVERIFY(writerwait::idle(60000));
-        QVERIFY(settleLibrary());
+        QVERIFY(clearReportedWithDumpsKeptAway());
 
         // The other mouse is read as it is.
         openAndSettle(cable, "cable");

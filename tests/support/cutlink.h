@@ -75,8 +75,6 @@ struct MainWindowStandIn
     ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
 
-// Between test cases: the link back at full speed, the device left, and
-// the simulator done with what it was sending.
 // What choosing the mouse behind `receiver` (a simulated device's name) in
 // the list does at once: the worker takes its entry, of model `modelIndex`
 // (the writer hears which device is open), and the page sets its path.
@@ -95,6 +93,8 @@ inline DeviceAllInfo chooseListEntry(const QString &receiver, int modelIndex)
     return entry;
 }
 
+// Between test cases: the link back at full speed, the device left, and
+// the simulator done with what it was sending.
 inline void endLink()
 {
     hidusb::sim::setRoundTrip(0);
