@@ -169,11 +169,6 @@ bool slotReadPending()
     return slotChange.load() != NoSlotChange;
 }
 
-bool slotChangeOnlyAsked()
-{
-    return slotChange.load() == SlotAsked;
-}
-
 void markFlashDataRead(quint64 number)
 {
     flashDataReadIn = number;

@@ -171,15 +171,19 @@ bool currentFlashDataIsLastConfirmed();
 // Any thread.
 bool currentFlashDataIsAnotherDevicesOfItsName();
 
-// A configuration slot change. From the moment the slot changes until the
-// new slot's record has been read, currentFlashData is the old slot's record
-// and not the open device's: nothing is sent, a change is refused.
-//  - slotChangeAsked(): the program asked the mouse to change its slot
-//    (GUI thread, right after the command went out). A dump that comes
-//    before the mouse reports the change is still the old slot's.
-//  - slotChangeReported(): the mouse reports that its slot changed (its
-//    own button, or the program's command taken). The next full dump is the
-//    new slot's record. Returns true.
+// A configuration slot change, as the pages see it: from the moment the user
+// chooses another slot, or the writer hears that the mouse switched, until
+// the new slot's record has been read, currentFlashData is the old slot's
+// record and not the open device's, and the pages take no new edit. It is
+// not what the writer sends by: the writer's own connection (writer.h)
+// decides that, and a change asked before the switch still goes to its own
+// slot.
+//  - slotChangeAsked(): the user chose another slot (GUI thread, as the
+//    command is queued). A dump that comes before the mouse reports the
+//    change is still the old slot's.
+//  - slotChangeReported(): the writer heard that the mouse's slot changed
+//    (its own button, or the program's command taken). The next full dump
+//    is the new slot's record. Returns true.
 //  - slotChangeAnswered(slot): the mouse reports the slot it holds; when it
 //    is the one asked for, the change has been taken. Returns whether the
 //    new slot's record must be read now.
@@ -194,8 +198,6 @@ bool slotChangeReported();
 bool slotChangeAnswered(int slot);
 bool takeSlotRead();
 bool slotReadPending();
-// The program asked for a slot change that the mouse has not reported yet.
-bool slotChangeOnlyAsked();
 
 // ---------------------------------------------------------------------------
 // The open device and the names derived from it.

@@ -61,6 +61,16 @@ void restartReportLink()
     UsbServerC_Start(currentDevicePath, currentDevicePath, onDeviceReport);
 }
 
+void reattachAfterPairing()
+{
+    restartReportLink();
+    // The online check's next look starts the pass (or keeps the request
+    // while one still runs, or until a silent mouse answers).
+    reReadRequested = true;
+    restartPending = true;
+    checkOnlineSoon();
+}
+
 void leaveDevice()
 {
     // The program moves on, the mouse does not: it is still attached and

@@ -15,6 +15,7 @@
 //   Stop device-change callbacks ........ stopDeviceWatch()
 //   Tell the device a driver is here .... setDriverStatus(0)
 //   Report link back to the open device . restartReportLink()
+//   ... and the device attached anew .... reattachAfterPairing()
 //   Leave the device (end its reports) .. leaveDevice()
 //   The program is closing .............. endWritesForQuit()
 //   Choose a configuration slot ......... chooseConfigSlot(index)
@@ -61,6 +62,11 @@ void setDriverStatus(int status);
 // Starts the open device's report delivery again (after a pairing moved it to
 // the receiver).
 void restartReportLink();
+// After a pairing from the device page: the report link goes back to the open
+// device, which is attached anew and read in that attach, as after a
+// silence: while the pairing held its link, the mouse may have switched its
+// slot unheard.
+void reattachAfterPairing();
 // Ends the open device's report delivery: the device is left. What the
 // writer was asked for the mouse still goes to it first (the mouse is still
 // attached); delivery ends once it has, unless a device is chosen, the

@@ -468,13 +468,10 @@ void decodeStatusChanged(const unsigned char *payload)
         UsbServer_ReadLedBar();
     if (changed[3])
         UsbServer_ReadDPILed();
-    // Another configuration slot: nothing is sent until its record has been
-    // read, which a worker pass does at once.
-    if (changed[2] && slotChangeReported()) {
-        // Nothing more goes to the old slot; what waits for it is noted.
+    // Another configuration slot: nothing more goes to the old slot, what
+    // waits for it is noted, and the writer asks the new slot's record.
+    if (changed[2])
         runOnGuiThread([] { Writer::instance()->slotChanged(); });
-        askSlotRead();
-    }
 }
 
 void decodeFirmwareVersion()

@@ -100,17 +100,21 @@ void Worker::stop()
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
     const DeviceAllInfo before = currentDevice.get();
-    // Changes waiting for another device (or another connection of it) are
-    // not sent to this one.
-    if (before.path != SelectInfo.path || before.id != SelectInfo.id)
+    // Changes waiting for another device are not sent to this one.
+    const bool same = before.path == SelectInfo.path && before.id == SelectInfo.id;
+    if (!same)
         Writer::instance()->deviceLeft();
-    else
-        Writer::instance()->connectionStarted();
     // The pass for it takes the link over: a link still held for what was
     // asked of the device left for the list must not be ended under it.
     Writer::instance()->keepLink();
     currentDevice = SelectInfo;
     selectedCacheName = cacheNameForId(SelectInfo.id);
+    // The same mouse chosen again is attached anew at once: nobody listened
+    // to it meanwhile, and a report still on its way from the last attach
+    // says nothing of the slot it is in now. (Another device's attach begins
+    // with its pass: until then nothing of the old device's is taken.)
+    if (same)
+        beginAttach(SelectInfo);
 }
 
 void Worker::SlotMainPageChange()

@@ -357,6 +357,7 @@ void Writer::releaseAction(quint64 action)
 
 quint64 Writer::submit(Change change)
 {
+    followAttach();
     const quint64 id = ++m_lastId;
     m_lastShownBefore.clear();
     if (change.kind == Kind::Fields)
@@ -472,14 +473,15 @@ ChangePlace Writer::placeNow() const
 {
     ChangePlace place;
     place.known = true;
-    place.slot = m_shownSlot;
+    // A new attach nobody heard of yet shows a record of no known slot.
+    place.slot = m_conn.attach == currentAttach().number ? m_conn.recordSlot : -1;
     place.mouse = mouseId(notedMouse());
     return place;
 }
 
 bool Writer::shows(const Job &job) const
 {
-    return isRecordKind(job.change.kind) && (job.slot < 0 || job.slot == m_shownSlot);
+    return isRecordKind(job.change.kind) && (job.slot < 0 || job.slot == m_conn.recordSlot);
 }
 
 bool Writer::usersEdit(const Job &job)
@@ -549,20 +551,43 @@ bool Writer::overtakePause()
     return false;
 }
 
-bool Writer::recordIsMouse() const
+void Writer::beginConnection()
 {
-    if (!m_confirmedValid || m_needRead)
-        return false;
-    if (currentFlashDataIsOpenDevice())
-        return true;
-    // The slot command the user chose closed the record for the pages at
-    // once; until it goes, the mouse is still in the slot the record is of.
-    if (m_slotCommandWent || !slotChangeOnlyAsked() || !currentFlashDataReadInAttach())
-        return false;
-    for (const Job &job : m_queue)
-        if (job.change.kind == Kind::SlotCommand)
-            return true;
-    return false;
+    // What was noted in no known slot stays of the slot the mouse tells
+    // next, as in the connection it was noted in, unless a switch is heard
+    // first (an import cut before the mouse told its slot is finished there).
+    m_conn = Connection();
+    m_conn.attach = currentAttach().number;
+}
+
+void Writer::followAttach()
+{
+    if (m_conn.attach != currentAttach().number)
+        beginConnection();
+}
+
+bool Writer::readInConnection() const
+{
+    return m_confirmedValid && !m_conn.owesRead && m_conn.attach == currentAttach().number
+           && currentFlashDataReadInAttach();
+}
+
+bool Writer::ready(int slot) const
+{
+    // A slot command the user chose and still queued does not close it: the
+    // mouse is in the slot the record is of until the command goes.
+    return readInConnection() && !m_conn.slotCommandSent
+           && (slot < 0 || (m_conn.slot == slot && m_conn.recordSlot == slot));
+}
+
+void Writer::oweSlotRead()
+{
+    // Asked once: the read keeps being asked until it is in.
+    if (m_conn.owesRead && slotReadPending())
+        return;
+    m_conn.owesRead = true;
+    slotChangeReported();
+    askSlotRead();
 }
 
 std::vector<std::pair<std::size_t, unsigned char>> Writer::shownBefore(quint64 id) const
@@ -746,6 +771,7 @@ void Writer::tellOffline(quint64 action)
 
 void Writer::pump()
 {
+    followAttach();
     while (m_phase == Phase::Idle && !m_queue.empty()) {
         if (paused(m_queue.front())) {
             // Its action's pause holds it alone: what was asked behind it
@@ -761,7 +787,7 @@ void Writer::pump()
         if (kind == Kind::SlotCommand) {
             const int slot = job.change.slot;
             const bool sent = UsbServer_SetCurrentConfig(static_cast<unsigned char>(slot));
-            m_slotCommandWent = true;
+            m_conn.slotCommandSent = true;
             // Should the mouse never report the change (the command lost on
             // its way), its record is read all the same.
             QTimer::singleShot(delays::ms(delays::Delay::ReReadLimit), QCoreApplication::instance(),
@@ -825,8 +851,8 @@ void Writer::pump()
             // is of the slot the mouse is in: asked first, so that it is
             // noted and finished there should it be cut. A mouse that does
             // not tell it in the re-read interval is not waited for longer.
-            if (job.slot < 0 && job.change.parkAll && m_slot >= 0)
-                job.slot = m_slot;
+            if (job.slot < 0 && job.change.parkAll && m_conn.slot >= 0)
+                job.slot = m_conn.slot;
             if (job.slot < 0 && job.change.parkAll && job.slotAsk != Job::SlotAsk::GaveUp) {
                 if (job.slotAsk == Job::SlotAsk::None) {
                     job.slotAsk = Job::SlotAsk::Asked;
@@ -842,19 +868,45 @@ void Writer::pump()
                 }
                 return;
             }
-            if (job.slot >= 0 && (m_slot >= 0 ? m_slot != job.slot : job.change.parkAll)) {
+            if (job.slot >= 0 && m_conn.slot < 0 && job.change.parkAll) {
                 setAside(job.slot);
                 continue;
             }
-            if (job.slot >= 0 && m_slot < 0)
-                return; // goes once the mouse told its slot
         }
-        if (!recordIsMouse()) {
+        if (isRecordKind(kind) && job.slot >= 0 && m_conn.slot >= 0 && job.slot != m_conn.slot) {
+            // Made in a slot the mouse is not in (it switched, or a new
+            // connection found it in another): the user's edits, also one
+            // begun in an earlier connection, are noted for their slot and
+            // finished there; what the program sends of its own is of no use
+            // in another slot. A finish stays noted; a put-back that cannot
+            // go is told as a dropped change.
+            if (usersEdit(job)) {
+                setAside(job.slot);
+                continue;
+            }
+            Job ended = std::move(job);
+            m_queue.pop_front();
+            compose();
+            if (ended.mend)
+                QMetaObject::invokeMethod(
+                    WriteNotices::instance(), [] { emit WriteNotices::instance()->cutChangeDropped(); },
+                    Qt::QueuedConnection);
+            done(ended, false);
+            continue;
+        }
+        if (!ready(job.slot) && !(job.change.parkAll && m_confirmedValid)) {
             // The mouse's record is being read (a new attach, a slot change,
-            // a failed step): the change goes once it is in. What was
+            // a failed step), or the mouse has yet to tell its slot in this
+            // connection: the change goes once both are in. What was
             // confirmed before a new attach is not what the mouse holds now.
-            if (!(job.change.parkAll && m_confirmedValid))
-                return;
+            // Each is asked for by whoever learnt that it is owed; the slot,
+            // asked with every record read, is asked once more here should
+            // its answer have been lost.
+            if (readInConnection() && m_conn.slot < 0 && !m_conn.slotAsked && openDeviceAnswers()) {
+                m_conn.slotAsked = true;
+                UsbServer_ReadConfig();
+            }
+            return;
         }
         if (!m_notes->inFile(job.noteSave))
             return; // goes once its note is in its file
@@ -938,7 +990,7 @@ void Writer::startStep(Job &job)
         return job.change.kind != Kind::SettingsClear && ProtocolDataAwaitingRead();
     };
     if (waitsForNewRecord()) {
-        m_needRead = true;
+        oweSlotRead();
         return;
     }
     // A step goes as the blocks it changes: a block it leaves as it was
@@ -956,7 +1008,8 @@ void Writer::startStep(Job &job)
     job.started = true;
     m_stepFrom = m_confirmed;
     m_step = step;
-    m_stepReportedSlot = m_reportedSlot;
+    m_stepReportedSlot = m_conn.reportedSlot;
+    m_stepAttach = m_conn.attach;
     const quint64 token = ++m_token;
     const int limit = delays::ms(delays::Delay::WriteConfirm);
     const bool sent = repairs ? ProtocolDataResend(&m_step, limit, &Writer::onWriteEnded, token)
@@ -967,7 +1020,7 @@ void Writer::startStep(Job &job)
         // send, and refused it: nothing went, and the mouse answers. The
         // change waits as it would have, had the switch been heard first.
         job.started = startedBefore;
-        m_needRead = true;
+        oweSlotRead();
         return;
     }
     if (!sent) {
@@ -997,6 +1050,10 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
 {
     if (!onLink() || token != m_token || m_queue.empty())
         return;
+    // Judged against the connection it went in: a new attach begun while
+    // it was on the link read, or is to read, the mouse anew.
+    followAttach();
+    const bool sameConnection = m_stepAttach == m_conn.attach;
     const bool switched = m_phase == Phase::SlotSwitched;
     setPhase(Phase::Idle);
     if (switched || outcome == UsbWriteMoved) {
@@ -1010,8 +1067,12 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
         return;
     }
     mouseAnswered();
-    takeStep();
-    keepConfirmed();
+    // A record read in a newer connection is what the mouse holds, the step
+    // on it or in another slot than the one it is in now.
+    if (sameConnection || !readInConnection())
+        takeStep();
+    if (sameConnection)
+        keepConfirmed();
     Job &job = m_queue.front();
     if (stepped(job)) {
         FlashDataMap target = m_confirmed;
@@ -1020,15 +1081,18 @@ void Writer::stepEnded(quint64 token, int outcome, const QByteArray &moved)
             compose();
             if (quittingNow())
                 return;
-            startStep(job);
+            if (sameConnection)
+                startStep(job);
+            else
+                pump(); // its next step waits for the new connection's slot and record
             return;
         }
     }
     if (job.change.kind == Kind::SettingsClear) {
         UsbServer_SetClearSetting();
         // What the mouse held is being cleared: nothing more goes on top of
-        // it until its cleared record has been read.
-        m_needRead = true;
+        // it until its cleared record has been read (its answer asks it).
+        m_conn.owesRead = true;
     }
     finishJob(true);
 }
@@ -1180,7 +1244,7 @@ void Writer::failRunning(bool silentNow)
         offlinePending = true;
         reReadRequested = true;
         restartPending = true;
-        m_needRead = true;
+        m_conn.owesRead = true;
         emit readAgainWanted();
         if (silentNow && !failed.change.quiet) {
             m_silenceOwed = false;
@@ -1209,7 +1273,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
     // Heard while the change on the link ran, the switch set the record to
     // be read; a read taken since is the new slot's, and m_confirmed holds
     // it, not the record the paused changes were made over.
-    const bool newSlotRead = switchedOnLink && !m_needRead;
+    const bool newSlotRead = switchedOnLink && !m_conn.owesRead;
     if (onLink())
         setPhase(Phase::Idle);
     std::vector<Job> jobs;
@@ -1221,7 +1285,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
     // stays noted with its own slot and goes once that slot is active and
     // read again: over the record the change on the link was made over, the
     // record held, or what the mouse last confirmed in that slot.
-    const int front = jobs.empty() ? m_slot : jobs.front().slot;
+    const int front = jobs.empty() ? m_conn.slot : jobs.front().slot;
     std::map<int, std::vector<Job>> notedIn;
     std::map<int, std::vector<Job>> cutIn;
     for (const Job &job : noted)
@@ -1233,7 +1297,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
         quint64 note = 0;
         if (switchedOnLink && slot == front) {
             note = noteJobs(group.second, slot, &m_switchedFrom);
-        } else if (slot == m_shownSlot || slot < 0) {
+        } else if (slot == m_conn.recordSlot || slot < 0) {
             note = noteJobs(group.second, slot);
         } else {
             const FlashDataMap *over = keptRecord(slot);
@@ -1245,8 +1309,10 @@ void Writer::pauseForSlot(bool switchedOnLink)
     for (const auto &group : cutIn)
         rememberCut(group.second, CutFinish::SlotSwitch, group.first);
     if (!newSlotRead) {
-        m_needRead = true;
-        m_slot = -1;
+        // The library told of blocks that moved before the mouse's report of
+        // its switch came in: the slot it is in is read all the same.
+        m_conn.slot = -1;
+        oweSlotRead();
     }
     std::vector<Job> kept;
     for (Job &job : jobs) {
@@ -1263,7 +1329,7 @@ void Writer::pauseForSlot(bool switchedOnLink)
     for (Job &job : kept)
         m_queue.push_back(std::move(job));
     compose();
-    if (newSlotRead && !slotReadPending()) {
+    if (newSlotRead && ready(-1)) {
         // As the read had done, had nothing been on the link: a step of
         // this change that landed there is put back, what is owed there
         // goes, and the record is kept as that slot's.
@@ -1278,7 +1344,7 @@ void Writer::setAside(int slot)
 {
     std::vector<Job> aside;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (usersEdit(*it) && !it->started && !it->mend && it->slot == slot) {
+        if (usersEdit(*it) && !it->mend && it->slot == slot) {
             aside.push_back(std::move(*it));
             it = m_queue.erase(it);
         } else {
@@ -1296,10 +1362,10 @@ void Writer::setAside(int slot)
     if (noteJobs(noted, slot, over, over != nullptr))
         waitsForSlot(noted);
     rememberCut(aside, CutFinish::SlotSwitch, slot);
-    if (unread && !m_keepable) {
+    if (unread && !m_conn.fromMouse) {
         // The record held is the file's, which never reached this slot: the
         // mouse is read again.
-        m_needRead = true;
+        m_conn.owesRead = true;
         emit readAgainWanted();
     }
     compose();
@@ -1321,18 +1387,19 @@ void Writer::waitsForSlot(const std::vector<Job> &noted)
 
 void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 onlineTurns)
 {
+    followAttach();
     mouseAnswered();
     m_confirmed = record;
     m_confirmedValid = true;
-    m_needRead = false;
+    m_conn.owesRead = false;
     // A file's record (an import with nothing of the mouse read) is no
     // slot's until the mouse confirms it.
-    m_keepable = readNumber != 0;
-    // The pages show the mouse's record of the slot it told it is in since it
-    // switched; else of the slot it tells next. A file's stands for the slot
-    // the import was made in.
-    if (m_keepable)
-        m_shownSlot = m_slot;
+    m_conn.fromMouse = readNumber != 0;
+    // The pages show the mouse's record of the slot it told in this
+    // connection since it switched; else of the slot it tells next. A
+    // file's stands for the slot the import was made in.
+    if (m_conn.fromMouse)
+        m_conn.recordSlot = m_conn.slot;
     if (m_battery.read == 0 || readNumber == 0) {
         // Nothing to confirm, or a record that answers no read known.
     } else if (onlineTurns != m_battery.turns || readNumber > m_battery.read) {
@@ -1365,11 +1432,8 @@ void Writer::recordRead(const FlashDataMap &record, quint64 readNumber, quint64 
         }
     }
     compose();
-    if (!slotReadPending()) {
-        m_slotCommandWent = false;
-        mendLanded();
-        finishNoted();
-    }
+    mendLanded();
+    finishNoted();
     keepConfirmed();
     pump();
 }
@@ -1405,6 +1469,7 @@ void Writer::batteryUnconfirmed(quint64 attempt)
 
 void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t length)
 {
+    followAttach();
     if (!m_confirmedValid || offset >= std::size_t(kFlashDataSize) || length > std::size_t(kFlashDataSize) - offset)
         return;
     // Into the confirmed record only. The step on the link is taken as the
@@ -1421,10 +1486,14 @@ void Writer::mouseChanged(std::size_t offset, const void *bytes, std::size_t len
 
 void Writer::slotChanged()
 {
+    followAttach();
     // What was noted in no known slot may be the old slot's or not.
     m_notebook->slotLost();
-    m_slot = -1;
-    m_needRead = true;
+    m_conn.slot = -1;
+    // The switch a slot command asked for, or one of the mouse's own: what
+    // is read from now on is the slot it went to.
+    m_conn.slotCommandSent = false;
+    oweSlotRead();
     if (onLink()) {
         // The step's end tells whether it landed before the switch; either
         // way nothing more goes to the old slot.
@@ -1439,8 +1508,9 @@ void Writer::slotChanged()
 
 void Writer::slotIs(int slot)
 {
-    if (slot != m_reportedSlot) {
-        m_reportedSlot = slot;
+    followAttach();
+    if (slot != m_conn.reportedSlot) {
+        m_conn.reportedSlot = slot;
         // A step that landed before the mouse told its new slot landed in
         // the first other one it tells.
         bool resolved = false;
@@ -1452,22 +1522,24 @@ void Writer::slotIs(int slot)
         if (resolved)
             saveSlots();
     }
-    // Another slot than the one whose record is held: the mouse switched
-    // (its report of the switch may come after this one). Nothing more goes
-    // to the old slot, and this one's record is read first.
-    if (m_slot >= 0 && slot != m_slot)
+    // Another slot than the one it told before in this connection: the mouse
+    // switched (its report of the switch may come after this one, or never
+    // came, as it switched while nobody listened). Nothing more goes to the
+    // old slot, and this one's record is read first.
+    if (m_conn.slot >= 0 && slot != m_conn.slot)
         slotChanged();
-    const bool changed = slot != m_slot;
-    m_slot = slot;
-    if (m_shownSlot < 0 && m_confirmedValid && !m_needRead && !slotReadPending()) {
-        // The slot of the record read and shown: the changes made over it
-        // are that slot's.
-        m_shownSlot = slot;
+    const bool changed = slot != m_conn.slot;
+    m_conn.slot = slot;
+    m_conn.slotAsked = false;
+    if (m_conn.recordSlot < 0 && readInConnection() && !m_conn.slotCommandSent) {
+        // The slot of the record read in this connection and shown: the
+        // changes made over it are that slot's.
+        m_conn.recordSlot = slot;
         for (Job &job : m_queue)
             if (job.slot < 0 && isRecordKind(job.change.kind))
                 job.slot = slot;
     }
-    if (changed && !m_needRead && !slotReadPending()) {
+    if (changed) {
         mendLanded();
         finishNoted();
     }
@@ -1486,7 +1558,7 @@ void Writer::mouseSilent()
     // Whatever waits for the mouse's record, or for it to tell its slot,
     // fails: it does not answer.
     const Job &front = m_queue.front();
-    const bool waiting = !recordIsMouse() || (m_slot < 0 && (front.slot >= 0 || front.slotAsk == Job::SlotAsk::Asked));
+    const bool waiting = !ready(-1) || front.slotAsk == Job::SlotAsk::Asked;
     if (!waiting)
         return;
     while (!m_queue.empty() && !onLink()) {
@@ -1510,7 +1582,7 @@ void Writer::noteQueued()
     for (const Job &job : editsAmong(m_queue)) {
         if (job.noted)
             continue;
-        if (job.slot >= 0 && job.slot != m_shownSlot) {
+        if (job.slot >= 0 && job.slot != m_conn.recordSlot) {
             // Made in a slot the mouse has left: over what it last confirmed
             // there, as a change set aside for it is.
             const FlashDataMap *over = keptRecord(job.slot);
@@ -1536,28 +1608,12 @@ void Writer::deviceLeft()
         setPhase(Phase::Idle);
     ++m_token; // a step still on its way speaks of the old device
     m_confirmedValid = false;
-    m_needRead = false;
-    m_slot = -1;
-    m_shownSlot = -1;
+    beginConnection();
     m_notebook->slotLost();
-    m_slotCommandWent = false;
     m_silenceTold = false;
     m_silenceOwed = false;
     for (const Job &job : jobs)
         done(job, false);
-}
-
-void Writer::connectionStarted()
-{
-    // Nobody listened to the mouse meanwhile: its slot is not known until it
-    // tells it in this connection, and nothing is kept, put back or placed
-    // under the slot of the last one. What waits for it keeps its own slot.
-    m_slot = -1;
-    m_shownSlot = -1;
-    m_reportedSlot = -1;
-    m_notebook->slotLost();
-    m_slotCommandWent = false;
-    m_needRead = true;
 }
 
 void Writer::quitting()
@@ -1605,7 +1661,7 @@ bool Writer::owesLink() const
         return true;
     // What waits for the mouse's record to be read waits for a device page
     // that reads it; a silent mouse takes nothing.
-    return !m_queue.empty() && recordIsMouse() && openDeviceAnswers();
+    return !m_queue.empty() && ready(-1) && openDeviceAnswers();
 }
 
 void Writer::leaveWhenDone(std::function<void()> release)
@@ -1649,13 +1705,9 @@ void Writer::resetForTests()
     m_phase = Phase::Idle; // from any phase, as a new start
     ++m_token;
     m_confirmedValid = false;
-    m_needRead = false;
-    m_slot = -1;
-    m_shownSlot = -1;
     m_notebook = std::make_unique<Notebook>(*m_notes); // as a new start
-    m_keepable = false;
-    m_slotCommandWent = false;
-    m_reportedSlot = -1;
+    m_conn = Connection();
+    m_stepAttach = 0;
     m_stepReportedSlot = -1;
     m_slots = slotrecords::Slots();
     m_slotsName.clear();
@@ -1735,19 +1787,20 @@ void Writer::keepConfirmed()
     // While a change made in the old slot is still on the link, a record
     // read of the new one may hold a step of it that landed there, not yet
     // known as landed: kept once that change has ended.
-    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || quittingNow()
-        || m_phase == Phase::SlotSwitched || slotReadPending() || !currentFlashDataIsOpenDevice())
+    const int at = m_conn.slot;
+    if (at < 0 || at >= hidusb::kConfigSlots || !ready(at) || !m_conn.fromMouse || quittingNow()
+        || m_phase == Phase::SlotSwitched)
         return;
     slotrecords::Slots &kept = keptSlots();
     for (const slotrecords::Landing &landing : kept.landings)
-        if (landing.slot == m_slot)
+        if (landing.slot == at)
             return; // what it held before the landing is still needed
     // A mend on its way is what the slot is to hold.
     FlashDataMap record = m_confirmed;
     for (const Job &job : m_queue)
-        if (job.mend && job.slot == m_slot)
+        if (job.mend && job.slot == at)
             job.change.edit.apply(record);
-    const std::size_t slot = std::size_t(m_slot);
+    const std::size_t slot = std::size_t(at);
     if (kept.known[slot] && std::memcmp(&kept.records[slot], &record, sizeof record) == 0)
         return;
     kept.known[slot] = true;
@@ -1768,8 +1821,8 @@ void Writer::stepLanded(const QByteArray &blocks)
         return;
     landing.blocks = blocks;
     landing.from = m_stepReportedSlot;
-    if (m_reportedSlot >= 0 && m_reportedSlot != m_stepReportedSlot)
-        landing.slot = m_reportedSlot;
+    if (m_conn.reportedSlot >= 0 && m_conn.reportedSlot != m_stepReportedSlot)
+        landing.slot = m_conn.reportedSlot;
     keptSlots().landings.append(landing);
     saveSlots();
 }
@@ -1780,18 +1833,18 @@ void Writer::stepLanded(const QByteArray &blocks)
 // the slot was never read the user is told what may have changed.
 void Writer::mendLanded()
 {
-    if (m_slot < 0 || m_slot >= hidusb::kConfigSlots || !m_confirmedValid || m_needRead || !m_keepable || quittingNow()
-        || !currentFlashDataIsOpenDevice())
+    const int at = m_conn.slot;
+    if (at < 0 || at >= hidusb::kConfigSlots || !ready(at) || !m_conn.fromMouse || quittingNow())
         return;
     slotrecords::Slots &kept = keptSlots();
     QList<slotrecords::Landing> here;
     QList<slotrecords::Landing> elsewhere;
     for (const slotrecords::Landing &landing : kept.landings)
-        (landing.slot == m_slot ? here : elsewhere).append(landing);
+        (landing.slot == at ? here : elsewhere).append(landing);
     if (here.isEmpty())
         return;
     kept.landings = elsewhere;
-    const std::size_t slot = std::size_t(m_slot);
+    const std::size_t slot = std::size_t(at);
     using Image = std::array<std::uint8_t, slotrecords::kImageBytes>;
     Image now{};
     Image before{};
@@ -1821,7 +1874,7 @@ void Writer::mendLanded()
         int settings = 0;
         for (const slotrecords::Landing &landing : here)
             settings |= slotrecords::settingsIn(landing.blocks);
-        const int shown = m_slot;
+        const int shown = at;
         if (settings)
             QMetaObject::invokeMethod(
                 WriteNotices::instance(),
@@ -1856,7 +1909,7 @@ void Writer::mendLanded()
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;
     job.change.edit = edit;
-    job.slot = m_slot;
+    job.slot = at;
     job.mend = true;
     m_queue.insert(onLink() && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     kept.known[slot] = true;
@@ -1962,7 +2015,11 @@ void Writer::clearNoted(const Job &job)
 // owes this slot goes now.
 void Writer::finishNoted()
 {
-    if (!m_confirmedValid || m_needRead || quittingNow() || !currentFlashDataIsOpenDevice())
+    // Only where the mouse told its slot in this connection and that slot's
+    // record was read in it: a note is its slot's, whatever the last
+    // connection knew.
+    const int at = m_conn.slot;
+    if (at < 0 || !ready(at) || quittingNow())
         return;
     for (const Job &job : m_queue)
         if (job.finish || job.change.kind == Kind::SettingsClear)
@@ -1975,15 +2032,14 @@ void Writer::finishNoted()
     for (const Job &job : m_queue)
         if (job.noted && stepped(job))
             Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
-    if (m_slot >= 0)
-        m_notebook->place(notedMouse(), m_slot);
+    m_notebook->place(notedMouse(), at);
     // The notes taken out here and the finish noted below are one change of
     // the program's own.
     const quint64 finishOwner = kFinishKey | ++m_finishes;
     Notebook::Owed owed;
     {
         const NoteKeeper::Owner owner(*m_notes, finishOwner);
-        owed = m_notebook->takeOwed(notedMouse(), m_slot, m_confirmed, onItsWay);
+        owed = m_notebook->takeOwed(notedMouse(), at, m_confirmed, onItsWay);
     }
     if (owed.battery && m_battery.read == 0) {
         Change on;
@@ -1991,7 +2047,7 @@ void Writer::finishNoted()
         Job job;
         job.ids.push_back(++m_lastId);
         job.change = on;
-        job.slot = m_slot;
+        job.slot = at;
         // Behind a step on the link, ahead of everything else.
         m_queue.insert(onLink() && !m_queue.empty() ? m_queue.begin() + 1 : m_queue.begin(), std::move(job));
     }
@@ -2013,12 +2069,12 @@ void Writer::finishNoted()
     job.ids.push_back(++m_lastId);
     job.change.kind = Kind::Bindings;
     job.change.edit = owed.edit;
-    job.slot = m_slot;
+    job.slot = at;
     job.finish = true;
     job.saveOwner = finishOwner;
     Job noted = job;
     noted.finish = false;
-    noteJobs({noted}, m_slot);
+    noteJobs({noted}, at);
     m_queue.push_back(std::move(job));
     compose();
 }

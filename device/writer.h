@@ -175,9 +175,6 @@ public:
     void mouseAnswersAgain();
     // another device was opened (or none): the queue is for the old one.
     void deviceLeft();
-    // The open device was chosen again: a new connection of the same mouse,
-    // which may have switched its slot while nobody listened.
-    void connectionStarted();
 
     // The program leaves the open device (its page was left for the list)
     // while the mouse stays attached: what was asked of it still goes to
@@ -284,9 +281,6 @@ private:
     // The front job waits out its pause: the first job behind it that may
     // go before it moves to the front. True when one did.
     bool overtakePause();
-    // Whether the record held is what the mouse holds in the slot it is in,
-    // by what this connection read and heard.
-    bool recordIsMouse() const;
     // The queued changes made in `slot`, which the mouse is not in: noted
     // for that slot, to be finished there, and ended as not held.
     void setAside(int slot);
@@ -370,7 +364,7 @@ private:
     //                            device left
     //   Idle, Running, SlotSwitched -> Quitting   the program is closing
     // Quitting is left only by resetForTests(). Whether the record held is
-    // known and read (m_confirmedValid, m_needRead) is no part of it: a
+    // known and read (m_confirmedValid, the connection) is no part of it: a
     // receiver exchange runs while the record waits for its read, and a read
     // comes in any phase.
     enum class Phase {
@@ -389,20 +383,59 @@ private:
     FlashDataMap m_step{};     // the step on the link
     FlashDataMap m_stepFrom{}; // the confirmed record it was built from
     FlashDataMap m_confirmed{};
-    bool m_confirmedValid = false;
-    bool m_needRead = false; // nothing goes until the mouse has been read
-    int m_slot = -1;         // the slot the mouse told it is in, -1 unknown
-    // The slot of the confirmed record, which the pages show: it stays the
-    // old slot until the new slot's record has been read; -1 until the
-    // mouse told the slot of the record read.
-    int m_shownSlot = -1;
-    // The confirmed record is one the mouse sent or confirmed (not a file's).
-    bool m_keepable = false;
-    // A slot command went to the mouse, and the record of the slot it asked
-    // for has not been read since.
-    bool m_slotCommandWent = false;
-    int m_reportedSlot = -1;     // the slot the mouse last reported
-    int m_stepReportedSlot = -1; // that slot as the step on the link went
+    bool m_confirmedValid = false; // m_confirmed holds a record (of this connection or not)
+    // What the writer knows of the open mouse in one attach of it (one start
+    // of its report delivery). Whatever brings a new attach - the device
+    // chosen on the list, a wake after a silence, a pairing, the cable taking
+    // over, a slot read - it begins afresh (followAttach()): nothing heard in
+    // an earlier attach says which slot the mouse is in now or what it holds.
+    struct Connection
+    {
+        quint64 attach = 0; // the library's attach it is of; 0: none
+        int slot = -1;      // the slot the mouse told in it, -1 unknown
+        // The slot the mouse last reported in it: where a step that met a
+        // switch landed.
+        int reportedSlot = -1;
+        // Heard in it that the record held is no longer what the mouse holds
+        // (a switch of its slot, a failed step, a clear): nothing goes until
+        // the mouse has been read again. Whether that record was read in it
+        // at all is the attach's own mark (currentFlashDataReadInAttach()).
+        bool owesRead = false;
+        // The slot of that record, which the pages show: it stays the old
+        // slot after a switch until the new slot's record has been read; -1
+        // until the mouse told the slot of the record read in it.
+        int recordSlot = -1;
+        // The record held is one the mouse sent or confirmed, not a file's.
+        bool fromMouse = false;
+        // A slot command went in it, and the switch it asks for has not been
+        // heard since.
+        bool slotCommandSent = false;
+        // The writer asked the mouse's slot itself, its answer to the read's
+        // ask not in.
+        bool slotAsked = false;
+    };
+    Connection m_conn;
+    // Begins a fresh connection when the library's attach is not the one the
+    // connection is of: called first by every entry that hears of the mouse.
+    void followAttach();
+    void beginConnection();
+    // Whether the record held is what the mouse holds, read in this
+    // connection with nothing heard against it since, and, for `slot` 0 or
+    // more, the mouse told in it that it is in that slot and the record is
+    // of it: the one gate of what is sent (a change of no known slot goes as
+    // the record read is the slot the mouse is in), kept, put back and
+    // finished (never of an unknown slot).
+    bool ready(int slot) const;
+    // The record held was read in this connection, nothing heard since.
+    bool readInConnection() const;
+    // Nobody knows what the slot the mouse is in holds now: nothing more goes
+    // until its record has been read, the pages take no new edit meanwhile,
+    // and the read is asked for here and now.
+    void oweSlotRead();
+    // The step on the link: the attach it went in and the slot the mouse had
+    // last reported then.
+    quint64 m_stepAttach = 0;
+    int m_stepReportedSlot = -1;
     // The record of the slot the change on the link was made in, as the
     // switch to another slot was heard: the new slot's record may be read in
     // before that change ends, and what it pauses is noted over this one.

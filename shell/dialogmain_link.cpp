@@ -97,7 +97,7 @@ void DialogMain::pairOnDevicePage()
 {
     runPairing(this, currentDevice.get());
     // Pairing moved the report link to the receiver; give it back.
-    restartReportLink();
+    reattachAfterPairing();
 }
 
 void DialogMain::spaceOnListPage()

@@ -291,7 +291,7 @@ void FormSetting::on_pushButton_2_clicked()
     // Pairing moved device-change watching and the report link to the
     // receiver; both go back to the device page.
     watchDevices(DeviceWatch::Page);
-    restartReportLink();
+    reattachAfterPairing();
 }
 
 void FormSetting::on_Reset_clicked()

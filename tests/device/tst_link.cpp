@@ -934,10 +934,13 @@ private slots:
         QVERIFY(writerwait::idle());
         Writer *writer = Writer::instance();
         // As the mouse's report of another slot does: nothing goes until
-        // that slot's record has been read, and no read is asked here.
+        // that slot's record has been read, which the writer asks; with no
+        // device page to read it, it does not come.
+        devicePageActive = 0;
         writer->slotChanged();
-        sendFlashData();
-        const quint64 waiting = lastChangeId();
+        Writer::Change resend;
+        resend.kind = Writer::Kind::Resend;
+        const quint64 waiting = writer->submit(std::move(resend));
         Writer::Change on;
         on.kind = Writer::Kind::BatteryOn;
         const quint64 command = writer->submit(std::move(on));

@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -345,6 +346,89 @@ private slots:
         QCOMPARE(offline.count(), 0);
         QCOMPARE(finished.count(), 0);
         QCOMPARE(dropped.count(), 0);
+    }
+
+    // A macro saved, and another profile chosen in its pause: the save goes
+    // to its own profile first, and what the mouse holds there is kept as
+    // that profile's record with the save in it. A step of a later binding
+    // made in the other profile that lands in the saved one (its slot button
+    // pressed as the step goes) is put back from that record: the saved
+    // profile still holds the saved macro, whole, and the binding is
+    // finished in its own profile.
+    void saveKeptForItsProfileWhenAnotherIsChosen()
+    {
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
+        QVector<FlashDataMap> wanted = page.before;
+        // The profile the slot button goes round to the saved one from.
+        const int last = hidusb::kConfigSlots - 1;
+
+        bool chosen = false;
+        QTimer::singleShot(300, [&] {
+            page.chooseProfile(last);
+            chosen = true;
+        });
+        page.save();
+        wanted[0] = SavePage::saved(wanted[0]);
+        QVERIFY(waitUntil([&] { return chosen && inSlotAndRead(last); }, 60000));
+        settleLink();
+        QVERIFY(waitUntil([] { return inSlotAndRead(last); }, 30000));
+        QVERIFY2(differingSlots(allSlots(), wanted).isEmpty(), qPrintable(differingSlots(allSlots(), wanted)));
+
+        // In the last profile, the saved macro bound to the same button:
+        // its first step carries the macro's blocks, and the slot button
+        // goes back to the first profile as it is on the link.
+        std::atomic<bool> landed{false};
+        Writer::setStepEndHookForTests([&landed](int outcome) {
+            if (outcome == UsbWriteMoved)
+                landed = true;
+        });
+        const auto unhook = qScopeGuard([] { Writer::setStepEndHookForTests(nullptr); });
+        sim::setRoundTrip(40);
+        sim::clearJournal();
+        bool pressed = false;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (!pressed && stepSends() >= 1) {
+                pressed = true;
+                sim::pressSlotButton(kMouse);
+            }
+        });
+        press.start(0);
+        const ButtonFunction function{buttonfn::Macro, quint8(kMacroButton), 1};
+        const MacroRecord macro = macroOf(kSavedMacro, QStringLiteral("first"));
+        QVERIFY(setButtonMacro(kMacroButton, &function, &macro));
+        wanted[last].buttonFunctions[kMacroButton] = function;
+        wanted[last].macros[kMacroButton] = macro;
+        QVERIFY2(waitUntil([&] { return pressed && inSlotAndRead(0); }, 60000),
+                 qPrintable(QStringLiteral("pressed %1, %2 steps sent, the mouse in slot %3, its record read %4, the "
+                                           "link at rest %5")
+                                .arg(pressed)
+                                .arg(stepSends())
+                                .arg(sim::activeSlot(kMouse))
+                                .arg(currentFlashDataIsOpenDevice())
+                                .arg(linkAtRest())));
+        press.stop();
+        settleLink();
+        QVERIFY(waitUntil([] { return inSlotAndRead(0); }, 30000));
+        if (!landed)
+            QSKIP("The slot button came after the step was answered: nothing landed.");
+        QVERIFY2(sameRecord(slotRecord(0), wanted.at(0)),
+                 "the saved profile lost what the save gave it, or holds what landed there");
+        QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
+
+        // Back in the last profile, the binding is finished there.
+        page.chooseProfile(last);
+        QVERIFY(waitUntil([&] { return inSlotAndRead(last) && sameRecord(slotRecord(last), wanted.at(last)); }, 60000));
+        settleLink();
+        QVERIFY2(differingSlots(allSlots(), wanted).isEmpty(), qPrintable(differingSlots(allSlots(), wanted)));
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(told.count(), 0);
     }
 
     void settingInThePause_data()

@@ -24,6 +24,7 @@
 #include "support/writerwait.h"
 
 #include "app/macrostore.h"
+#include "device/discovery.h"
 #include "device/linkcontrols.h"
 #include "device/recordvalues.h"
 #include "device/slotrecords.h"
@@ -275,11 +276,44 @@ QString keptSlotsName()
 // What the kept record of the second slot holds in a file made by hand.
 enum class Kept { Rate500, OneStage, Rate8000 };
 
+// How the program gets the mouse back after nobody listened to it.
+enum class Door {
+    List,               // left for the device list and chosen there again
+    WakeAfterNotice,    // out of reach, a control moved and refused meanwhile
+    WakeAfterCutChange, // out of reach in the middle of a change of buttons
+    Pairing,            // a pairing from the device page held the report link
+    CableTakesOver,     // its cable plugged in while it was away
+};
+
+// Every kept slot record of every file the writer keeps (one per mouse and
+// path): each is the mouse's own record of that slot. Empty when they all
+// are; else what differs.
+QString keptRecordsDiffer()
+{
+    const QFileInfo any(slotrecords::path(QStringLiteral("x")));
+    const QStringList files = any.dir().entryList({QStringLiteral("*.slots")}, QDir::Files | QDir::System);
+    QStringList differ;
+    for (const QString &file : files) {
+        const QString name = file.chopped(int(QStringLiteral(".slots").size()));
+        const slotrecords::Slots kept = slotrecords::load(name, [](const FlashDataMap &) { return true; });
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            if (kept.known[std::size_t(s)] && !sameRecord(kept.records[std::size_t(s)], slotRecord(s)))
+                differ << QStringLiteral("%1: slot %2 kept as %3")
+                              .arg(name)
+                              .arg(s)
+                              .arg(sameRecord(kept.records[std::size_t(s)], slotRecord(1 - s))
+                                       ? QStringLiteral("the other's")
+                                       : QStringLiteral("neither's"));
+    }
+    return differ.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Kept)
+Q_DECLARE_METATYPE(Door)
 
 class TestSlotLanding : public QObject
 {
@@ -794,6 +828,223 @@ private slots:
         QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
         QCOMPARE(offline.count(), 0);
         QCOMPARE(dropped.count(), 0);
+    }
+
+    void mouseBackThroughEachDoor_data()
+    {
+        QTest::addColumn<Door>("door");
+        QTest::addColumn<bool>("pressedAway");
+        const struct
+        {
+            Door door;
+            const char *name;
+        } doors[] = {{Door::List, "the list"},
+                     {Door::WakeAfterNotice, "a wake after the offline notice"},
+                     {Door::WakeAfterCutChange, "a wake after a change cut by the silence"},
+                     {Door::Pairing, "a pairing from the device page"},
+                     {Door::CableTakesOver, "the cable taking over"}};
+        for (const auto &d : doors)
+            for (const bool pressed : {false, true})
+                QTest::addRow("%s, profile button %s", d.name, pressed ? "pressed while away" : "not pressed")
+                    << d.door << pressed;
+    }
+
+    // The mouse comes back to the program through every door that starts a
+    // new attach of it, its profile button pressed or not while nobody
+    // listened. Whatever the last connection knew of its slot is no more:
+    // each slot's kept record stays its own, a change cut before it left is
+    // finished in the slot it was made in and nowhere else, a setting and a
+    // binding made after its return reach the slot the profile box shows,
+    // and a profile then chosen in the box reaches the mouse - no freeze, no
+    // silent spring-back, every slot's whole record compared.
+    void mouseBackThroughEachDoor()
+    {
+        QFETCH(Door, door);
+        QFETCH(bool, pressedAway);
+        slotrecords::removeAllForTests();
+        Writer::instance()->forgetSlotsForTests();
+        const FlashDataMap first = firstRecord(Action::Rekey);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] {
+            devicePageActive = 0;
+            devicePageParked = false;
+            hidusb::sim::setAnswerNothing(kMouse, false);
+        });
+        slotpage::open(page, false);
+        // The device page's discovery knows the receiver the mouse is
+        // paired with, as the list's entry tells it.
+        onPageDeviceChanged();
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        QVector<FlashDataMap> wanted;
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            wanted << slotRecord(s);
+        QVERIFY(sameRecord(wanted.at(0), first));
+        QVERIFY(!sameRecord(wanted.at(1), first));
+        QCOMPARE(keptRecordsDiffer(), QString());
+
+        int box = 0; // the slot the profile box shows
+        const QMetaObject::Connection boxShows =
+            connect(PostMsg::instance(), &PostMsg::SigUpDataConfigUI, this, [&box](int kind, int slot, bool known) {
+                if (kind == 4 && known)
+                    box = slot;
+            });
+        const auto unhook = qScopeGuard([&] { disconnect(boxShows); });
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        QSignalSpy told(WriteNotices::instance(), &WriteNotices::slotMayHaveChanged);
+        const KeyComboRecord altF4 = buttonpagetest::altF4();
+        const KeyComboRecord altF5 = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F5"));
+
+        // Away: nobody hears the mouse while its profile button is pressed.
+        const auto pressAway = [&] {
+            if (!pressedAway)
+                return true;
+            // Out of reach: the press wakes it, but no report of it comes.
+            return sim::setAnswerNothing(kMouse, true) && sim::pressSlotButton(kMouse);
+        };
+        const auto silentNow = [] {
+            return waitUntil([] { return !openDeviceAnswers() && offlinePending && !workerThread->isRunning(); },
+                             30000);
+        };
+        const auto answerAgain = [] { return sim::setAnswerNothing(kMouse, false) && sim::wake(kMouse); };
+        switch (door) {
+        case Door::List: {
+            devicePageActive = 0;
+            emit PostMsg::instance()->SigMainPageChange();
+            leaveDevice();
+            QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
+            settleLink();
+            QVERIFY(pressAway());
+            QVERIFY(answerAgain());
+            QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
+            const DeviceAllInfo entry = currentDevice.get();
+            emit PostMsg::instance()->SigSelectMouseInfo(entry);
+            currentDevicePath = entry.path.toLocal8Bit();
+            devicePageActive = 1;
+            readDeviceAgain();
+            break;
+        }
+        case Door::WakeAfterNotice:
+            QVERIFY(sim::setAnswerNothing(kMouse, true));
+            QVERIFY(waitUntil([] { return !openDeviceAnswers(); }, 30000));
+            page.w<DebounceTime>("DebunceButton")->comboBox()->setCurrentIndex(kDebounce);
+            QVERIFY(waitUntil([&] { return offline.count() > 0; }, 30000));
+            QVERIFY(silentNow());
+            QVERIFY(pressAway());
+            QVERIFY(answerAgain());
+            break;
+        case Door::WakeAfterCutChange: {
+            // A re-key of the first slot, cut after its first packet.
+            QVERIFY(sim::cutAfter(kMouse, 1, sim::Cut::Silent));
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4")));
+            const quint64 cut = lastChangeId();
+            QVERIFY(waitUntil([cut] { return changeOutcome(cut) == 0; }, 30000));
+            QVERIFY(silentNow());
+            QVERIFY(Writer::instance()->notesKeptForTests());
+            QVERIFY(pressAway());
+            QVERIFY(answerAgain());
+            break;
+        }
+        case Door::Pairing:
+            // What the pairing dialog does with the link while it runs.
+            devicePageActive = 0;
+            devicePageParked = true;
+            openPairingLink(sim::pathOf(QStringLiteral("receiver")),
+                            [](const unsigned char *, int, const unsigned char *, int) {});
+            QVERIFY(pressAway());
+            QVERIFY(answerAgain());
+            devicePageParked = false;
+            devicePageActive = 1;
+            reattachAfterPairing();
+            break;
+        case Door::CableTakesOver:
+            QVERIFY(pressAway());
+            QVERIFY(sim::plug(kMouse));
+            QVERIFY(answerAgain());
+            onPageDeviceChanged();
+            QVERIFY(currentDevice.get().wired);
+            break;
+        }
+        const int away = pressedAway ? 1 : 0;
+        QCOMPARE(sim::activeSlot(kMouse), away);
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return box == away && currentFlashDataIsOpenDevice() && !offlinePending && linkAtRest()
+                                && sameRecord(currentFlashData, slotRecord(away));
+                     },
+                     60000),
+                 qPrintable(QStringLiteral("the box shows %1, the record is the mouse's %2, shown as slot 0 %3, "
+                                           "as slot 1 %4")
+                                .arg(box)
+                                .arg(currentFlashDataIsOpenDevice())
+                                .arg(sameRecord(currentFlashData, slotRecord(0)))
+                                .arg(sameRecord(currentFlashData, slotRecord(1)))));
+        settleLink();
+        // Nothing of the last connection was filed, put back or finished
+        // under the slot the mouse is in now: a change cut in the first slot
+        // waits for it there, where its button plays its old binding or
+        // none; back in that slot the change is finished.
+        if (door == Door::WakeAfterCutChange && pressedAway) {
+            QVERIFY(Writer::instance()->notesKeptForTests());
+            FlashDataMap cut = slotRecord(0);
+            QVERIFY(cut.buttonFunctions[kButton].type == 0
+                    || buttonpagetest::holdsKeys(cut, kButton, buttonpagetest::ctrlShiftA()));
+            cut.buttonFunctions[kButton] = first.buttonFunctions[kButton];
+            QVERIFY(sameRecord(cut, first));
+            wanted[0] = slotRecord(0);
+        } else if (door == Door::WakeAfterCutChange) {
+            wanted[0].keyCombos[kButton] = altF4;
+        }
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            QVERIFY2(sameRecord(slotRecord(s), wanted.at(s)),
+                     qPrintable(QStringLiteral("slot %1 on the return: settings changed: %2")
+                                    .arg(s)
+                                    .arg(changedSettings(slotRecord(s), wanted.at(s)))));
+        QCOMPARE(keptRecordsDiffer(), QString());
+
+        // A setting and a binding made now reach the slot the box shows.
+        const int offlineBefore = int(offline.count());
+        const int debounce = wanted.at(box).debounceTime == 17 ? 18 : 17;
+        page.w<DebounceTime>("DebunceButton")->comboBox()->setCurrentIndex(debounce);
+        QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F5")));
+        wanted[box].debounceTime = quint8(debounce);
+        wanted[box].buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        wanted[box].keyCombos[kButton] = altF5;
+        const auto inSlot = [](int slot) {
+            return waitUntil(
+                [slot] { return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                60000);
+        };
+        QVERIFY(waitUntil([&] { return linkAtRest() && sameRecord(slotRecord(box), wanted.at(box)); }, 60000));
+        QVERIFY(inSlot(away));
+        // The mouse on its cable is another path with slot records of its
+        // own; those kept for the receiver's path stay as it last read them.
+        if (door != Door::CableTakesOver)
+            QCOMPARE(keptRecordsDiffer(), QString());
+
+        // A profile chosen in the box reaches the mouse; a change cut in it
+        // is finished there.
+        const int other = 1 - away;
+        if (door == Door::WakeAfterCutChange && pressedAway) {
+            // Finished there now, whole.
+            wanted[0] = first;
+            wanted[0].keyCombos[kButton] = altF4;
+        }
+        QVERIFY(chooseConfigSlot(other));
+        QVERIFY(waitUntil(
+            [&] { return box == other && inSlot(other) && sameRecord(slotRecord(other), wanted.at(other)); }, 60000));
+        settleLink();
+        for (int s = 0; s < hidusb::kConfigSlots; ++s)
+            QVERIFY2(sameRecord(slotRecord(s), wanted.at(s)),
+                     qPrintable(QStringLiteral("slot %1 at the end: settings changed: %2")
+                                    .arg(s)
+                                    .arg(changedSettings(slotRecord(s), wanted.at(s)))));
+        QVERIFY(sameRecord(currentFlashData, slotRecord(other)));
+        QVERIFY(!Writer::instance()->notesKeptForTests());
+        QCOMPARE(offline.count(), offlineBefore);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(told.count(), 0);
     }
 
     // The file of kept slot records cannot be written (a folder or a FIFO
