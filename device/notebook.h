@@ -7,8 +7,8 @@
 // themselves are kept by a NoteKeeper (in memory, and in their files).
 // GUI thread.
 
+#include "device/recordedit.h"
 #include "device/recordvalues.h"
-#include "device/writer.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>

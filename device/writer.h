@@ -26,6 +26,7 @@
 // been read. GUI thread only, but for the
 // functions marked otherwise.
 
+#include "device/recordedit.h"
 #include "device/setters.h"
 #include "device/slotrecords.h"
 #include "platform/hidusb/records.h"
@@ -48,30 +49,6 @@
 class NoteKeeper;
 class Notebook;
 struct NotedMouse;
-
-// The bytes of the record a change sets.
-class RecordEdit
-{
-public:
-    RecordEdit();
-    void set(std::size_t offset, const void *bytes, std::size_t length);
-    void setByte(std::size_t offset, int value);
-    // Every byte where `to` differs from `from`.
-    static RecordEdit between(const FlashDataMap &from, const FlashDataMap &to);
-    // Every byte of `to`.
-    static RecordEdit whole(const FlashDataMap &to);
-
-    void apply(FlashDataMap &record) const;
-    // Later edits win.
-    void merge(const RecordEdit &later);
-    bool empty() const;
-    bool sets(std::size_t offset) const;
-    const QByteArray &mask() const { return m_mask; }
-
-private:
-    QByteArray m_mask; // 1 where the edit sets the byte
-    FlashDataMap m_value;
-};
 
 class Writer : public QObject
 {
