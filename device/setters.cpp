@@ -219,6 +219,11 @@ bool writerQuitting()
     return Writer::instance()->quittingNow();
 }
 
+void whenWriterQuits(QObject *context, std::function<void()> then)
+{
+    QObject::connect(Writer::instance(), &Writer::quitBegun, context, std::move(then));
+}
+
 WriteAction::WriteAction(Notice notice, int pauseMs)
     : m_action(Writer::instance()->beginAction(notice == CallerTells, pauseMs))
 {}

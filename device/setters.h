@@ -47,6 +47,10 @@ bool writerIdle();
 // The program is closing (endWritesForQuit()): no change taken ends any
 // more, what it owes the mouse is noted, and nothing is to wait for it.
 bool writerQuitting();
+// Runs `then` on the GUI thread as the writer hears that the program is
+// closing (once what it owes is noted), unless `context` is gone: a wait
+// that began before the quit ends then, as the quit's own wait is short.
+void whenWriterQuits(QObject *context, std::function<void()> then);
 
 bool checkDeviceOnline();
 // Raises the offline notice, unless WriteAction `action` (its token(); 0 for

@@ -1595,6 +1595,7 @@ void Writer::quitting()
     m_notes->flush();
     if (m_receiver)
         m_receiver->stop();
+    emit quitBegun();
 }
 
 bool Writer::owesLink() const

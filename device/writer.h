@@ -238,6 +238,9 @@ signals:
     // A cut change was finished: the pages show `record`, what the mouse
     // holds now. Connected by the page-link kit.
     void recordToShow(const FlashDataMap &record);
+    // quitting() has noted what was owed: whatever waits for a job of its
+    // own ends its wait now (see whenWriterQuits()).
+    void quitBegun();
 
 private:
     Writer();

@@ -69,6 +69,13 @@ UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui::UpDataPa
     jobTimer = new QTimer(this);
     jobTimer->setSingleShot(true);
     connect(jobTimer, &QTimer::timeout, this, &UpDataParam::onTimeupDestroy);
+    // A quit in the start pause makes the job due at once: the quit's own
+    // wait is far shorter than the pause, and the job, which ends at once
+    // then, still hands over a file the writer could not take yet.
+    whenWriterQuits(this, [this] {
+        if (jobTimer->isActive())
+            jobTimer->start(0);
+    });
 
     // A wait notice: no close button, and its background keeps its own
     // size, centred on the panel.
@@ -91,7 +98,9 @@ void UpDataParam::startJobTimer()
     polls = 0;
     confirmPolls = 0;
     jobTimer->setSingleShot(true);
-    jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
+    // Opened inside the quit's own wait (an announcement of the device link
+    // that came meanwhile): its pause would hold the quit up for seconds.
+    jobTimer->start(writerQuitting() ? 0 : delays::ms(delays::Delay::WaitDialogStart));
 }
 
 void UpDataParam::startImport(const QString &file)
