@@ -199,9 +199,9 @@ int changeOutcome(quint64 id)
     return Writer::instance()->outcome(id);
 }
 
-bool changeWaitsForItsSlot(quint64 id)
+int slotChangeWaitsFor(quint64 id)
 {
-    return Writer::instance()->setAsideForSlot(id);
+    return Writer::instance()->slotSetAsideFor(id);
 }
 
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool)> then)

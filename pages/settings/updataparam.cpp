@@ -265,6 +265,8 @@ void UpDataParam::importJob()
     // nothing is waited for or told.
     if (writerQuitting())
         cancelled = true;
+    // The profile a file set aside for it waits for, which the notice names.
+    int waitingSlot = -1;
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);
     // The file was handed to the writer as it was chosen; otherwise it is
@@ -319,10 +321,11 @@ void UpDataParam::importJob()
                 refillPages(RefillSource::LoadedRecord, record);
                 for (int i = 0; i < kImportSettleSlices && !cancelled; ++i)
                     waitOnePoll();
-            } else if (changeWaitsForItsSlot(change)) {
+            } else if (slotChangeWaitsFor(change) >= 0) {
                 // The mouse is in another profile: the file is noted for its
                 // own and finished once the mouse is back there.
                 importResult = 4;
+                waitingSlot = slotChangeWaitsFor(change);
             } else {
                 // Part of the file may have reached the mouse: it is read
                 // again once it answers, the rest of the file is finished
@@ -345,6 +348,8 @@ void UpDataParam::importJob()
     }
     if (importResult != 0 && !cancelled) {
         InportFail notice;
+        notice.waitingSlot = waitingSlot;
+        notice.SlotAllLanguage(languageIndex);
         look::centreOn(&notice, this);
         notice.exec();
     }
