@@ -1502,7 +1502,6 @@ private slots:
         // the mouse in the quit's own wait, as when the user closes the
         // window just then, whatever the machine's load.
         QVERIFY(!window.devicePageIfBuilt());
-        QObject quitter;
         std::atomic<bool> armed{false};
         std::atomic<bool> announced{false};
         QSemaphore quitHeard;
@@ -1510,6 +1509,9 @@ private slots:
         std::atomic<bool> linkHeld{false};
         bool quitHeld = false;
         bool quitReturned = false;
+        int toldSilent = 0;
+        // Goes first, and its connections with it, before what they use.
+        QObject quitter;
         connect(
             PostMsg::instance(), &PostMsg::SigUpDataParam, &quitter,
             [&](int) {
@@ -1559,7 +1561,6 @@ private slots:
         } watch;
         qApp->installEventFilter(&watch);
         const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
-        int toldSilent = 0;
         connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, &quitter, [&toldSilent] { ++toldSilent; });
 
         QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
