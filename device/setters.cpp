@@ -199,9 +199,9 @@ int changeOutcome(quint64 id)
     return Writer::instance()->outcome(id);
 }
 
-bool changeWaitsForItsSlot(quint64 id)
+int slotChangeWaitsFor(quint64 id)
 {
-    return Writer::instance()->setAsideForSlot(id);
+    return Writer::instance()->slotSetAsideFor(id);
 }
 
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool)> then)
@@ -217,6 +217,11 @@ bool writerIdle()
 bool writerQuitting()
 {
     return Writer::instance()->quittingNow();
+}
+
+void whenWriterQuits(QObject *context, std::function<void()> then)
+{
+    QObject::connect(Writer::instance(), &Writer::quitBegun, context, std::move(then));
 }
 
 WriteAction::WriteAction(Notice notice, int pauseMs)

@@ -36,9 +36,10 @@ quint64 lastChangeId();
 // 1: the mouse holds change `id`; 0: it did not reach it; -1: not yet known.
 int changeOutcome(quint64 id);
 // Change `id` did not reach the mouse because the mouse was in another
-// configuration slot than the one it was made in: it waits for that slot and
-// is finished once the mouse is back there.
-bool changeWaitsForItsSlot(quint64 id);
+// configuration slot than the one it was made in: the slot (0-based) it
+// waits for, where it is finished once the mouse is back there; -1 when it
+// waits for none.
+int slotChangeWaitsFor(quint64 id);
 // Runs `then(held)` on the GUI thread once change `id` has ended (from the
 // event loop, never inside the setter's call), unless `context` is gone.
 void whenChangeDone(quint64 id, QObject *context, std::function<void(bool held)> then);
@@ -47,6 +48,10 @@ bool writerIdle();
 // The program is closing (endWritesForQuit()): no change taken ends any
 // more, what it owes the mouse is noted, and nothing is to wait for it.
 bool writerQuitting();
+// Runs `then` on the GUI thread as the writer hears that the program is
+// closing (once what it owes is noted), unless `context` is gone: a wait
+// that began before the quit ends then, as the quit's own wait is short.
+void whenWriterQuits(QObject *context, std::function<void()> then);
 
 bool checkDeviceOnline();
 // Raises the offline notice, unless WriteAction `action` (its token(); 0 for

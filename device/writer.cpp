@@ -582,9 +582,10 @@ int Writer::outcome(quint64 id) const
     return it == m_outcomes.end() ? -1 : it->second;
 }
 
-bool Writer::setAsideForSlot(quint64 id) const
+int Writer::slotSetAsideFor(quint64 id) const
 {
-    return m_setAside.count(id) != 0;
+    const auto it = m_setAside.find(id);
+    return it == m_setAside.end() ? -1 : it->second;
 }
 
 void Writer::whenDone(quint64 id, QObject *context, std::function<void(bool)> then)
@@ -1312,7 +1313,7 @@ void Writer::waitsForSlot(const std::vector<Job> &noted)
     // they wait for their slot.
     for (const Job &job : noted)
         for (const quint64 id : job.ids)
-            m_setAside.insert(id);
+            m_setAside[id] = job.slot;
     // Looked up right after a change ends, as its outcome is; old ones go.
     while (m_setAside.size() > 4096)
         m_setAside.erase(m_setAside.begin());
@@ -1584,6 +1585,7 @@ void Writer::quitting()
     m_notes->flush();
     if (m_receiver)
         m_receiver->stop();
+    emit quitBegun();
 }
 
 bool Writer::owesLink() const

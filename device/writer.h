@@ -121,9 +121,9 @@ public:
     // The outcome once known: 1 held, 0 failed, -1 not yet.
     int outcome(quint64 id) const;
     // Change `id` ended not held because the mouse was in, or switched to,
-    // another slot than the one it was made in: it was noted for that slot,
-    // to be finished once the mouse is back there.
-    bool setAsideForSlot(quint64 id) const;
+    // another slot than the one it was made in: the slot it was noted for,
+    // to be finished once the mouse is back there; -1 for any other change.
+    int slotSetAsideFor(quint64 id) const;
     // Runs `then(held)` once change `id` has ended (at once when it has),
     // unless `context` is gone by then.
     void whenDone(quint64 id, QObject *context, std::function<void(bool held)> then);
@@ -212,6 +212,9 @@ signals:
     // A cut change was finished: the pages show `record`, what the mouse
     // holds now. Connected by the page-link kit.
     void recordToShow(const FlashDataMap &record);
+    // quitting() has noted what was owed: whatever waits for a job of its
+    // own ends its wait now (see whenWriterQuits()).
+    void quitBegun();
 
 private:
     Writer();
@@ -262,7 +265,7 @@ private:
     // for that slot, to be finished there, and ended as not held.
     void setAside(int slot);
     // The changes `noted` were noted for the slot they were made in, which
-    // the mouse is not in, to be finished there (see setAsideForSlot()).
+    // the mouse is not in, to be finished there (see slotSetAsideFor()).
     void waitsForSlot(const std::vector<Job> &noted);
     struct ActionState
     {
@@ -458,9 +461,9 @@ private:
     bool m_silenceOwed = false;
     quint64 m_silenceOwedAction = 0;
     std::map<quint64, int> m_outcomes;
-    // The changes noted for their slot as the mouse was in another one
-    // (waitsForSlot()).
-    std::set<quint64> m_setAside;
+    // The changes noted for their slot as the mouse was in another one, with
+    // that slot (waitsForSlot()).
+    std::map<quint64, int> m_setAside;
     std::map<quint64, ActionState> m_actions;
     // The saveOwner() keys told of a file not saved (see tellNotSaved()).
     std::set<quint64> m_toldNotSaved;

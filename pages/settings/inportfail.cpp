@@ -4,6 +4,21 @@
 #include "app/widgets/look.h"
 #include "app/widgets/notices.h"
 #include "pages/settings/updataparam.h"
+#include "platform/hidusb/records.h"
+
+namespace {
+
+// The words of a file waiting for its profile name that profile, as the
+// profile box shows it.
+const char *waitsForProfileKey(int slot)
+{
+    static const char *const keys[] = {"DialogConfigWaitsForProfile1", "DialogConfigWaitsForProfile2",
+                                       "DialogConfigWaitsForProfile3", "DialogConfigWaitsForProfile4"};
+    static_assert(sizeof keys / sizeof *keys == hidusb::kConfigSlots, "one text per profile");
+    return keys[qBound(0, slot, hidusb::kConfigSlots - 1)];
+}
+
+} // namespace
 
 InportFail::InportFail(QWidget *parent) : QDialog(parent), ui(new Ui::InportFail)
 {
@@ -20,9 +35,15 @@ const NoticeTexts &InportFail::texts()
     // taken whole by the mouse, or waiting for the profile it was imported
     // to), or (the button page's export) not written.
     static const NoticeTexts list = {
-        {"label", "key", "DialogConfigError"},    {"label", "key", "DialogEConfigMismatch"},
-        {"label", "key", "DialogConfigNotTaken"}, {"label", "key", "DialogConfigWaitsForProfile"},
-        {"label", "key", "DialogExportFail"},     {"NewHong", "common", "OK"},
+        {"label", "key", "DialogConfigError"},
+        {"label", "key", "DialogEConfigMismatch"},
+        {"label", "key", "DialogConfigNotTaken"},
+        {"label", "key", "DialogConfigWaitsForProfile1"},
+        {"label", "key", "DialogConfigWaitsForProfile2"},
+        {"label", "key", "DialogConfigWaitsForProfile3"},
+        {"label", "key", "DialogConfigWaitsForProfile4"},
+        {"label", "key", "DialogExportFail"},
+        {"NewHong", "common", "OK"},
     };
     return list;
 }
@@ -38,7 +59,7 @@ void InportFail::SlotAllLanguage(int index)
     else if (importResult == 3)
         ui->label->setText(listedText(texts(), "DialogConfigNotTaken", index));
     else if (importResult == 4)
-        ui->label->setText(listedText(texts(), "DialogConfigWaitsForProfile", index));
+        ui->label->setText(listedText(texts(), waitsForProfileKey(waitingSlot), index));
     ui->NewHong->setText(listedText(texts(), "OK", index));
 }
 

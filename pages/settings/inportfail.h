@@ -14,7 +14,7 @@ class InportFail;
 // Notice of a configuration file that was not imported; its text follows
 // importResult (1: not a configuration file, 2: made for another device,
 // 3: the mouse did not confirm all of it, 4: the mouse is in another profile,
-// and the file waits for its own).
+// and the file waits for its own, waitingSlot).
 class InportFail : public QDialog
 {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
     // the same notice tells of a configuration file that could not be
     // written.
     QString textKey;
+    // importResult 4: the profile (0-based) the file waits for. Set before
+    // SlotAllLanguage() shows the text.
+    int waitingSlot = 0;
 
 public slots:
     void SlotAllLanguage(int index);

@@ -69,6 +69,13 @@ UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui::UpDataPa
     jobTimer = new QTimer(this);
     jobTimer->setSingleShot(true);
     connect(jobTimer, &QTimer::timeout, this, &UpDataParam::onTimeupDestroy);
+    // A quit in the start pause makes the job due at once: the quit's own
+    // wait is far shorter than the pause, and the job, which ends at once
+    // then, still hands over a file the writer could not take yet.
+    whenWriterQuits(this, [this] {
+        if (jobTimer->isActive())
+            jobTimer->start(0);
+    });
 
     // A wait notice: no close button, and its background keeps its own
     // size, centred on the panel.
@@ -91,7 +98,9 @@ void UpDataParam::startJobTimer()
     polls = 0;
     confirmPolls = 0;
     jobTimer->setSingleShot(true);
-    jobTimer->start(delays::ms(delays::Delay::WaitDialogStart));
+    // Opened inside the quit's own wait (an announcement of the device link
+    // that came meanwhile): its pause would hold the quit up for seconds.
+    jobTimer->start(writerQuitting() ? 0 : delays::ms(delays::Delay::WaitDialogStart));
 }
 
 void UpDataParam::startImport(const QString &file)
@@ -256,6 +265,8 @@ void UpDataParam::importJob()
     // nothing is waited for or told.
     if (writerQuitting())
         cancelled = true;
+    // The profile a file set aside for it waits for, which the notice names.
+    int waitingSlot = -1;
     FlashDataMap record;
     std::memset(&record, 0, sizeof record);
     // The file was handed to the writer as it was chosen; otherwise it is
@@ -310,10 +321,11 @@ void UpDataParam::importJob()
                 refillPages(RefillSource::LoadedRecord, record);
                 for (int i = 0; i < kImportSettleSlices && !cancelled; ++i)
                     waitOnePoll();
-            } else if (changeWaitsForItsSlot(change)) {
+            } else if (slotChangeWaitsFor(change) >= 0) {
                 // The mouse is in another profile: the file is noted for its
                 // own and finished once the mouse is back there.
                 importResult = 4;
+                waitingSlot = slotChangeWaitsFor(change);
             } else {
                 // Part of the file may have reached the mouse: it is read
                 // again once it answers, the rest of the file is finished
@@ -336,6 +348,8 @@ void UpDataParam::importJob()
     }
     if (importResult != 0 && !cancelled) {
         InportFail notice;
+        notice.waitingSlot = waitingSlot;
+        notice.SlotAllLanguage(languageIndex);
         look::centreOn(&notice, this);
         notice.exec();
     }

@@ -23,7 +23,9 @@ class UpDataParam;
 extern int importResult;
 
 // "Please wait, we are updating the setting": a modal notice whose job runs
-// 2500 ms after startJobTimer() and closes it. The job is a configuration
+// 2500 ms after startJobTimer() and closes it; at once when the program is
+// closing, or begins to close meanwhile (the job then ends at once and tells
+// nothing, see onTimeupDestroy()). The job is a configuration
 // import (importRequested), a wait for the pages to refill after the device
 // re-sent its configuration (waitForRefresh), or otherwise a reload after a
 // device pass.

@@ -1,6 +1,7 @@
 #include "support/grab.h"
 #include "support/listfixture.h"
 #include "support/modalhandler.h"
+#include "support/noticewatch.h"
 
 #include "app/appglobals.h"
 #include "app/macroini.h"
@@ -38,6 +39,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -46,6 +48,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -1422,8 +1425,6 @@ private slots:
         QTRY_VERIFY(open.isNull());
     }
 
-    // Last: quitting ends the application's event loops for good, so no
-    // modal loop could run after it.
     // The window hands the settings page's dialogs to its list page: after
     // an upgrade that did not end, the repair button shows the update dialog.
     void listPageRepairShowsTheUpdateDialog()
@@ -1469,6 +1470,116 @@ private slots:
         registry::remove(QString::fromLatin1(registry::kDriveTestKey), QStringLiteral("MouseVer8629"));
         setFirmwareImageFolder(QString());
         QCOMPARE(modals.seen, QStringList{QStringLiteral("RePair")});
+    }
+
+    // Last: quitting ends the application's event loops for good, so no
+    // modal loop could run after it.
+
+    // The window closed in the first moments after a mouse was chosen: the
+    // device link announces the opened mouse as the quit begins, and the
+    // device page's wait notice opens inside the quit's own wait. It ends
+    // at once and tells nothing: it never sits out its start pause, which
+    // would hold the quit up for seconds.
+    void quitJustAfterChoosingAMouse()
+    {
+        QTemporaryDir noImages;
+        setFirmwareImageFolder(noImages.path());
+        Writer::instance()->resetForTests();
+        // A closing writer stays so until it is made anew.
+        const auto restore = qScopeGuard([] {
+            setFirmwareImageFolder(QString());
+            Writer::instance()->resetForTests();
+        });
+        LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
+        DialogMain window;
+        window.show();
+        QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        // The device link announces the chosen mouse from its own thread.
+        // Ahead of the page's call (connected before the page is built)
+        // the close button is clicked, and the link waits until the writer
+        // has heard of the quit; behind it (connected after), the quit
+        // waits until the page's call is on its way. So the page hears of
+        // the mouse in the quit's own wait, as when the user closes the
+        // window just then, whatever the machine's load.
+        QVERIFY(!window.devicePageIfBuilt());
+        std::atomic<bool> armed{false};
+        std::atomic<bool> announced{false};
+        QSemaphore quitHeard;
+        QSemaphore pageCalled;
+        std::atomic<bool> linkHeld{false};
+        bool quitHeld = false;
+        bool quitReturned = false;
+        int toldSilent = 0;
+        // Goes first, and its connections with it, before what they use.
+        QObject quitter;
+        connect(
+            PostMsg::instance(), &PostMsg::SigUpDataParam, &quitter,
+            [&](int) {
+                if (!armed || announced.exchange(true))
+                    return;
+                QMetaObject::invokeMethod(
+                    &quitter,
+                    [&] {
+                        window.devicePageIfBuilt()->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
+                        quitReturned = true;
+                    },
+                    Qt::QueuedConnection);
+                // The limits only keep a fault from hanging the test.
+                linkHeld = quitHeard.tryAcquire(1, 60000);
+            },
+            Qt::DirectConnection);
+        // Built as a first visit of the device page builds it.
+        emit PostMsg::instance()->SigChangeMainDialog(1);
+        emit PostMsg::instance()->SigChangeMainDialog(0);
+        QVERIFY(window.devicePageIfBuilt());
+        connect(
+            PostMsg::instance(), &PostMsg::SigUpDataParam, &quitter,
+            [&](int) {
+                if (announced && pageCalled.available() == 0)
+                    pageCalled.release();
+            },
+            Qt::DirectConnection);
+        whenWriterQuits(&quitter, [&] {
+            quitHeard.release();
+            quitHeld = pageCalled.tryAcquire(1, 60000);
+        });
+        // Each time the notice opens: whether the quit had begun, and
+        // whether it sat out its start pause.
+        struct Watch : QObject
+        {
+            int shownInTheQuit = 0;
+            QList<noticewatch::OpenAPollLater *> shown;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *notice = qobject_cast<UpDataParam *>(watched);
+                if (notice && event->type() == QEvent::Show) {
+                    shownInTheQuit += writerQuitting();
+                    shown << new noticewatch::OpenAPollLater(notice, this);
+                }
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+        connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, &quitter, [&toldSilent] { ++toldSilent; });
+
+        QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        QTRY_VERIFY(!workerThread || !workerThread->isRunning());
+        armed = true;
+        window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(quitReturned, 15000);
+        QVERIFY(linkHeld);
+        QVERIFY(quitHeld);
+        QCOMPARE(watch.shown.size(), 1);
+        QCOMPARE(watch.shownInTheQuit, 1);
+        UpDataParam *notice = window.devicePageIfBuilt()->waitNotice();
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(notice->pollsWaited(), 0);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(watch.shown.first()->looked);
+        QVERIFY(!watch.shown.first()->open);
+        QCOMPARE(toldSilent, 0);
+        leaveTheDevice();
     }
 
     void quitPaths_data()

@@ -2,8 +2,10 @@
 
 // The device page's wait notice watched through the window: what each of
 // its jobs waited, and every other window it met closed. For the tests that
-// drive the simulated mouse ("mouse") through its profiles.
+// drive the simulated mouse ("mouse") through its profiles. And whether a
+// wait notice sat out its start pause.
 
+#include "app/delays.h"
 #include "app/postmsg.h"
 #include "device/devicestate.h"
 #include "pages/settings/updataparam.h"
@@ -77,6 +79,27 @@ private:
     UpDataParam *m_notice;
     QMetaObject::Connection m_read;
     int m_pollsAtRead = -1;
+};
+
+// Whether `notice` is still open one poll of its job after this is made: a
+// notice whose job came due at once (the program began to close) has
+// closed by then whatever the machine's load, as its job's timer comes due
+// before this one; one that sits out its start pause has not.
+class OpenAPollLater : public QObject
+{
+public:
+    explicit OpenAPollLater(QWidget *notice, QObject *parent = nullptr) : QObject(parent), m_notice(notice)
+    {
+        QTimer::singleShot(delays::ms(delays::Delay::WaitDialogPoll), this, [this] {
+            looked = true;
+            open = m_notice && m_notice->isVisible();
+        });
+    }
+    bool looked = false;
+    bool open = false;
+
+private:
+    QPointer<QWidget> m_notice;
 };
 
 // The mouse in configuration `slot`, its record read and shown, the link

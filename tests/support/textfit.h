@@ -139,6 +139,7 @@ inline const QStringList &chineseWords()
                  "开始",
                  "此前",
                  "及",
+                 "或",
                  "期间",
                  "其他",
                  "文件夹",

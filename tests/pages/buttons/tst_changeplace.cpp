@@ -244,7 +244,7 @@ private slots:
             notice.exec();
             // (The wait notice may be met again as the failure closes.)
             QCOMPARE(modal.seen.count(QStringLiteral("InportFail")), 1);
-            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile"),
+            QCOMPARE(told, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile1"),
                                          languageIndex));
         } else {
             QListWidget *events = macrotest::child<QListWidget>(*macro, "listWidgetKey");
@@ -289,23 +289,34 @@ private slots:
     void importWaitingForItsProfileIsToldSo_data()
     {
         QTest::addColumn<Phase>("phase");
-        QTest::newRow("new slot read") << Phase::NewRead;
-        QTest::newRow("new slot settled") << Phase::Settled;
+        QTest::addColumn<int>("fileSlot"); // the slot the file is chosen over; the mouse goes to the next
+        QTest::newRow("new slot read") << Phase::NewRead << 0;
+        QTest::newRow("new slot settled") << Phase::Settled << 0;
+        QTest::newRow("chosen over the second slot, new slot settled") << Phase::Settled << 1;
     }
 
     // The wait notice hands the file over once the mouse is on the other
     // slot: the import waits for the slot it was made in, and the user is
-    // told so, not that the mouse did not take the file. The words hold: it
-    // is finished there once the mouse is back.
+    // told so, not that the mouse did not take the file, in words that name
+    // that profile as the profile box does. The words hold: it is finished
+    // there once the mouse is back.
     void importWaitingForItsProfileIsToldSo()
     {
         QFETCH(Phase, phase);
+        QFETCH(int, fileSlot);
         const FlashDataMap first = firstRecord(Action::Import);
         buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
         const auto leave = qScopeGuard([] { devicePageActive = 0; });
         slotpage::open(page, false);
         QVERIFY(slotpage::readBothSlots(secondRecord(first)));
-        const FlashDataMap otherBefore = slotRecord(1);
+        const auto inSlot = [](int slot) { return sim::activeSlot(kMouse) == slot && currentFlashDataIsOpenDevice(); };
+        if (fileSlot != 0) {
+            QVERIFY(chooseConfigSlot(fileSlot));
+            QVERIFY(waitUntil([&] { return inSlot(fileSlot) && linkAtRest(); }, 30000));
+            settleLink();
+        }
+        const int otherSlot = fileSlot + 1;
+        const FlashDataMap otherBefore = slotRecord(otherSlot);
         MainWindowStandIn mainWindow;
 
         importResult = 0;
@@ -316,9 +327,9 @@ private slots:
             QVERIFY(job);
             QVERIFY(sim::pressSlotButton(kMouse));
             if (phase == Phase::NewRead)
-                QVERIFY(waitUntil(newSlotRead, 30000));
+                QVERIFY(waitUntil([&] { return inSlot(otherSlot); }, 30000));
             else
-                QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
+                QVERIFY(waitUntil([&] { return inSlot(otherSlot) && linkAtRest(); }, 30000));
             job->start(0);
         });
         modal.queue([&shown](QDialog *dialog) {
@@ -331,17 +342,15 @@ private slots:
         notice.fileName = importFile;
         notice.startJobTimer();
         notice.exec();
-        QCOMPARE(shown, catalogueText(QStringLiteral("key"), QStringLiteral("DialogConfigWaitsForProfile")));
-        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+        QCOMPARE(shown, catalogueText(QStringLiteral("key"),
+                                      QStringLiteral("DialogConfigWaitsForProfile%1").arg(fileSlot + 1)));
+        QVERIFY(shown.contains(QString::number(fileSlot + 1)));
+        QVERIFY(sameRecord(slotRecord(otherSlot), otherBefore));
 
-        QVERIFY(chooseConfigSlot(0));
+        QVERIFY(chooseConfigSlot(fileSlot));
         const FlashDataMap wanted = usedrecord::usedRecord(2);
-        QVERIFY(waitUntil(
-            [&] {
-                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
-                       && playsAsIn(slotRecord(0), wanted);
-            },
-            60000));
+        QVERIFY(waitUntil([&] { return inSlot(fileSlot) && linkAtRest() && playsAsIn(slotRecord(fileSlot), wanted); },
+                          60000));
         settleLink();
     }
 

@@ -809,7 +809,7 @@ private slots:
         QVERIFY(sameRecord(slotRecord(1), wanted.at(1)));
         QVERIFY(sameRecord(slotRecord(0), first));
         QVERIFY(sameRecord(currentFlashData, wanted.at(1)));
-        QVERIFY(changeWaitsForItsSlot(change));
+        QCOMPARE(slotChangeWaitsFor(change), 0);
         QCOMPARE(offline.count(), 0);
 
         QVERIFY(chooseConfigSlot(0));

@@ -5,6 +5,7 @@
 #include "support/delayscale.h"
 #include "support/filesizelimit.h"
 #include "support/modalhandler.h"
+#include "support/noticewatch.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 
@@ -745,7 +746,8 @@ void DevicePageTest::aQuitEndsTheWait_data()
 }
 
 // The window's quit tells the writer first, then waits a moment with events
-// running: a job due then, or one waiting for the pages, ends at once and
+// running, far shorter than the notice's start pause: a job waiting out that
+// pause then comes due at once, and one waiting for the pages ends; either
 // tells no time-out (a notice would hold the quit up until clicked).
 void DevicePageTest::aQuitEndsTheWait()
 {
@@ -758,14 +760,26 @@ void DevicePageTest::aQuitEndsTheWait()
     auto own = std::make_unique<Dialog>(nullptr);
     own->show();
     HubRecorder hub;
-    if (inTheWait)
+    std::unique_ptr<noticewatch::OpenAPollLater> pauseSatOut;
+    bool openAtTheQuit = false;
+    if (inTheWait) {
         inTheNextJobsFirstPoll([] { endWritesForQuit(); });
-    else
-        QTimer::singleShot(0, [] { endWritesForQuit(); });
+    } else {
+        QTimer::singleShot(0, [&] {
+            openAtTheQuit = own->waitNotice()->isVisible();
+            endWritesForQuit();
+            pauseSatOut = std::make_unique<noticewatch::OpenAPollLater>(own->waitNotice());
+        });
+    }
     emit PostMsg::instance()->SigUpDataParam(refresh);
     QVERIFY(!own->waitNotice()->isVisible());
     QCOMPARE(own->waitNotice()->pollsWaited(), inTheWait ? 1 : 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
+    if (!inTheWait) {
+        QVERIFY(openAtTheQuit);
+        QTRY_VERIFY(pauseSatOut->looked);
+        QVERIFY(!pauseSatOut->open);
+    }
 }
 
 VELMORAX_TEST_MAIN(DevicePageTest)

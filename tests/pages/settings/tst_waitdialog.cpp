@@ -2,6 +2,7 @@
 // after a device pass, configuration import) against the simulated mouse.
 
 #include "support/delayscale.h"
+#include "support/noticewatch.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 
@@ -795,8 +796,8 @@ void WaitDialogTest::importDueInTheQuit_data()
 }
 
 // The program begins to close in the notice's start pause (the window's quit
-// tells the writer first), and the job comes due in the quit's own wait: it
-// ends at once, waits for nothing and tells nothing, and the file is owed on
+// tells the writer first), and the job comes due at once, in the quit's own
+// wait: it ends at once, waits for nothing and tells nothing, and the file is owed on
 // disk, to be finished at the next start. Nothing of it reached the mouse.
 void WaitDialogTest::importDueInTheQuit()
 {
@@ -823,8 +824,11 @@ void WaitDialogTest::importDueInTheQuit()
     else
         startImport(notice, name);
     // The quit comes while the notice's job waits out its start pause: at
-    // once, before the event loop could run the job on a busy machine.
+    // once, before the event loop could run the job on a busy machine. The
+    // job comes due then: the quit's own wait is far shorter than the pause,
+    // and a file left to the job would otherwise never be handed over.
     endWritesForQuit();
+    noticewatch::OpenAPollLater pauseSatOut(&notice);
     // A job that waits for a writer that ends nothing any more would wait
     // for ever: past far more polls than a decided change takes, the
     // writer is made anew, which ends the wait, and the case fails.
@@ -841,6 +845,8 @@ void WaitDialogTest::importDueInTheQuit()
     runNotice(notice);
 
     QVERIFY(!waitedOn);
+    QTRY_VERIFY(pauseSatOut.looked);
+    QVERIFY(!pauseSatOut.open);
     QCOMPARE(notice.pollsWaited(), 0);
     QCOMPARE(noFailure.shown, 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
