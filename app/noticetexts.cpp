@@ -22,12 +22,16 @@ bool isListedText(const NoticeTexts &texts, const QString &widget, const QString
     if (shown.isEmpty())
         return true;
     const int languages = qMax(1, languageTables.languageCount());
-    for (const NoticeText &entry : texts) {
-        if (widget != QLatin1String(entry.widget))
-            continue;
-        for (int language = 0; language < languages; ++language)
-            if (entry.text(language) == shown)
-                return true;
+    // A shown text came from a language already read; the others are looked
+    // at last, so that this check does not read every language file.
+    for (const bool read : {true, false}) {
+        for (int language = 0; language < languages; ++language) {
+            if (catalogueLanguageRead(language) != read)
+                continue;
+            for (const NoticeText &entry : texts)
+                if (widget == QLatin1String(entry.widget) && entry.text(language) == shown)
+                    return true;
+        }
     }
     return false;
 }

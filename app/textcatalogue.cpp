@@ -91,6 +91,8 @@ void LanguageTables::clear()
     keyboardOptions.clear();
     keyOptions.clear();
     receiverStatus.clear();
+    folder.clear();
+    unread.clear();
 }
 
 void appendLanguage(LanguageTables &tables)
@@ -288,31 +290,47 @@ QList<QStringList> readNetProfile(const QString &path)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Reads the file of `language` if loadTextCatalogue left it for later.
+void readLanguage(int language)
+{
+    LanguageTables &t = languageTables;
+    if (language < 0 || language >= t.unread.size() || !t.unread.at(language))
+        return;
+    t.unread[language] = false;
+    CatalogueReader reader(t, language);
+    if (reader.parseFile(t.folder + languageFileNames().at(language)) || language == 0)
+        return;
+    // A missing or broken translation shows English rather than blank
+    // labels.
+    readLanguage(0);
+    for (auto &v : t.mouseSections)
+        v[language] = v[0];
+    for (auto &v : t.keyboardSections)
+        v[language] = v[0];
+    for (auto &v : t.mouseOptions)
+        v[language] = v[0];
+    for (auto &v : t.keyboardOptions)
+        v[language] = v[0];
+    t.keyOptions[language] = t.keyOptions[0];
+    t.receiverStatus[language] = t.receiverStatus[0];
+}
+
+} // namespace
+
 void loadTextCatalogue(const QString &appDir)
 {
     languageTables.clear();
-    const QString folder = appDir + QStringLiteral("/Language/");
-    const QStringList files = languageFileNames();
-    for (int language = 0; language < files.size(); ++language) {
+    languageTables.folder = appDir + QStringLiteral("/Language/");
+    const int languages = languageFileNames().size();
+    for (int language = 0; language < languages; ++language) {
         appendLanguage(languageTables);
-        CatalogueReader reader(languageTables, language);
-        if (!reader.parseFile(folder + files.at(language)) && language > 0) {
-            // A missing or broken translation shows English rather than
-            // blank labels.
-            LanguageTables &t = languageTables;
-            for (auto &v : t.mouseSections)
-                v[language] = v[0];
-            for (auto &v : t.keyboardSections)
-                v[language] = v[0];
-            for (auto &v : t.mouseOptions)
-                v[language] = v[0];
-            for (auto &v : t.keyboardOptions)
-                v[language] = v[0];
-            t.keyOptions[language] = t.keyOptions[0];
-            t.receiverStatus[language] = t.receiverStatus[0];
-        }
+        languageTables.unread.append(true);
     }
-    companyInfo = readNetProfile(folder + QStringLiteral("Net.xml"));
+    // The language the start shows; English only if that one's file fails.
+    catalogueLanguage(languageIndex);
+    companyInfo = readNetProfile(languageTables.folder + QStringLiteral("Net.xml"));
 }
 
 void loadTextCatalogue()
@@ -322,18 +340,25 @@ void loadTextCatalogue()
 
 int catalogueLanguage(int language)
 {
-    return language >= 0 && language < languageTables.languageCount() ? language : 0;
+    const int index = language >= 0 && language < languageTables.languageCount() ? language : 0;
+    readLanguage(index);
+    return index;
+}
+
+bool catalogueLanguageRead(int language)
+{
+    return language >= 0 && language < languageTables.languageCount() && !languageTables.unread.value(language, false);
 }
 
 namespace {
 
 QString lookup(const QHash<QString, QVector<TextTable>> &tables, const QString &name, const QString &key, int language)
 {
+    const int index = catalogueLanguage(language);
     const auto it = tables.constFind(name);
     if (it == tables.cend() || it->isEmpty())
         return QString();
-    const int index = language >= 0 && language < it->size() ? language : 0;
-    return it->at(index).value(key);
+    return it->at(index < it->size() ? index : 0).value(key);
 }
 
 } // namespace

@@ -39,6 +39,12 @@ struct LanguageTables
     QVector<QMultiMap<QString, QString>> keyOptions;
     QVector<ReceiverStatusList> receiverStatus;
 
+    // Where loadTextCatalogue found the language files, and by language
+    // whether its file is still to be read there. A language with no entry
+    // (tables filled by hand) counts as read.
+    QString folder;
+    QVector<bool> unread;
+
     int languageCount() const { return receiverStatus.size(); }
     void clear();
 };
@@ -55,16 +61,22 @@ QStringList keyboardSectionNames();
 QStringList mouseOptionListNames();
 QStringList keyboardOptionListNames();
 
-// Loads "<dir>/Language/en.json", "zh-CN.json", "ru.json" into languages
-// 0, 1 and 2 and "<dir>/Language/Net.xml" into companyInfo. A language file
+// Makes the slots of languages 0, 1 and 2 for "<dir>/Language/en.json",
+// "zh-CN.json" and "ru.json", reads the file of the current language
+// (languageIndex) and "<dir>/Language/Net.xml" into companyInfo. Every other
+// language file is read when a text of its language is first asked for, so
+// a start does not pay for the languages it does not show. A language file
 // that cannot be read or parsed takes the English texts instead.
 void loadTextCatalogue(const QString &appDir);
 // loadTextCatalogue(QCoreApplication::applicationDirPath())
 void loadTextCatalogue();
 
-// A valid index into the loaded tables: `language` when it is loaded,
-// otherwise 0.
+// A valid index into the loaded tables: `language` when it has a slot,
+// otherwise 0. The file of that language is read first if it has not been
+// yet, so the tables hold its texts once this returns.
 int catalogueLanguage(int language);
+// Whether the texts of `language` are in the tables without a read.
+bool catalogueLanguageRead(int language);
 
 // Lookups on the mouse side. A missing key (or an unknown section or list)
 // yields an empty text.

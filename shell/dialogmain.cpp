@@ -35,9 +35,10 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui::DialogMain
     ui->setupUi(this);
     setWindowTitle(productName);
 
-    loadTextCatalogue();
     migrateLanguageSetting();
     languageIndex = storedLanguageIndex();
+    // After the language is known: the catalogue reads only the one shown.
+    loadTextCatalogue();
 
     pictureDir = look::pictureDir(QStringLiteral("Dialog"));
 

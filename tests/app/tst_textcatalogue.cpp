@@ -308,6 +308,67 @@ private slots:
         QCOMPARE(languageTables.languageCount(), 3);
     }
 
+    void languageAskedAfterTheStart_data()
+    {
+        QTest::addColumn<QString>("russianFile"); // "sound", "missing", "broken" or "folder"
+        QTest::addColumn<int>("shown");           // the language the start shows
+        QTest::addColumn<int>("asked");           // the language asked for after it
+        QTest::addColumn<QString>("exit");        // its "Exit" text
+
+        QTest::newRow("Chinese after English") << "sound" << 0 << 1 << QString::fromUtf8("退出");
+        QTest::newRow("Russian after Chinese") << "sound" << 1 << 2 << QString::fromUtf8("Выход");
+        QTest::newRow("English after Russian") << "sound" << 2 << 0 << "Exit";
+        QTest::newRow("missing Russian after English") << "missing" << 0 << 2 << "Exit";
+        // English is not read yet when the Russian file turns out broken.
+        QTest::newRow("broken Russian after Chinese") << "broken" << 1 << 2 << "Exit";
+        QTest::newRow("a folder for Russian after Chinese") << "folder" << 1 << 2 << "Exit";
+        QTest::newRow("broken Russian at the start") << "broken" << 2 << 2 << "Exit";
+    }
+
+    // A start reads the language it shows; a language asked for later (the
+    // user's choice, a test measuring every language) gives what it would
+    // have given at the start: its own texts, or all of English's where its
+    // file cannot be read.
+    void languageAskedAfterTheStart()
+    {
+        QFETCH(QString, russianFile);
+        QFETCH(int, shown);
+        QFETCH(int, asked);
+        QFETCH(QString, exit);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/Language/";
+        writeFile(folder + "en.json", J("{'mouse':{'home':{'Exit':'Exit','OnlyEn':'en'},"
+                                        "'KeyOptions':[{'value':'1','label':'Left'}],"
+                                        "'receiverStatusList':[{'option':'On','info':'lit'}]}}"));
+        writeFile(folder + "zh-CN.json",
+                  J("{'mouse':{'home':{'Exit':'退出'},'KeyOptions':[{'value':'1','label':'左键'}]}}"));
+        if (russianFile == "sound")
+            writeFile(folder + "ru.json",
+                      J("{'mouse':{'home':{'Exit':'Выход'},'KeyOptions':[{'value':'1','label':'Левая'}]}}"));
+        else if (russianFile == "broken")
+            writeFile(folder + "ru.json", J("{'mouse':{'home':{'Exit':'Выход'}"));
+        else if (russianFile == "folder")
+            QVERIFY(QDir().mkpath(folder + "ru.json"));
+
+        const auto texts = [asked] {
+            QStringList all = {catalogueText("home", "Exit", asked), catalogueText("home", "OnlyEn", asked)};
+            all << catalogueKeyOptions("1", asked);
+            for (const auto &status : catalogueReceiverStatus(asked))
+                all << status.first + '=' + status.second;
+            return all;
+        };
+        languageIndex = asked;
+        loadTextCatalogue(dir.path());
+        const QStringList atTheStart = texts();
+        languageIndex = shown;
+        loadTextCatalogue(dir.path());
+        const QStringList later = texts();
+        languageIndex = 0;
+
+        QCOMPARE(later.value(0), exit);
+        QCOMPARE(later, atTheStart);
+    }
+
     void lookupsBeforeLoadingAreEmpty()
     {
         languageTables.clear();

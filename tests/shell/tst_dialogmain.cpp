@@ -29,6 +29,7 @@
 #include "shell/dialogmain.h"
 #include "support/testmain.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -481,6 +482,39 @@ private slots:
         // The next start finds nothing in the registry and keeps the setting.
         DialogMain again;
         QCOMPARE(languageIndex, index);
+    }
+
+    void startReadsTheLanguageItShows_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("English, then Chinese") << 0 << 1;
+        QTest::newRow("Russian, then English") << 2 << 0;
+    }
+
+    // A start reads the language file of the stored language only, not the
+    // others nor English beside it; a language chosen on the list page
+    // afterwards is read then and shows its own texts.
+    void startReadsTheLanguageItShows()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, chosen);
+        MacroIni::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"), QString::number(stored));
+        DialogMain window;
+        for (int language = 0; language < 3; ++language)
+            QCOMPARE(catalogueLanguageRead(language), language == stored);
+
+        auto *list = window.findChild<DialogChange *>();
+        QVERIFY(list);
+        auto *box = list->findChild<QComboBox *>(QStringLiteral("comboBox"));
+        auto *label = list->findChild<QLabel *>(QStringLiteral("label_3"));
+        QVERIFY(box && label);
+        const QString before = label->text();
+        emit box->activated(chosen);
+        QCOMPARE(languageIndex, chosen);
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY(label->text() != before);
+        QCOMPARE(label->text(), catalogueText(QStringLiteral("home"), QStringLiteral("ClickIn"), chosen));
     }
 
     // The device page and its pages join late: they still show the language

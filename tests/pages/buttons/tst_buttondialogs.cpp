@@ -150,12 +150,14 @@ void ButtonDialogsTest::noticeTexts()
 
 void ButtonDialogsTest::noticeMissingKeyGivesEmptyText()
 {
-    const TextTable saved = languageTables.mouseSections["home"][1];
-    languageTables.mouseSections["home"][1].remove("MaxThree");
+    // The language's file is read before its table is edited, not over the edit.
+    const int chinese = catalogueLanguage(1);
+    const TextTable saved = languageTables.mouseSections["home"][chinese];
+    languageTables.mouseSections["home"][chinese].remove("MaxThree");
     GroupMaxThree notice;
     switchLanguage(1);
     const QString shown = notice.findChild<QLabel *>("label")->text();
-    languageTables.mouseSections["home"][1] = saved;
+    languageTables.mouseSections["home"][chinese] = saved;
     QCOMPARE(shown, QString());
 }
 

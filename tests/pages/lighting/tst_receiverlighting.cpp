@@ -414,13 +414,15 @@ void TestReceiverLighting::announcedChoiceIsShownNotWritten()
 void TestReceiverLighting::textsWithShortLists()
 {
     Fixture f;
-    const ReceiverStatusList saved = languageTables.receiverStatus[2];
-    languageTables.receiverStatus[2] = saved.mid(0, 1);
+    // The language's file is read before its list is cut, not over the cut.
+    const int russian = catalogueLanguage(2);
+    const ReceiverStatusList saved = languageTables.receiverStatus[russian];
+    languageTables.receiverStatus[russian] = saved.mid(0, 1);
     emit PostMsg::instance()->SigAllLanguage(2);
     const ReceiverStatusList english = catalogueReceiverStatus(0);
     QCOMPARE(f.find<QTextEdit>("textEdit_2")->toPlainText(), saved.at(0).first + saved.at(0).second);
     QCOMPARE(f.find<QTextEdit>("textEdit_4")->toPlainText(), english.at(2).first + english.at(2).second);
-    languageTables.receiverStatus[2] = saved;
+    languageTables.receiverStatus[russian] = saved;
 
     for (int language : {0, 1, 2}) {
         emit PostMsg::instance()->SigAllLanguage(language);
