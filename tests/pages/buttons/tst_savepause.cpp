@@ -26,6 +26,7 @@
 #include "device/writer.h"
 #include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
+#include "platform/hidusb/dumpformat.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -218,10 +219,14 @@ enum class Asked { Debounce, KeyCombination };
 // What cuts the pause with a setting in it.
 enum class Cut { SlotButton, OtherMouse, Quit };
 
+// A later word on bytes the save in its pause sets too.
+enum class Later { KeysOnSavedButton, RestoreDefaults };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Asked)
 Q_DECLARE_METATYPE(Cut)
+Q_DECLARE_METATYPE(Later)
 
 class TestSavePause : public QObject
 {
@@ -445,6 +450,71 @@ private slots:
             QCOMPARE(page.page.page->selector(kButton)->text(), QString::fromLatin1(keys[1]));
         QCOMPARE(page.page.page->selector(kMacroButton)->text(),
                  page.page.page->macroLabelPrefix() + QStringLiteral("first"));
+        QCOMPARE(offline.count(), 0);
+    }
+
+    void laterWordOverTheSaveWins_data()
+    {
+        QTest::addColumn<Later>("later");
+        QTest::addColumn<int>("roundTrip");
+        for (const int roundTrip : {8, 300})
+            QTest::addRow("key combination on the saved button, round trip %d ms", roundTrip)
+                << Later::KeysOnSavedButton << roundTrip;
+        QTest::newRow("restore defaults, round trip 8 ms") << Later::RestoreDefaults << 8;
+    }
+
+    // 300 ms into the save's pause the user gives a later word on what the
+    // save sets: the saved macro's own button on a key combination, or the
+    // defaults restored. It does not pass the save, whose older bytes would
+    // land over it: the mouse ends with the later word, and the pages show
+    // what the mouse holds.
+    void laterWordOverTheSaveWins()
+    {
+        QFETCH(Later, later);
+        QFETCH(int, roundTrip);
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(roundTrip);
+
+        quint64 laterChange = 0;
+        QTimer::singleShot(300, [&] {
+            if (later == Later::KeysOnSavedButton)
+                QVERIFY(page.page.page->assignKeyCombination(kMacroButton, QStringLiteral("Alt+F4")));
+            else
+                requestSettingsClear();
+            laterChange = lastChangeId();
+        });
+        const quint64 beforeSave = lastChangeId();
+        page.save();
+        QVERIFY(lastChangeId() > beforeSave);
+        QVERIFY(waitUntil([&] { return laterChange != 0; }, 60000));
+        QVERIFY(writerwait::ended(laterChange, 60000));
+        QCOMPARE(changeOutcome(laterChange), 1);
+        QVERIFY(writerwait::idle(60000));
+        settleLink();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
+
+        QVector<FlashDataMap> wanted = page.before;
+        if (later == Later::KeysOnSavedButton) {
+            wanted[0] = SavePage::saved(wanted[0]);
+            wanted[0].buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            wanted[0].keyCombos[kMacroButton] = buttonpagetest::altF4();
+        } else {
+            for (FlashDataMap &slot : wanted)
+                slot = hidusb::dump::factoryRecord();
+        }
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(differingSlots(held, wanted).isEmpty(),
+                 qPrintable(QStringLiteral("%1; the saved button plays a %2")
+                                .arg(differingSlots(held, wanted))
+                                .arg(held.at(0).buttonFunctions[kMacroButton].type == buttonfn::KeyCombination
+                                         ? "key combination"
+                                         : "macro or another function")));
+        QVERIFY(sameRecord(currentFlashData, held.at(sim::activeSlot(kMouse))));
+        if (later == Later::KeysOnSavedButton)
+            QCOMPARE(page.page.page->selector(kMacroButton)->text(), QStringLiteral("Alt+F4"));
         QCOMPARE(offline.count(), 0);
     }
 
