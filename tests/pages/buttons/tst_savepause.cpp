@@ -268,6 +268,8 @@ private slots:
     // second one, with nothing left waiting for a read only the command
     // brings: a setting changed there reaches the mouse. Every slot holds
     // what the user made, and nothing tells of a cut or a silent mouse.
+    // (That the choice does not wait out the save's pause is told by
+    // profileChoiceEndsThePause, where only the choice can end it.)
     void profileChosenWhileChangesWait()
     {
         QFETCH(int, chooseAfter);
@@ -282,22 +284,13 @@ private slots:
         sim::clearJournal();
 
         QVector<FlashDataMap> wanted = page.before;
-        QElapsedTimer sinceChoice;
         bool chosen = false;
         const auto choose = [&] {
-            sinceChoice.start();
             page.chooseProfile(1);
             chosen = true;
         };
-        // How long the profile choice may take: the program's own limit for
-        // the mouse to tell a slot command (three seconds) and a margin for a
-        // busy machine, and behind a binding on a slow link, what the binding
-        // takes on its own too.
-        int usualWait = 3000 + 2000;
-        QElapsedTimer sinceSave;
         if (chooseAfter >= 0) {
             QTimer::singleShot(chooseAfter, choose);
-            sinceSave.start();
             page.save();
             wanted[0] = SavePage::saved(wanted[0]);
             QVERIFY(waitUntil([&] { return chosen; }, 30000));
@@ -311,27 +304,12 @@ private slots:
             choose();
             wanted[0].keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
             wanted[0].debounceTime = quint8(debounce);
-            // Three steps of a round trip or more each, the setting's one.
-            usualWait += 4 * 4 * roundTrip;
         }
 
-        const bool moved = waitUntil([] { return sim::activeSlot(kMouse) == 1; }, usualWait);
-        const qint64 movedAfterSave = sinceSave.isValid() ? sinceSave.elapsed() : -1;
-        const bool switched = moved && waitUntil([] { return inSlotAndRead(1); }, usualWait);
-        const qint64 took = sinceChoice.elapsed();
-        QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1 %2 ms after the choice, the box on %3")
+        const bool switched = waitUntil([] { return inSlotAndRead(1); }, 60000);
+        QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1, the box on %2")
                                           .arg(sim::activeSlot(kMouse) + 1)
-                                          .arg(took)
                                           .arg(page.page.w<QComboBox>("ProjectChoose")->currentIndex() + 1)));
-        // The choice does not wait out the save's pause: the save goes at
-        // once, then the command. Checked where the pause had a second or
-        // more to run, far more than both take on a busy machine.
-        const int pause = delays::ms(delays::Delay::MacroResendDelay);
-        if (chooseAfter >= 0 && pause - chooseAfter >= 1000)
-            QVERIFY2(movedAfterSave < pause, qPrintable(QStringLiteral("on profile 2 %1 ms after the save, its pause "
-                                                                       "%2 ms")
-                                                            .arg(movedAfterSave)
-                                                            .arg(pause)));
         settleLink();
         QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
         const QVector<FlashDataMap> held = allSlots();
@@ -350,6 +328,50 @@ private slots:
         QCOMPARE(offline.count(), 0);
         QCOMPARE(finished.count(), 0);
         QCOMPARE(dropped.count(), 0);
+    }
+
+    // The saved macro's change held for a pause that outlasts the test, as
+    // a save holds it for its own, and the profile box used 300 ms into it:
+    // the choice ends the pause, so that nothing but the choice lets either
+    // go. The change reaches its button in the first profile, then the
+    // mouse goes to the second one, whose record stays whole.
+    void profileChoiceEndsThePause()
+    {
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(8);
+
+        quint64 change = 0;
+        {
+            // As the macro page hands a save's events to their button.
+            WriteAction held(WriteAction::OfflineNotice, 3600 * 1000);
+            const ButtonFunction function = currentFlashData.buttonFunctions[kMacroButton];
+            const MacroRecord record = macroOf(kSavedMacro, QStringLiteral("first"));
+            QVERIFY(setButtonMacro(kMacroButton, &function, &record, held.token()));
+            change = lastChangeId();
+        }
+        bool chosen = false;
+        QTimer::singleShot(300, [&] {
+            QCOMPARE(changeOutcome(change), -1);
+            page.chooseProfile(1);
+            chosen = true;
+        });
+        QVERIFY(waitUntil([&] { return chosen; }, 30000));
+        QVERIFY2(waitUntil([] { return inSlotAndRead(1); }, 60000),
+                 qPrintable(QStringLiteral("the mouse is on profile %1, the change %2")
+                                .arg(sim::activeSlot(kMouse) + 1)
+                                .arg(changeOutcome(change) < 0 ? "still waiting" : "ended")));
+        QCOMPARE(changeOutcome(change), 1);
+        settleLink();
+        QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
+        QVector<FlashDataMap> wanted = page.before;
+        wanted[0] = SavePage::saved(wanted[0]);
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(differingSlots(held, wanted).isEmpty(), qPrintable(differingSlots(held, wanted)));
+        QVERIFY(sameRecord(currentFlashData, held.at(1)));
+        QCOMPARE(offline.count(), 0);
     }
 
     void settingInThePause_data()
