@@ -328,7 +328,7 @@ quint64 Writer::submit(Change change)
         // the quit, to be finished at the next start, and on the disk
         // before the program ends. Its outcome stays unknown.
         for (const Job &owed : editsAmong(std::vector<Job>{job}))
-            noteJobs({owed}, owed.slot);
+            noteWhereMade(owed);
         m_notes->flush();
         if (job.action)
             releaseAction(job.action);
@@ -1513,17 +1513,20 @@ void Writer::noteQueued()
     // What the changes taken still owe the mouse is on disk: the one cut,
     // and the changes of buttons not sent yet - the rest of the user's
     // action among them, which would otherwise be lost with the queue.
-    for (const Job &job : editsAmong(m_queue)) {
-        if (job.noted)
-            continue;
-        if (job.slot >= 0 && job.slot != m_conn.recordSlot) {
-            // Made in a slot the mouse has left: over what it last confirmed
-            // there, as a change set aside for it is.
-            const FlashDataMap *over = keptRecord(job.slot);
-            noteJobs({job}, job.slot, over, over != nullptr);
-        } else {
-            noteJobs({job}, job.slot);
-        }
+    for (const Job &job : editsAmong(m_queue))
+        if (!job.noted)
+            noteWhereMade(job);
+}
+
+void Writer::noteWhereMade(const Job &job)
+{
+    if (job.slot >= 0 && job.slot != m_conn.recordSlot) {
+        // Made in a slot the mouse has left: over what it last confirmed
+        // there, as a change set aside for it is.
+        const FlashDataMap *over = keptRecord(job.slot);
+        noteJobs({job}, job.slot, over, over != nullptr);
+    } else {
+        noteJobs({job}, job.slot);
     }
 }
 

@@ -299,6 +299,10 @@ private:
     // Notes the changes of buttons in the queue, as it is about to be
     // dropped (the program closing, another device opened).
     void noteQueued();
+    // Notes one change that cannot go now for the slot it was made in, over
+    // the record it was made over: the one held, or what the mouse last
+    // confirmed in a slot it has left.
+    void noteWhereMade(const Job &job);
     // Something asked of the open mouse is on the link, or can still go to
     // it without the program reading it first.
     bool owesLink() const;

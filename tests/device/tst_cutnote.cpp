@@ -388,7 +388,8 @@ private slots:
 
     // The slot a note is placed in once the mouse tells it: only a note of
     // this run made since the mouse last told one and no switch heard since;
-    // a note found in the file is never merged with one made now.
+    // a note found in the file is never merged with one made now, and a note
+    // left of no slot is not placed at a later read.
     void notesOfNoSlotArePlacedOnlyWhereMadeNow()
     {
         QObject context;
@@ -432,6 +433,15 @@ private slots:
         QVERIFY(notes[2].sets(offsetof(FlashDataMap, sleepTime)));
         QCOMPARE(notes[3].slot, -1);
         QVERIFY(notes[3].sets(offsetof(FlashDataMap, debounceTime)));
+
+        // A later read, the mouse in another slot: what was noted before it
+        // told the last one is of no stretch any more, and stays as it was.
+        book.place(kNotedMouse, 1);
+        notes = keeper.notes(kName);
+        QCOMPARE(notes.size(), 4);
+        QCOMPARE(notes[1].slot, 2);
+        QCOMPARE(notes[2].slot, -1);
+        QCOMPARE(notes[3].slot, -1);
         keeper.flush();
     }
 

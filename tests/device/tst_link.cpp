@@ -922,6 +922,50 @@ private slots:
         QVERIFY(writerwait::idle());
     }
 
+    // Answers the library counts as older than the read behind the battery
+    // option (as it counts them past reads a silence left on its list) ask
+    // the record again, so that the option's own read is reached; but no
+    // more often than the library keeps reads (four), however many such
+    // answers come: a read past those is never told from another.
+    void batteryOptionAsksAgainNoMoreThanReadsAreKept()
+    {
+        f.openAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(writerwait::idle());
+        QVERIFY(settleLibrary());
+        Writer *writer = Writer::instance();
+        // Counted as the journal stands, the event loop not run meanwhile:
+        // the mouse's answers wait until this turn is over.
+        const auto readsAsked = [] {
+            int reads = 0;
+            for (const sim::JournalEntry &e : sim::journal())
+                reads += e.function == QLatin1String("UsbServer_ReadAllFlashData");
+            return reads;
+        };
+        const int readsBefore = readsAsked();
+        // The option back on, as after a settings clear: with nothing ahead
+        // of it, it goes at once, and a read behind it.
+        Writer::Change on;
+        on.kind = Writer::Kind::BatteryOn;
+        const quint64 command = writer->submit(std::move(on));
+        QCOMPARE(readsAsked(), readsBefore + 1);
+        // Ten answers to the first read of the run before the mouse answers
+        // that one, in one turn of the event loop.
+        const quint64 turns = ProtocolDataOnlineTurns();
+        for (int i = 0; i < 10; ++i)
+            writer->recordRead(currentFlashData, 1, turns);
+        const int askedAgain = readsAsked() - readsBefore - 1;
+        QVERIFY2(askedAgain >= 1 && askedAgain <= 4,
+                 qPrintable(QStringLiteral("%1 reads asked again").arg(askedAgain)));
+
+        QVERIFY(writerwait::ended(command));
+        QTRY_VERIFY(sim::batteryOptimize("mouse"));
+        QVERIFY(settleLibrary());
+        QVERIFY(writerwait::idle());
+        QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
+    }
+
     // A change that waits for the mouse's record, and the battery option a
     // settings clear owes queued behind it: once the mouse is found silent
     // the change fails, and the command, which needs no record, still goes
@@ -1089,11 +1133,20 @@ private slots:
         QVERIFY(sim::wake("mouse"));
         QTRY_COMPARE_WITH_TIMEOUT(f.pages->count("SigCloseOffOnline"), 1,
                                   2 * delays::ms(delays::Delay::OnlineCheck) + 1000);
-        QTRY_COMPARE(f.pages->count("SigForm"), 1);
+        // The new pass announces its read, and the record it asked for reaches
+        // the pages after that. The read asked while the mouse slept may be
+        // answered too, before the announcement or after it: either order is
+        // the mouse's, and the record shown at the end is the one of this
+        // attach.
+        const auto passReadShown = [this] {
+            const QStringList names = f.pages->names();
+            const int announced = names.indexOf("SigUpDataParam");
+            return announced >= 0 && names.indexOf("SigForm", announced) > announced && currentFlashDataIsOpenDevice();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(passReadShown(), 30000);
         const QStringList names = f.pages->names();
         QVERIFY2(names.indexOf("SigCloseOffOnline") < names.indexOf("SigUpDataParam"), qPrintable(names.join(',')));
-        QVERIFY2(names.indexOf("SigUpDataParam") < names.indexOf("SigUpDataLightUIButton"),
-                 qPrintable(names.join(',')));
+        QCOMPARE(f.pages->count("SigUpDataParam"), 1);
         QVERIFY(!offlinePending);
         QVERIFY(currentFlashDataIsOpenDevice());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));

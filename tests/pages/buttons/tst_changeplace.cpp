@@ -18,6 +18,8 @@
 
 #include "app/macrostore.h"
 #include "app/textcatalogue.h"
+#include "device/cutnote.h"
+#include "device/devicecache.h"
 #include "device/linkcontrols.h"
 #include "device/writer.h"
 #include "pages/macro/macro.h"
@@ -352,6 +354,104 @@ private slots:
         QVERIFY(waitUntil([&] { return inSlot(fileSlot) && linkAtRest() && playsAsIn(slotRecord(fileSlot), wanted); },
                           60000));
         settleLink();
+    }
+
+    void importWaitingAtAQuitIsNotedForItsOwnSlot_data()
+    {
+        QTest::addColumn<bool>("handedInTheQuit");
+        QTest::newRow("handed over, the quit as the new slot is read and not told yet") << false;
+        QTest::newRow("handed over inside the quit, the new slot read and told") << true;
+    }
+
+    // The file chosen over the first slot and the mouse's slot button
+    // pressed; the program closes while the file waits for its own slot:
+    // handed over as the mouse told the switch, the quit comes right as the
+    // new slot's record reaches the pages, before the mouse tells that
+    // slot; or the notice's job is due inside the quit, once the new slot
+    // was read and told, and hands it over then. Either way it is noted over
+    // what the first slot held, not over the record just read: after a new
+    // start it is finished there once the mouse is back, and the other slot
+    // keeps its own record.
+    void importWaitingAtAQuitIsNotedForItsOwnSlot()
+    {
+        QFETCH(bool, handedInTheQuit);
+        const FlashDataMap first = firstRecord(Action::Import);
+        buttonpagetest::Fixture page([&first](FlashDataMap &r) { r = first; });
+        const auto leave = qScopeGuard([] { devicePageActive = 0; });
+        slotpage::open(page, false);
+        QVERIFY(slotpage::readBothSlots(secondRecord(first)));
+        const FlashDataMap otherBefore = slotRecord(1);
+        const QString notes = cacheNameForId(currentDevice.get().id);
+        MainWindowStandIn mainWindow;
+        sim::setRoundTrip(40);
+
+        importResult = 0;
+        bool quit = false;
+        int placeAtQuit = 0;
+        QMetaObject::Connection atRead;
+        ModalHandler modal;
+        modal.queue([&](QDialog *notice) {
+            QTimer *job = jobTimer(notice);
+            QVERIFY(job);
+            QVERIFY(sim::pressSlotButton(kMouse));
+            if (handedInTheQuit) {
+                QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 30000));
+                quit = true;
+                placeAtQuit = changePlaceNow().slot;
+                endWritesForQuit();
+                job->start(0);
+                return;
+            }
+            QVERIFY(waitUntil(switchHeard, 30000));
+            // The new slot's record goes to the pages as it is taken, and the
+            // mouse is asked for its slot behind it: the quit comes between.
+            atRead = connect(PostMsg::instance(), &PostMsg::SigForm, this, [&] {
+                if (quit || !newSlotRead())
+                    return;
+                quit = true;
+                placeAtQuit = changePlaceNow().slot;
+                endWritesForQuit();
+            });
+            job->start(0);
+        });
+        const auto unhook = qScopeGuard([&atRead] { disconnect(atRead); });
+        UpDataParam notice;
+        notice.importRequested = true;
+        notice.fileName = importFile;
+        notice.startJobTimer();
+        notice.exec();
+        QVERIFY(waitUntil([&] { return quit; }, 60000));
+        // The slot of the record read: not told yet, or told.
+        QCOMPARE(placeAtQuit, handedInTheQuit ? 1 : -1);
+
+        // A new start finds what the quit left in the file.
+        Writer::instance()->waitForNotesForTests();
+        const QList<cutnote::Note> left = cutnote::load(notes);
+        QVERIFY(!left.isEmpty());
+        Writer::instance()->resetForTests();
+        QVERIFY(cutnote::save(notes, left));
+        UsbServer_ReadAllFlashData();
+        UsbServer_ReadConfig();
+        QVERIFY(waitUntil([] { return newSlotRead() && linkAtRest(); }, 60000));
+        settleLink();
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+
+        QVERIFY(chooseConfigSlot(0));
+        const FlashDataMap wanted = usedrecord::usedRecord(2);
+        const bool finished = waitUntil(
+            [&] {
+                return sim::activeSlot(kMouse) == 0 && currentFlashDataIsOpenDevice() && linkAtRest()
+                       && playsAsIn(slotRecord(0), wanted);
+            },
+            60000);
+        settleLink();
+        QVERIFY2(finished, qPrintable(QStringLiteral("profile %1; the first slot %2 the file")
+                                          .arg(sim::activeSlot(kMouse) + 1)
+                                          .arg(playsAsIn(slotRecord(0), wanted) ? "plays" : "does not play")));
+        QVERIFY(sameRecord(slotRecord(1), otherBefore));
+        QVERIFY(sameRecord(currentFlashData, slotRecord(0)));
+        Writer::instance()->waitForNotesForTests();
+        QVERIFY(cutnote::load(notes).isEmpty());
     }
 
 private:

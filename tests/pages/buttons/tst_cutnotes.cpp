@@ -1,6 +1,7 @@
 // The notes of cut changes through the real pages: a note belongs to the
 // mouse it was made on and is finished only there; Restore defaults voids
-// every note of the mouse; a finish leaves no button parked, and gives no
+// every note of the mouse; a setting cut alone is told as a change when it
+// is finished; a finish leaves no button parked, and gives no
 // button back a binding the user changed since; a note is finished only
 // when what it sends is what a page of the model writes; a note that cannot
 // be written is told, and the change goes all the same; and the changes of
@@ -22,9 +23,11 @@
 #include "device/notekeeper.h"
 #include "device/worker.h"
 #include "device/writer.h"
+#include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
 #include "pages/settings/formsetting.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -497,6 +500,54 @@ private slots:
         QVERIFY(holds(currentFlashData, altF4()));
         QCOMPARE(page.page->selector(kButton)->text(), QStringLiteral("Alt+F4"));
         QCOMPARE(finished.count(), 1);
+    }
+
+    // A setting alone, cut as it goes by the mouse's slot button, is noted
+    // for its slot and finished once the mouse is back there; the finish is
+    // told as a change (not a button's or a file's) that a slot switch cut.
+    void settingCutAloneIsToldAsAChange()
+    {
+        Page page;
+        MainWindowStandIn mainWindow;
+        QCOMPARE(sim::activeSlot(kMouse), 0);
+        QStringList told;
+        const QMetaObject::Connection tell =
+            connect(WriteNotices::instance(), &WriteNotices::cutChangeFinished, this, [&told](CutFinish f) {
+                told << QStringLiteral("%1, slot %2, cut by %3")
+                            .arg(f.import         ? "a file"
+                                 : f.settingsOnly ? "settings only"
+                                                  : "buttons")
+                            .arg(sim::activeSlot(kMouse))
+                            .arg(f.cause == CutFinish::Silence      ? "silence"
+                                 : f.cause == CutFinish::SlotSwitch ? "a slot switch"
+                                                                    : "nothing known");
+            });
+        const auto untell = qScopeGuard([tell] { disconnect(tell); });
+        QComboBox *debounce = page.w<DebounceTime>("DebunceButton")->comboBox();
+        const int wanted = debounce->currentIndex() == 20 ? 21 : 20;
+
+        QVERIFY(sim::pressSlotButtonAtNextSend(kMouse));
+        debounce->setCurrentIndex(wanted);
+        QVERIFY(writerwait::ended());
+        QCOMPARE(changeOutcome(lastChangeId()), 0);
+        QVERIFY(waitUntil([] { return sim::activeSlot(kMouse) == 1 && currentFlashDataIsOpenDevice() && linkAtRest(); },
+                          60000));
+        settleLink();
+        QVERIFY(recordOf(kMouse, 0).debounceTime != wanted);
+        QVERIFY(recordOf(kMouse, 1).debounceTime != wanted);
+        Writer::instance()->waitForNotesForTests();
+        QVERIFY(!cutnote::load(noteName()).isEmpty());
+        QCOMPARE(told, QStringList());
+
+        pressSlotsUntil(0);
+        QVERIFY(waitUntil(
+            [] { return cutnote::load(noteName()).isEmpty() && currentFlashDataIsOpenDevice() && linkAtRest(); },
+            60000));
+        settleLink();
+        QCOMPARE(int(recordOf(kMouse, 0).debounceTime), wanted);
+        QCOMPARE(int(currentFlashData.debounceTime), wanted);
+        const QStringList finish{QStringLiteral("settings only, slot 0, cut by a slot switch")};
+        QTRY_COMPARE(told, finish);
     }
 
     // A note of a cut binding found at start; the user disables the button

@@ -26,6 +26,7 @@
 #include "device/writer.h"
 #include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
+#include "platform/hidusb/dumpformat.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -219,10 +220,14 @@ enum class Asked { Debounce, KeyCombination };
 // What cuts the pause with a setting in it.
 enum class Cut { SlotButton, OtherMouse, Quit };
 
+// A later word on bytes the save in its pause sets too.
+enum class Later { KeysOnSavedButton, RestoreDefaults };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Asked)
 Q_DECLARE_METATYPE(Cut)
+Q_DECLARE_METATYPE(Later)
 
 class TestSavePause : public QObject
 {
@@ -264,6 +269,8 @@ private slots:
     // second one, with nothing left waiting for a read only the command
     // brings: a setting changed there reaches the mouse. Every slot holds
     // what the user made, and nothing tells of a cut or a silent mouse.
+    // (That the choice does not wait out the save's pause is told by
+    // profileChoiceEndsThePause, where only the choice can end it.)
     void profileChosenWhileChangesWait()
     {
         QFETCH(int, chooseAfter);
@@ -278,22 +285,13 @@ private slots:
         sim::clearJournal();
 
         QVector<FlashDataMap> wanted = page.before;
-        QElapsedTimer sinceChoice;
         bool chosen = false;
         const auto choose = [&] {
-            sinceChoice.start();
             page.chooseProfile(1);
             chosen = true;
         };
-        // How long the profile choice may take: the program's own limit for
-        // the mouse to tell a slot command (three seconds) and a margin for a
-        // busy machine, and behind a binding on a slow link, what the binding
-        // takes on its own too.
-        int usualWait = 3000 + 2000;
-        QElapsedTimer sinceSave;
         if (chooseAfter >= 0) {
             QTimer::singleShot(chooseAfter, choose);
-            sinceSave.start();
             page.save();
             wanted[0] = SavePage::saved(wanted[0]);
             QVERIFY(waitUntil([&] { return chosen; }, 30000));
@@ -307,27 +305,12 @@ private slots:
             choose();
             wanted[0].keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
             wanted[0].debounceTime = quint8(debounce);
-            // Three steps of a round trip or more each, the setting's one.
-            usualWait += 4 * 4 * roundTrip;
         }
 
-        const bool moved = waitUntil([] { return sim::activeSlot(kMouse) == 1; }, usualWait);
-        const qint64 movedAfterSave = sinceSave.isValid() ? sinceSave.elapsed() : -1;
-        const bool switched = moved && waitUntil([] { return inSlotAndRead(1); }, usualWait);
-        const qint64 took = sinceChoice.elapsed();
-        QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1 %2 ms after the choice, the box on %3")
+        const bool switched = waitUntil([] { return inSlotAndRead(1); }, 60000);
+        QVERIFY2(switched, qPrintable(QStringLiteral("the mouse is on profile %1, the box on %2")
                                           .arg(sim::activeSlot(kMouse) + 1)
-                                          .arg(took)
                                           .arg(page.page.w<QComboBox>("ProjectChoose")->currentIndex() + 1)));
-        // The choice does not wait out the save's pause: the save goes at
-        // once, then the command. Checked where the pause had a second or
-        // more to run, far more than both take on a busy machine.
-        const int pause = delays::ms(delays::Delay::MacroResendDelay);
-        if (chooseAfter >= 0 && pause - chooseAfter >= 1000)
-            QVERIFY2(movedAfterSave < pause, qPrintable(QStringLiteral("on profile 2 %1 ms after the save, its pause "
-                                                                       "%2 ms")
-                                                            .arg(movedAfterSave)
-                                                            .arg(pause)));
         settleLink();
         QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
         const QVector<FlashDataMap> held = allSlots();
@@ -431,6 +414,50 @@ private slots:
         QCOMPARE(told.count(), 0);
     }
 
+    // The saved macro's change held for a pause that outlasts the test, as
+    // a save holds it for its own, and the profile box used 300 ms into it:
+    // the choice ends the pause, so that nothing but the choice lets either
+    // go. The change reaches its button in the first profile, then the
+    // mouse goes to the second one, whose record stays whole.
+    void profileChoiceEndsThePause()
+    {
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(8);
+
+        quint64 change = 0;
+        {
+            // As the macro page hands a save's events to their button.
+            WriteAction held(WriteAction::OfflineNotice, 3600 * 1000);
+            const ButtonFunction function = currentFlashData.buttonFunctions[kMacroButton];
+            const MacroRecord record = macroOf(kSavedMacro, QStringLiteral("first"));
+            QVERIFY(setButtonMacro(kMacroButton, &function, &record, held.token()));
+            change = lastChangeId();
+        }
+        bool chosen = false;
+        QTimer::singleShot(300, [&] {
+            QCOMPARE(changeOutcome(change), -1);
+            page.chooseProfile(1);
+            chosen = true;
+        });
+        QVERIFY(waitUntil([&] { return chosen; }, 30000));
+        QVERIFY2(waitUntil([] { return inSlotAndRead(1); }, 60000),
+                 qPrintable(QStringLiteral("the mouse is on profile %1, the change %2")
+                                .arg(sim::activeSlot(kMouse) + 1)
+                                .arg(changeOutcome(change) < 0 ? "still waiting" : "ended")));
+        QCOMPARE(changeOutcome(change), 1);
+        settleLink();
+        QVERIFY(waitUntil([] { return inSlotAndRead(1); }, 30000));
+        QVector<FlashDataMap> wanted = page.before;
+        wanted[0] = SavePage::saved(wanted[0]);
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(differingSlots(held, wanted).isEmpty(), qPrintable(differingSlots(held, wanted)));
+        QVERIFY(sameRecord(currentFlashData, held.at(1)));
+        QCOMPARE(offline.count(), 0);
+    }
+
     void settingInThePause_data()
     {
         QTest::addColumn<Asked>("asked");
@@ -529,6 +556,71 @@ private slots:
             QCOMPARE(page.page.page->selector(kButton)->text(), QString::fromLatin1(keys[1]));
         QCOMPARE(page.page.page->selector(kMacroButton)->text(),
                  page.page.page->macroLabelPrefix() + QStringLiteral("first"));
+        QCOMPARE(offline.count(), 0);
+    }
+
+    void laterWordOverTheSaveWins_data()
+    {
+        QTest::addColumn<Later>("later");
+        QTest::addColumn<int>("roundTrip");
+        for (const int roundTrip : {8, 300})
+            QTest::addRow("key combination on the saved button, round trip %d ms", roundTrip)
+                << Later::KeysOnSavedButton << roundTrip;
+        QTest::newRow("restore defaults, round trip 8 ms") << Later::RestoreDefaults << 8;
+    }
+
+    // 300 ms into the save's pause the user gives a later word on what the
+    // save sets: the saved macro's own button on a key combination, or the
+    // defaults restored. It does not pass the save, whose older bytes would
+    // land over it: the mouse ends with the later word, and the pages show
+    // what the mouse holds.
+    void laterWordOverTheSaveWins()
+    {
+        QFETCH(Later, later);
+        QFETCH(int, roundTrip);
+        SavePage page;
+        QVERIFY(page.open());
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        sim::setRoundTrip(roundTrip);
+
+        quint64 laterChange = 0;
+        QTimer::singleShot(300, [&] {
+            if (later == Later::KeysOnSavedButton)
+                QVERIFY(page.page.page->assignKeyCombination(kMacroButton, QStringLiteral("Alt+F4")));
+            else
+                requestSettingsClear();
+            laterChange = lastChangeId();
+        });
+        const quint64 beforeSave = lastChangeId();
+        page.save();
+        QVERIFY(lastChangeId() > beforeSave);
+        QVERIFY(waitUntil([&] { return laterChange != 0; }, 60000));
+        QVERIFY(writerwait::ended(laterChange, 60000));
+        QCOMPARE(changeOutcome(laterChange), 1);
+        QVERIFY(writerwait::idle(60000));
+        settleLink();
+        QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
+
+        QVector<FlashDataMap> wanted = page.before;
+        if (later == Later::KeysOnSavedButton) {
+            wanted[0] = SavePage::saved(wanted[0]);
+            wanted[0].buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            wanted[0].keyCombos[kMacroButton] = buttonpagetest::altF4();
+        } else {
+            for (FlashDataMap &slot : wanted)
+                slot = hidusb::dump::factoryRecord();
+        }
+        const QVector<FlashDataMap> held = allSlots();
+        QVERIFY2(differingSlots(held, wanted).isEmpty(),
+                 qPrintable(QStringLiteral("%1; the saved button plays a %2")
+                                .arg(differingSlots(held, wanted))
+                                .arg(held.at(0).buttonFunctions[kMacroButton].type == buttonfn::KeyCombination
+                                         ? "key combination"
+                                         : "macro or another function")));
+        QVERIFY(sameRecord(currentFlashData, held.at(sim::activeSlot(kMouse))));
+        if (later == Later::KeysOnSavedButton)
+            QCOMPARE(page.page.page->selector(kMacroButton)->text(), QStringLiteral("Alt+F4"));
         QCOMPARE(offline.count(), 0);
     }
 

@@ -458,8 +458,9 @@ void WaitDialogTest::importGoodFile()
 }
 
 // The file chosen is the writer's at once: taken as a change (owed from
-// then on) and shown on the record, but nothing of it goes to the mouse
-// before the notice's job is due. Then it goes, and the job tells of it.
+// then on) and shown on the record, but nothing of it reaches the mouse
+// before the notice's start pause is over. Then it goes, and the job tells
+// of it.
 void WaitDialogTest::importHeldFromTheChoice()
 {
     openSimulatedMouse();
@@ -473,34 +474,35 @@ void WaitDialogTest::importHeldFromTheChoice()
     QVERIFY(writeFile(name, exportedFile("Derez", "3950", record)));
     hidusb::sim::resetCounters();
 
+    // The start pause as the program has it: a file sent at once, before
+    // the pause, would reach the mouse long before it is over however busy
+    // the machine is.
+    delays::setScale(testdelays::kShrunk, {delays::Delay::WriteConfirm, delays::Delay::WaitDialogStart});
+    const auto shrinkAgain = qScopeGuard([] { testdelays::shrink(); });
+    const int pause = testdelays::ms(delays::Delay::WaitDialogStart);
     HubRecorder hub;
     UpDataParam notice;
     const quint64 before = lastChangeId();
-    // Started before the choice: while it reads less than the start pause,
-    // the pause is surely still on.
+    // Started before the choice, so that it reads at least the pause at the
+    // first step the mouse answers, had the writer held the file for it.
     QElapsedTimer sinceChoice;
     sinceChoice.start();
+    std::atomic<qint64> firstStepAt{-1};
+    Writer::setStepEndHookForTests([&sinceChoice, &firstStepAt](int) {
+        qint64 none = -1;
+        firstStepAt.compare_exchange_strong(none, sinceChoice.elapsed());
+    });
+    const auto unhook = qScopeGuard([] { Writer::setStepEndHookForTests(nullptr); });
     notice.startImport(name);
     QCOMPARE(lastChangeId(), before + 1);
     QVERIFY(sameRecord(currentFlashData, record));
-    // Halfway through the notice's start pause. On a machine so busy that
-    // the event loop comes back only after the pause, nothing is learned
-    // of it, and nothing is held against the program.
-    const int pause = testdelays::ms(delays::Delay::WaitDialogStart);
-    bool looked = false;
-    bool heldInThePause = true;
-    QTimer::singleShot(pause / 2, [&] {
-        if (sinceChoice.elapsed() >= pause)
-            return;
-        looked = true;
-        heldInThePause =
-            !notice.jobRunning() && changeOutcome(before + 1) < 0 && hidusb::sim::counters().recordBlocksWritten == 0;
-    });
     NoFailureNotice noFailure;
     runNotice(notice);
-    if (!looked)
-        qWarning("the event loop came back after the start pause: the pause was not looked at");
-    QVERIFY(heldInThePause);
+    QVERIFY(firstStepAt.load() >= 0);
+    QVERIFY2(firstStepAt.load() >= pause, qPrintable(QStringLiteral("the mouse answered the file's first step %1 ms "
+                                                                    "after the choice, the start pause %2 ms")
+                                                         .arg(firstStepAt.load())
+                                                         .arg(pause)));
     QCOMPARE(noFailure.shown, 0);
     QCOMPARE(changeOutcome(before + 1), 1);
     QCOMPARE(hub.described(), QStringList({"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB",
