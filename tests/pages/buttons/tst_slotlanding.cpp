@@ -285,6 +285,33 @@ enum class Door {
     CableTakesOver,     // its cable plugged in while it was away
 };
 
+// To the list, as the window leaves the device page: the mouse is let go
+// of once the writer is done. False when the link did not come to rest.
+bool leaveForTheList()
+{
+    devicePageActive = 0;
+    emit PostMsg::instance()->SigMainPageChange();
+    leaveDevice();
+    if (!waitUntil([] { return linkAtRest(); }, 30000))
+        return false;
+    settleLink();
+    return true;
+}
+
+// The same mouse chosen again, as its button in the list does. False when
+// the last pass did not end.
+bool chooseTheSameMouseAgain()
+{
+    if (!waitUntil([] { return !workerThread->isRunning(); }, 30000))
+        return false;
+    const DeviceAllInfo entry = currentDevice.get();
+    emit PostMsg::instance()->SigSelectMouseInfo(entry);
+    currentDevicePath = entry.path.toLocal8Bit();
+    devicePageActive = 1;
+    readDeviceAgain();
+    return true;
+}
+
 // Every kept slot record of every file the writer keeps (one per mouse and
 // path): each is the mouse's own record of that slot. Empty when they all
 // are; else what differs.
@@ -651,23 +678,13 @@ private slots:
         // To the list, as the window leaves the device page: the mouse is
         // let go of once the writer is done; its slot button is pressed
         // round to the first slot meanwhile.
-        devicePageActive = 0;
-        emit PostMsg::instance()->SigMainPageChange();
-        leaveDevice();
-        QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
-        settleLink();
+        QVERIFY(leaveForTheList());
         for (int press = 0; press < hidusb::kConfigSlots - 1; ++press)
             QVERIFY(sim::pressSlotButton(kMouse));
         QCOMPARE(sim::activeSlot(kMouse), 0);
         settleLink();
 
-        // The same mouse chosen again, as its button in the list does.
-        QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
-        const DeviceAllInfo entry = currentDevice.get();
-        emit PostMsg::instance()->SigSelectMouseInfo(entry);
-        currentDevicePath = entry.path.toLocal8Bit();
-        devicePageActive = 1;
-        readDeviceAgain();
+        QVERIFY(chooseTheSameMouseAgain());
         QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 60000));
         UsbServer_ReadConfig();
         settleLink();
@@ -909,22 +926,12 @@ private slots:
         };
         const auto answerAgain = [] { return sim::setAnswerNothing(kMouse, false) && sim::wake(kMouse); };
         switch (door) {
-        case Door::List: {
-            devicePageActive = 0;
-            emit PostMsg::instance()->SigMainPageChange();
-            leaveDevice();
-            QVERIFY(waitUntil([] { return linkAtRest(); }, 30000));
-            settleLink();
+        case Door::List:
+            QVERIFY(leaveForTheList());
             QVERIFY(pressAway());
             QVERIFY(answerAgain());
-            QVERIFY(waitUntil([] { return !workerThread->isRunning(); }, 30000));
-            const DeviceAllInfo entry = currentDevice.get();
-            emit PostMsg::instance()->SigSelectMouseInfo(entry);
-            currentDevicePath = entry.path.toLocal8Bit();
-            devicePageActive = 1;
-            readDeviceAgain();
+            QVERIFY(chooseTheSameMouseAgain());
             break;
-        }
         case Door::WakeAfterNotice:
             QVERIFY(sim::setAnswerNothing(kMouse, true));
             QVERIFY(waitUntil([] { return !openDeviceAnswers(); }, 30000));
