@@ -1082,11 +1082,12 @@ void Writer::finishJob(bool held)
         // parked buttons back into the pages; a read behind it puts what
         // the mouse holds over them.
         UsbServer_ReadAllFlashData();
-        // What was cut in this slot; else the last cut of this run (the slot
-        // was not known as it was cut, or as it is finished).
-        const auto cut = m_cuts.find(ended.slot);
-        const CutFinish finished = cut != m_cuts.end() ? cut->second : m_lastCut;
-        m_cuts.erase(ended.slot);
+        // What was cut in this slot of this mouse; else its last cut in this
+        // run (the slot was not known as it was cut, or as it is finished).
+        Cuts &cuts = m_cuts[mouseId(notedMouse())];
+        const auto cut = cuts.inSlot.find(ended.slot);
+        const CutFinish finished = cut != cuts.inSlot.end() ? cut->second : cuts.last;
+        cuts.inSlot.erase(ended.slot);
         QMetaObject::invokeMethod(
             this,
             [this, finished] {
@@ -1117,11 +1118,14 @@ void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, in
     }
     if (!stepsCut && !settingsCut)
         return;
+    // The mouse they were made on, whichever is open now.
+    const Job &first = cut.front();
+    Cuts &cuts = m_cuts[first.change.place.known ? first.change.place.mouse : mouseId(notedMouse())];
     // A cut in a slot not known may be finished in any: told as the last.
     if (slot < 0)
-        m_cuts.clear();
-    const auto inSlot = m_cuts.emplace(slot, m_lastCut);
-    for (CutFinish *last : {&inSlot.first->second, &m_lastCut}) {
+        cuts.inSlot.clear();
+    const auto inSlot = cuts.inSlot.emplace(slot, cuts.last);
+    for (CutFinish *last : {&inSlot.first->second, &cuts.last}) {
         // Settings alone are told as a change, never as a button's or a
         // file's: not over a cut of those that is still owed in the slot.
         if (!stepsCut && last == &inSlot.first->second && !inSlot.second && !last->settingsOnly)
@@ -1527,7 +1531,12 @@ void Writer::deviceLeft()
     // its pause among them) are its own: noted for it, they are finished
     // once it is opened again, and never go to the one opened now.
     noteQueued();
-    m_cuts.clear(); // another mouse's slots; its finishes are told as the last cut
+    // Cut by the other device, not by anything the words of a finish name.
+    std::map<int, std::vector<Job>> cutIn;
+    for (const Job &job : m_queue)
+        cutIn[job.slot].push_back(job);
+    for (const auto &group : cutIn)
+        rememberCut(group.second, CutFinish::Unknown, group.first);
     std::vector<Job> jobs;
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));

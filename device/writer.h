@@ -312,7 +312,7 @@ private:
     // `switchedOnLink`: the switch was heard while a change was on the link.
     void pauseForSlot(bool switchedOnLink);
     // Keeps what the stepped changes among `cut` were, and what cut them,
-    // for the words of their finish.
+    // for the words of their finish on the mouse they were made on.
     void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot);
     void compose();
     bool stepped(const Job &job) const;
@@ -410,11 +410,18 @@ private:
     slotrecords::Slots m_slots; // of the device named m_slotsName
     QString m_slotsName;
     bool m_slotsLoaded = false;
-    // What the last cut change noted in this run in each slot was and what
-    // cut it: the words of its finish there. Kept per slot, so that a change
-    // cut in another slot meanwhile does not change them.
-    std::map<int, CutFinish> m_cuts;
-    CutFinish m_lastCut{false, CutFinish::Unknown}; // of any slot
+    // What the last cut change noted in this run in each slot of a mouse
+    // was and what cut it: the words of its finish there. Kept per slot, so
+    // that a change cut in another slot meanwhile does not change them, and
+    // per mouse (by its place's mouse), so that another mouse's cut does not
+    // either; `last` is the mouse's last of any slot.
+    struct Cuts
+    {
+        Cuts() { last.cause = CutFinish::Unknown; }
+        std::map<int, CutFinish> inSlot;
+        CutFinish last;
+    };
+    std::map<QByteArray, Cuts> m_cuts;
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {

@@ -548,18 +548,13 @@ private slots:
             QVERIFY(readChosen(chooseDevice(QStringLiteral("receiver"))));
             break;
         }
-        case Cut::Quit: {
+        case Cut::Quit:
             // A new start finds what the quit left in the file: nothing of
             // this run's memory outlives it.
             Writer::instance()->waitForNotesForTests();
-            const QList<cutnote::Note> left = cutnote::load(notes);
-            QVERIFY(!left.isEmpty());
-            Writer::instance()->resetForTests();
-            QVERIFY(cutnote::save(notes, left));
-            UsbServer_ReadAllFlashData();
-            UsbServer_ReadConfig();
+            QVERIFY(!cutnote::load(notes).isEmpty());
+            QVERIFY(cutlink::startAgain(notes));
             break;
-        }
         }
 
         const auto allThere = [&] {
