@@ -281,6 +281,15 @@ private:
     std::vector<Job> editsAmong(const Jobs &jobs) const;
     // The job waits out its action's pause.
     bool paused(const Job &job) const;
+    // A user's edit about to be queued is owed from now: its action's pause
+    // holds it, or it waits behind a change that takes a while (one in steps,
+    // a settings clear, or one in its pause that sets its bytes).
+    bool owedFromTaking(const Job &job) const;
+    // Notes `job` as it is taken, with the edits of its slot queued ahead of
+    // it and not noted yet (so that the notes keep the order of the clicks),
+    // and takes what it sets out of earlier notes in the same save.
+    // `madeOver`: the record it was made over (null: not known).
+    void noteTaking(Job &job, const FlashDataMap *madeOver);
     // The front job waits out its pause: the first job behind it that may
     // go before it moves to the front. True when one did.
     bool overtakePause();

@@ -627,8 +627,11 @@ private slots:
         QCOMPARE(changeOutcome(lastChangeId()), 0);
         QVERIFY(writerwait::idle());
         if (switched) {
-            // Its slot button, pressed meanwhile; the writer hears of the
-            // switch as the report decoder tells it.
+            // Its slot button, pressed meanwhile, once the packets of the
+            // binding still on their way were dropped with the receiver (a
+            // button pressed before would take them into the other slot);
+            // the writer hears of the switch as the report decoder tells it.
+            QVERIFY(waitUntil([] { return sim::waitIdle(1); }, 30000));
             QVERIFY(sim::pressSlotButton(kMouse));
             Writer::instance()->slotChanged();
         }
