@@ -23,6 +23,7 @@ const char kMagicBattery[] = "VELMORAX-CUT-2";
 const char kMagic[] = "VELMORAX-CUT-3";
 constexpr quint8 kFlagBattery = 1;
 constexpr quint8 kFlagBeforeUnknown = 2;
+constexpr quint8 kFlagClear = 4;
 constexpr int kMaxOwner = 256;
 // Each mouse of a model sharing the file may hold a note per slot and one
 // of no slot.
@@ -44,7 +45,7 @@ Note Note::batteryOwedOnly(const QByteArray &owner)
 
 bool Note::empty() const
 {
-    return !batteryOwed && !mask.contains('\1');
+    return !batteryOwed && !clearOwed && !mask.contains('\1');
 }
 
 bool Note::sets(int offset) const
@@ -88,11 +89,12 @@ QList<Note> load(const QString &cacheName)
         in >> note.mask >> before >> target;
         if (in.status() != QDataStream::Ok || slot < -1 || slot >= hidusb::kConfigSlots || note.owner.size() > kMaxOwner
             || note.mask.size() != kFlashDataSize || before.size() != kFlashDataSize || target.size() != kFlashDataSize
-            || (flagged && (flags & ~(kFlagBattery | kFlagBeforeUnknown)) != 0))
+            || (flagged && (flags & ~(kFlagBattery | kFlagBeforeUnknown | kFlagClear)) != 0))
             return notes;
         note.slot = slot;
         note.batteryOwed = flagged ? (flags & kFlagBattery) != 0 : flags != 0;
         note.beforeUnknown = flagged && (flags & kFlagBeforeUnknown) != 0;
+        note.clearOwed = flagged && (flags & kFlagClear) != 0;
         std::memcpy(&note.before, before.constData(), kFlashDataSize);
         std::memcpy(&note.target, target.constData(), kFlashDataSize);
         read.append(note);
@@ -134,7 +136,8 @@ bool saveFile(const QString &path, const QList<Note> &notes)
     out << QByteArray(kMagic) << quint32(kept.size());
     for (const Note &note : kept)
         out << qint32(note.slot)
-            << quint8((note.batteryOwed ? kFlagBattery : 0) | (note.beforeUnknown ? kFlagBeforeUnknown : 0))
+            << quint8((note.batteryOwed ? kFlagBattery : 0) | (note.beforeUnknown ? kFlagBeforeUnknown : 0)
+                      | (note.clearOwed ? kFlagClear : 0))
             << note.owner.left(kMaxOwner) << note.mask
             << QByteArray(reinterpret_cast<const char *>(&note.before), kFlashDataSize)
             << QByteArray(reinterpret_cast<const char *>(&note.target), kFlashDataSize);

@@ -34,6 +34,9 @@ struct Note
     FlashDataMap before{};
     FlashDataMap target{};
     bool batteryOwed = false;
+    // The mouse's settings are to be cleared, in every slot, before anything
+    // the notes of its mouse set goes.
+    bool clearOwed = false;
     // `before` is not what the mouse held: whatever it holds where the note
     // sets is what the action found there.
     bool beforeUnknown = false;

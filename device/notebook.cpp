@@ -155,21 +155,31 @@ bool Notebook::buttonTouched(const QByteArray &mask, int button)
 }
 
 quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
-                       const FlashDataMap &confirmed, bool confirmedIsMouse)
+                       const FlashDataMap &confirmed, bool confirmedIsMouse, const RecordEdit *takes,
+                       const FlashDataMap *takesOver)
 {
     if (edits.empty())
         return 0;
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    // The note the edits join is not stripped: in it the newer word wins
+    // byte by byte, and what an earlier change in it set on a button the
+    // newer one leaves stays.
+    if (takes)
+        forgetIn(notes, mouse, *takes, slot, takesOver, joined(notes, mouse, slot));
+    noteIn(notes, mouse, edits, slot, confirmed, confirmedIsMouse);
+    return m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::noteIn(QList<cutnote::Note> &notes, const NotedMouse &mouse,
+                      const std::vector<const RecordEdit *> &edits, int slot, const FlashDataMap &confirmed,
+                      bool confirmedIsMouse)
+{
+    // Behind a clear still owed, what the mouse will hold where an edit sets
+    // is the cleared record's, which nothing here knows.
+    confirmedIsMouse = confirmedIsMouse && !clearOwed(notes, mouse);
     if (slot < 0 && m_unplaced == 0)
         m_unplaced = ++m_stretches;
-    // Only a note made in this run takes it in, and one of no known slot
-    // only while the slot it was made in may still be this one: a note read
-    // from the file may be of any slot, and would be given the one the
-    // mouse tells next with it.
-    cutnote::Note *note = nullptr;
-    for (cutnote::Note &n : notes)
-        if (n.slot == slot && n.madeNow && (slot >= 0 || unplacedNow(n)) && belongs(n, mouse))
-            note = &n;
+    cutnote::Note *note = joined(notes, mouse, slot);
     if (note) {
         note->owner = mouse.owner;
         // A note a newer change took everything out of starts afresh.
@@ -211,15 +221,17 @@ quint64 Notebook::note(const NotedMouse &mouse, const std::vector<const RecordEd
             for (auto &range : ranges)
                 for (std::size_t i = 0; i < range[1]; ++i) {
                     const int at = int(range[0] + i);
-                    if (!note->mask.at(at))
+                    // A byte the edit leaves: what an earlier change in the
+                    // note gave it, else what the mouse held.
+                    const bool noted = note->mask.at(at);
+                    if (!noted)
                         recordBytes(note->before)[at] = recordBytes(confirmed)[at];
                     note->mask[at] = 1;
-                    if (!mask.at(at))
+                    if (!mask.at(at) && !noted)
                         recordBytes(note->target)[at] = recordBytes(note->before)[at];
                 }
         }
     }
-    return m_keeper.save(mouse.cacheName, notes);
 }
 
 quint64 Notebook::noteBatteryOwed(const NotedMouse &mouse)
@@ -259,8 +271,30 @@ bool Notebook::batteryOwed(const NotedMouse &mouse)
 void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot, const FlashDataMap *madeOver)
 {
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    if (forgetIn(notes, mouse, edit, slot, madeOver))
+        m_keeper.save(mouse.cacheName, notes);
+}
+
+cutnote::Note *Notebook::joined(QList<cutnote::Note> &notes, const NotedMouse &mouse, int slot) const
+{
+    // Only a note made in this run takes it in, and one of no known slot
+    // only while the slot it was made in may still be this one: a note read
+    // from the file may be of any slot, and would be given the one the
+    // mouse tells next with it.
+    cutnote::Note *note = nullptr;
+    for (cutnote::Note &n : notes)
+        if (n.slot == slot && n.madeNow && (slot >= 0 || unplacedNow(n)) && belongs(n, mouse))
+            note = &n;
+    return note;
+}
+
+bool Notebook::forgetIn(QList<cutnote::Note> &notes, const NotedMouse &mouse, const RecordEdit &edit, int slot,
+                        const FlashDataMap *madeOver, const cutnote::Note *except) const
+{
     bool changed = false;
     for (cutnote::Note &note : notes) {
+        if (&note == except)
+            continue;
         // Another slot's note is another record's: a change there leaves it.
         // Where the slot of the note or of the change is not known, the
         // record the change was made over tells whether it may be the same.
@@ -286,8 +320,7 @@ void Notebook::forget(const NotedMouse &mouse, const RecordEdit &edit, int slot,
                 changed = true;
             }
     }
-    if (changed)
-        m_keeper.save(mouse.cacheName, notes);
+    return changed;
 }
 
 void Notebook::place(const NotedMouse &mouse, int slot)
@@ -313,17 +346,49 @@ void Notebook::slotLost()
     m_switchHeard = true;
 }
 
-void Notebook::forgetAll(const NotedMouse &mouse)
+quint64 Notebook::noteClear(const NotedMouse &mouse)
+{
+    QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
+    bool marked = false;
+    for (cutnote::Note &note : notes) {
+        if (!belongs(note, mouse))
+            continue;
+        note.mask.fill('\0');
+        if (!marked && note.slot == -1 && note.madeNow) {
+            note.clearOwed = true;
+            note.batteryOwed = true;
+            note.owner = mouse.owner;
+            marked = true;
+        }
+    }
+    if (!marked) {
+        cutnote::Note owed = cutnote::Note::batteryOwedOnly(mouse.owner);
+        owed.clearOwed = true;
+        owed.madeNow = true;
+        notes.append(owed);
+    }
+    return m_keeper.save(mouse.cacheName, notes);
+}
+
+void Notebook::clearEnded(const NotedMouse &mouse)
 {
     QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     bool changed = false;
     for (cutnote::Note &note : notes)
-        if (belongs(note, mouse) && note.mask.contains('\1')) {
-            note.mask.fill('\0');
+        if (note.clearOwed && belongs(note, mouse)) {
+            note.clearOwed = false;
             changed = true;
         }
     if (changed)
         m_keeper.save(mouse.cacheName, notes);
+}
+
+bool Notebook::clearOwed(const QList<cutnote::Note> &notes, const NotedMouse &mouse)
+{
+    for (const cutnote::Note &note : notes)
+        if (note.clearOwed && belongs(note, mouse))
+            return true;
+    return false;
 }
 
 void Notebook::addWholeButtons(QByteArray &into, const QByteArray &mask)
@@ -348,6 +413,13 @@ Notebook::Owed Notebook::takeOwed(const NotedMouse &mouse, int slot, const Flash
     const QList<cutnote::Note> notes = m_keeper.notes(mouse.cacheName);
     if (notes.isEmpty())
         return owed;
+    if (clearOwed(notes, mouse)) {
+        // The user's defaults come first; what was noted behind them is owed
+        // over the cleared record, once it has been read. The clear brings
+        // the battery option back itself.
+        owed.clear = true;
+        return owed;
+    }
     QList<cutnote::Note> kept;
     for (const cutnote::Note &note : notes) {
         if (!belongs(note, mouse)) {

@@ -12,6 +12,7 @@
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -40,12 +41,20 @@ public:
     // Note an action: the edits of its changes, made in `slot` of
     // `mouse`, which held `confirmed`
     // before they went. A button an edit touches is noted whole (its
-    // function, key sequence and macro). `confirmedIsMouse` false: nothing
+    // function, key sequence and macro): the bytes of it no edit of the
+    // note set at what the mouse held; where edits of the note set the same
+    // byte, the later one's word is noted. `confirmedIsMouse` false: nothing
     // of the mouse was known as they went (an import that parks every
-    // button first), and `confirmed` stands for a record it may not hold.
+    // button first, or a change behind one that may set the same bytes
+    // first), and `confirmed` stands for a record it may not hold; so too
+    // behind a settings clear still owed. With `takes`, what a newer change
+    // takes out of the other notes (as forget() with `takesOver`) goes in
+    // the same save: no note of an earlier change loses those bytes before
+    // the note of the change that takes them is in the file.
     // The save's number (0: none).
     quint64 note(const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits, int slot,
-                 const FlashDataMap &confirmed, bool confirmedIsMouse = true);
+                 const FlashDataMap &confirmed, bool confirmedIsMouse = true, const RecordEdit *takes = nullptr,
+                 const FlashDataMap *takesOver = nullptr);
     // The battery option a settings clear switches off is owed until it is
     // back on.
     quint64 noteBatteryOwed(const NotedMouse &mouse);
@@ -71,9 +80,14 @@ public:
     // it tells one (the changes made before the switch among it); each
     // stays of no known slot, finished only where it fits.
     void slotLost();
-    // The mouse's settings are cleared: nothing of its notes is owed any
-    // more in any slot, but the battery option.
-    void forgetAll(const NotedMouse &mouse);
+    // The user asked for the mouse's settings cleared: from now on the
+    // clear is owed, with the battery option it switches off, and nothing
+    // its notes set before is owed any more in any slot; in one save, so
+    // that the file never owes neither. The save's number (0: none).
+    quint64 noteClear(const NotedMouse &mouse);
+    // The settings clear went to the mouse, or ended told as not done: it
+    // is owed no more (the battery option still is).
+    void clearEnded(const NotedMouse &mouse);
 
     // What is owed in `slot` now that the mouse holds `confirmed` there. A
     // button is owed while it is parked or plays what it played before the
@@ -93,6 +107,9 @@ public:
         // A note among those taken names no mouse (an older file's): it
         // may have been made on another mouse of the model.
         bool anyMouse = false;
+        // The settings clear is owed (any slot): it goes first, and nothing
+        // else is taken until it has gone and the mouse has been read.
+        bool clear = false;
     };
     // What `onItsWay` marks belongs to a change still queued, noted before
     // its first packet: it is on its way, not cut, and stays noted as it is.
@@ -117,6 +134,18 @@ public:
     static constexpr int kButtons = int(sizeof(FlashDataMap::buttonFunctions) / sizeof(ButtonFunction));
 
 private:
+    // forget() and note() over `notes`, for their caller to save; whether
+    // forgetting changed anything.
+    bool forgetIn(QList<cutnote::Note> &notes, const NotedMouse &mouse, const RecordEdit &edit, int slot,
+                  const FlashDataMap *madeOver, const cutnote::Note *except = nullptr) const;
+    // The note among `notes` that edits of `slot` made now join (null: a
+    // new one).
+    cutnote::Note *joined(QList<cutnote::Note> &notes, const NotedMouse &mouse, int slot) const;
+    void noteIn(QList<cutnote::Note> &notes, const NotedMouse &mouse, const std::vector<const RecordEdit *> &edits,
+                int slot, const FlashDataMap &confirmed, bool confirmedIsMouse);
+    // Whether a settings clear is owed to `mouse`.
+    static bool clearOwed(const QList<cutnote::Note> &notes, const NotedMouse &mouse);
+
     // Whether `note` was made in this run in no known slot since the mouse
     // last told one: of the same slot as a change made now in no known one.
     bool unplacedNow(const cutnote::Note &note) const;

@@ -186,8 +186,11 @@ private:
 // for the words that tell the user.
 struct CutFinish
 {
+    // Not an aggregate: a field added or moved cannot shift what a
+    // positional brace list would give the others, so each is set by name.
+    explicit CutFinish() = default;
     enum Cause {
-        Unknown,    // not seen in this run (noted before a restart)
+        Unknown,    // none the user saw: noted before a restart, or as another device was opened
         Silence,    // the mouse fell silent or the link failed
         SlotSwitch, // the mouse switched to another configuration slot
     };

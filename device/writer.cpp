@@ -248,7 +248,9 @@ void Writer::onWriteEnded(unsigned long long token, int outcome)
 
 bool Writer::stepped(const Job &job) const
 {
-    return job.finish || job.change.kind == Kind::Bindings || job.change.kind == Kind::Import;
+    // A finish of buttons is a change of buttons; a finish of a settings
+    // clear is the clear.
+    return job.change.kind == Kind::Bindings || job.change.kind == Kind::Import;
 }
 
 void Writer::setPhase(Phase next)
@@ -341,11 +343,14 @@ quint64 Writer::submit(Change change)
     }
     if (job.change.kind == Kind::SettingsClear) {
         settingsClearAnswered = false;
-        // The user asked for defaults: nothing cut off earlier is owed.
+        // The user asked for defaults: owed from here, with the battery
+        // option it switches off, in place of everything owed before, so
+        // that a kill or a quit before it goes still leaves it owed.
         const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
-        m_notebook->forgetAll(notedMouse());
-        // The battery option it switches off is owed on its behalf: a
-        // silence that keeps it off is told once with the rest of it.
+        job.noteSave = m_notebook->noteClear(notedMouse());
+        job.noted = true;
+        // The battery option is owed on its behalf: a silence that keeps it
+        // off is told once with the rest of it.
         m_battery.action = job.action;
     }
     if (job.change.kind == Kind::Bindings) {
@@ -361,31 +366,36 @@ quint64 Writer::submit(Change change)
         }
     }
     if (isRecordKind(job.change.kind)) {
-        // The user's newer word on these bytes wins over a cut change's, in
-        // the slot it was made in.
-        const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
-        stripNote(job.change.edit, job.slot, job.change.parkAll ? nullptr : &currentFlashData);
+        const FlashDataMap *madeOver = job.change.parkAll ? nullptr : &currentFlashData;
         // A field change right behind another one of the same kind, not
         // yet on the link, goes with it (a slider dragged over a slow
         // link sends its last value, not every one).
+        Job *with = nullptr;
         if (job.change.kind == Kind::Fields && m_queue.size() > (onLink() ? 1u : 0u)) {
             Job &last = m_queue.back();
-            if (last.change.kind == Kind::Fields && !last.started && last.slot == job.slot
-                && last.action == job.action) {
-                last.change.edit.merge(job.change.edit);
-                last.ids.push_back(id);
-                if (job.action)
-                    releaseAction(job.action);
-                compose();
-                return id;
-            }
+            if (last.change.kind == Kind::Fields && !last.started && last.slot == job.slot && last.action == job.action)
+                with = &last;
         }
-    }
-    if (usersEdit(job) && stepped(job) && job.action && !m_actions[job.action].due.hasExpired()) {
-        // Held on purpose: owed from the moment it is taken, so that a kill
-        // during its pause still leaves it noted for the mouse.
-        job.noteSave = noteJobs({job}, job.slot);
-        job.noted = job.noteSave != 0;
+        if (usersEdit(job) && (owedFromTaking(job) || (with && with->noted))) {
+            noteTaking(job, madeOver);
+        } else {
+            // The user's newer word on these bytes wins over a cut change's,
+            // in the slot it was made in.
+            const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
+            stripNote(job.change.edit, job.slot, madeOver);
+        }
+        if (with) {
+            with->change.edit.merge(job.change.edit);
+            with->ids.push_back(id);
+            if (job.noted) {
+                with->noted = true;
+                with->noteSave = std::max(with->noteSave, job.noteSave);
+            }
+            if (job.action)
+                releaseAction(job.action);
+            compose();
+            return id;
+        }
     }
     const bool command = job.change.kind == Kind::BatteryOn || job.change.kind == Kind::SlotCommand;
     m_queue.push_back(std::move(job));
@@ -451,6 +461,92 @@ bool Writer::paused(const Job &job) const
             return false;
     }
     return true;
+}
+
+namespace {
+
+bool overlaps(const QByteArray &a, const QByteArray &b)
+{
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        if (a.at(i) && b.at(i))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool Writer::owedFromTaking(const Job &job) const
+{
+    if (!usersEdit(job))
+        return false;
+    // Held on purpose: owed from the moment it is taken, so that a kill
+    // during its pause still leaves it noted for the mouse.
+    if (stepped(job) && job.action) {
+        const auto action = m_actions.find(job.action);
+        if (action != m_actions.end() && !action->second.due.hasExpired())
+            return true;
+    }
+    for (const Job &ahead : m_queue) {
+        // Its own action's changes ahead of it note it with them as the
+        // first of them goes.
+        if (job.action && ahead.action == job.action)
+            continue;
+        // One in its pause is passed unless they set the same bytes (see
+        // overtakePause()).
+        if (paused(ahead)) {
+            if (overlaps(ahead.change.edit.mask(), job.change.edit.mask()))
+                return true;
+            continue;
+        }
+        if (stepped(ahead) || ahead.change.kind == Kind::SettingsClear)
+            return true;
+    }
+    return false;
+}
+
+void Writer::noteTaking(Job &job, const FlashDataMap *madeOver)
+{
+    const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
+    if (!m_confirmedValid) {
+        stripNote(job.change.edit, job.slot, madeOver);
+        return;
+    }
+    // What of its slot waits ahead of it unnoted is noted first, in the
+    // same save: noted after it, an earlier change would give the notes its
+    // own older word on the bytes both set.
+    std::vector<Job *> ahead;
+    std::vector<const RecordEdit *> edits;
+    bool unread = job.change.parkAll;
+    // Where a change ahead of it may still set a byte first, what the mouse
+    // holds there once it goes is not known now.
+    QByteArray setAhead(kFlashDataSize, '\0');
+    for (Job &other : m_queue) {
+        if (other.slot != job.slot || !(usersEdit(other) || other.finish || other.mend))
+            continue;
+        Notebook::addWholeButtons(setAhead, other.change.edit.mask());
+        if (other.noted || !usersEdit(other))
+            continue;
+        ahead.push_back(&other);
+        edits.push_back(&other.change.edit);
+        unread = unread || other.change.parkAll;
+    }
+    edits.push_back(&job.change.edit);
+    QByteArray mine(kFlashDataSize, '\0');
+    Notebook::addWholeButtons(mine, job.change.edit.mask());
+    const bool known = !unread && !overlaps(mine, setAhead);
+    // Made in a slot the mouse has left: over what it last confirmed there,
+    // as a change set aside for it is.
+    const FlashDataMap *over = &m_confirmed;
+    if (job.slot >= 0 && job.slot != m_shownSlot)
+        over = keptRecord(job.slot);
+    const quint64 save = m_notebook->note(notedMouse(), edits, job.slot, over ? *over : m_confirmed,
+                                          known && over != nullptr, &job.change.edit, madeOver);
+    job.noted = save != 0;
+    job.noteSave = save;
+    for (Job *other : ahead) {
+        other->noted = job.noted;
+        other->noteSave = save;
+    }
 }
 
 bool Writer::overtakePause()
@@ -664,6 +760,13 @@ void Writer::compose()
 
 void Writer::done(const Job &job, bool held)
 {
+    if (job.change.kind == Kind::SettingsClear && job.noted && !quittingNow() && (held || !job.finish)) {
+        // Sent, or ended and told as not done: owed no more. A quit leaves
+        // it owed for the next start; a finish of one stays owed until it
+        // went.
+        const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
+        m_notebook->clearEnded(notedMouse());
+    }
     for (const quint64 id : job.ids) {
         m_outcomes[id] = held ? 1 : 0;
         // Outcomes are looked up right after a change ends; old ones go.
@@ -1072,6 +1175,9 @@ void Writer::finishJob(bool held)
         } else {
             clearNoted(ended);
         }
+    } else if (held && ended.noted && usersEdit(ended)) {
+        // A setting noted as it was taken, behind another change.
+        clearNoted(ended);
     }
     compose();
     done(ended, held);
@@ -1080,11 +1186,12 @@ void Writer::finishJob(bool held)
         // parked buttons back into the pages; a read behind it puts what
         // the mouse holds over them.
         UsbServer_ReadAllFlashData();
-        // What was cut in this slot; else the last cut of this run (the slot
-        // was not known as it was cut, or as it is finished).
-        const auto cut = m_cuts.find(ended.slot);
-        const CutFinish finished = cut != m_cuts.end() ? cut->second : m_lastCut;
-        m_cuts.erase(ended.slot);
+        // What was cut in this slot of this mouse; else its last cut in this
+        // run (the slot was not known as it was cut, or as it is finished).
+        Cuts &cuts = m_cuts[mouseId(notedMouse())];
+        const auto cut = cuts.inSlot.find(ended.slot);
+        const CutFinish finished = cut != cuts.inSlot.end() ? cut->second : cuts.last;
+        cuts.inSlot.erase(ended.slot);
         QMetaObject::invokeMethod(
             this,
             [this, finished] {
@@ -1115,11 +1222,14 @@ void Writer::rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, in
     }
     if (!stepsCut && !settingsCut)
         return;
+    // The mouse they were made on, whichever is open now.
+    const Job &first = cut.front();
+    Cuts &cuts = m_cuts[first.change.place.known ? first.change.place.mouse : mouseId(notedMouse())];
     // A cut in a slot not known may be finished in any: told as the last.
     if (slot < 0)
-        m_cuts.clear();
-    const auto inSlot = m_cuts.emplace(slot, m_lastCut);
-    for (CutFinish *last : {&inSlot.first->second, &m_lastCut}) {
+        cuts.inSlot.clear();
+    const auto inSlot = cuts.inSlot.emplace(slot, cuts.last);
+    for (CutFinish *last : {&inSlot.first->second, &cuts.last}) {
         // Settings alone are told as a change, never as a button's or a
         // file's: not over a cut of those that is still owed in the slot.
         if (!stepsCut && last == &inSlot.first->second && !inSlot.second && !last->settingsOnly)
@@ -1164,12 +1274,21 @@ void Writer::failRunning(bool silentNow)
     for (const Job &job : ended)
         binding = binding || stepped(job);
     if (binding && !quittingNow()) {
+        // A change noted as it was taken or went is in its note already,
+        // less what later changes took from it: noted again, it would give
+        // them back its older word.
         std::vector<Job> noted;
         for (const Job &job : ended)
-            if (isRecordKind(job.change.kind) && !job.finish)
+            if (isRecordKind(job.change.kind) && !job.finish && !job.noted)
                 noted.push_back(job);
         noteJobs(noted, failed.slot);
         rememberCut(ended, CutFinish::Silence, failed.slot);
+    } else if (!quittingNow()) {
+        // A setting that failed on its own goes back on its page and is not
+        // owed: one noted as it waited leaves its note.
+        for (const Job &job : ended)
+            if (job.noted && usersEdit(job))
+                clearNoted(job);
     }
     if (!quittingNow()) {
         // Looked for as a silent mouse, even when the library has not heard
@@ -1536,7 +1655,12 @@ void Writer::deviceLeft()
     // its pause among them) are its own: noted for it, they are finished
     // once it is opened again, and never go to the one opened now.
     noteQueued();
-    m_cuts.clear(); // another mouse's slots; its finishes are told as the last cut
+    // Cut by the other device, not by anything the words of a finish name.
+    std::map<int, std::vector<Job>> cutIn;
+    for (const Job &job : m_queue)
+        cutIn[job.slot].push_back(job);
+    for (const auto &group : cutIn)
+        rememberCut(group.second, CutFinish::Unknown, group.first);
     std::vector<Job> jobs;
     for (Job &job : m_queue)
         jobs.push_back(std::move(job));
@@ -1576,7 +1700,7 @@ void Writer::quitting()
             if (!stepped(job) || recordsteps::stepsBetween(m_confirmed, target).empty()) {
                 // Its last step: the mouse holds the whole change, which is
                 // owed no more (left in the queue, it was noted again below).
-                if (stepped(job))
+                if (job.noted)
                     clearNoted(job);
                 m_queue.pop_front();
             }
@@ -1866,6 +1990,10 @@ NotedMouse Writer::notedMouse() const
 {
     const DeviceAllInfo device = currentDevice.get();
     NotedMouse mouse;
+    // No device open (the receiver pulled out): nothing is noted for it, as
+    // no mouse could ever finish it.
+    if (device.path.isEmpty())
+        return mouse;
     mouse.cacheName = cacheNameForId(device.id);
     // What the link tells apart: a mouse through its receiver by the
     // receiver it is paired with, and the path it is reached by.
@@ -1942,9 +2070,19 @@ void Writer::stripNote(const RecordEdit &edit, int slot, const FlashDataMap *mad
 void Writer::clearNoted(const Job &job)
 {
     const NoteKeeper::Owner owner(*m_notes, saveOwner(job));
-    RecordEdit noted = job.change.edit;
+    // A button or a byte a later change still queued noted as well stays
+    // owed, for that change, until the mouse holds it.
+    QByteArray later(kFlashDataSize, '\0');
+    for (const Job &other : m_queue)
+        if (&other != &job && other.noted && other.slot == job.slot)
+            Notebook::addWholeButtons(later, other.change.edit.mask());
+    QByteArray mask = job.change.edit.mask();
     for (int i = 0; i < job.heldBefore.size(); ++i)
         if (job.heldBefore.at(i))
+            mask[i] = 1;
+    RecordEdit noted;
+    for (int i = 0; i < kFlashDataSize; ++i)
+        if (mask.at(i) && !later.at(i))
             noted.setByte(std::size_t(i), 0);
     m_notebook->forget(notedMouse(), noted, job.slot);
 }
@@ -1968,7 +2106,7 @@ void Writer::finishNoted()
     // dropped.
     QByteArray onItsWay(kFlashDataSize, '\0');
     for (const Job &job : m_queue)
-        if (job.noted && stepped(job))
+        if (job.noted)
             Notebook::addWholeButtons(onItsWay, job.change.edit.mask());
     m_notebook->place(notedMouse(), at);
     // The notes taken out here and the finish noted below are one change of
@@ -1978,6 +2116,23 @@ void Writer::finishNoted()
     {
         const NoteKeeper::Owner owner(*m_notes, finishOwner);
         owed = m_notebook->takeOwed(notedMouse(), at, m_confirmed, onItsWay);
+    }
+    if (owed.clear) {
+        // Restore defaults, cut before it went: it goes now, as the user
+        // asked for it, and what is noted behind it once it has been read.
+        // Its note stays until it went.
+        Job job;
+        job.ids.push_back(++m_lastId);
+        job.change.kind = Kind::SettingsClear;
+        job.slot = m_slot;
+        job.finish = true;
+        job.noted = true;
+        job.saveOwner = finishOwner;
+        settingsClearAnswered = false;
+        m_battery.action = 0;
+        m_queue.push_back(std::move(job));
+        compose();
+        return;
     }
     if (owed.battery && m_battery.read == 0) {
         Change on;

@@ -258,6 +258,15 @@ private:
     std::vector<Job> editsAmong(const Jobs &jobs) const;
     // The job waits out its action's pause.
     bool paused(const Job &job) const;
+    // A user's edit about to be queued is owed from now: its action's pause
+    // holds it, or it waits behind a change that takes a while (one in steps,
+    // a settings clear, or one in its pause that sets its bytes).
+    bool owedFromTaking(const Job &job) const;
+    // Notes `job` as it is taken, with the edits of its slot queued ahead of
+    // it and not noted yet (so that the notes keep the order of the clicks),
+    // and takes what it sets out of earlier notes in the same save.
+    // `madeOver`: the record it was made over (null: not known).
+    void noteTaking(Job &job, const FlashDataMap *madeOver);
     // The front job waits out its pause: the first job behind it that may
     // go before it moves to the front. True when one did.
     bool overtakePause();
@@ -286,7 +295,7 @@ private:
     // `switchedOnLink`: the switch was heard while a change was on the link.
     void pauseForSlot(bool switchedOnLink);
     // Keeps what the stepped changes among `cut` were, and what cut them,
-    // for the words of their finish.
+    // for the words of their finish on the mouse they were made on.
     void rememberCut(const std::vector<Job> &cut, CutFinish::Cause cause, int slot);
     void compose();
     bool stepped(const Job &job) const;
@@ -427,11 +436,18 @@ private:
     slotrecords::Slots m_slots; // of the device named m_slotsName
     QString m_slotsName;
     bool m_slotsLoaded = false;
-    // What the last cut change noted in this run in each slot was and what
-    // cut it: the words of its finish there. Kept per slot, so that a change
-    // cut in another slot meanwhile does not change them.
-    std::map<int, CutFinish> m_cuts;
-    CutFinish m_lastCut{false, CutFinish::Unknown}; // of any slot
+    // What the last cut change noted in this run in each slot of a mouse
+    // was and what cut it: the words of its finish there. Kept per slot, so
+    // that a change cut in another slot meanwhile does not change them, and
+    // per mouse (by its place's mouse), so that another mouse's cut does not
+    // either; `last` is the mouse's last of any slot.
+    struct Cuts
+    {
+        Cuts() { last.cause = CutFinish::Unknown; }
+        std::map<int, CutFinish> inSlot;
+        CutFinish last;
+    };
+    std::map<QByteArray, Cuts> m_cuts;
     // The battery option a settings clear switched off, on its way back on.
     struct BatteryReEnable
     {

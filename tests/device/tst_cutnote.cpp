@@ -151,18 +151,25 @@ private slots:
     {
         QList<cutnote::Note> notes{noteFor(1, 40, 7), noteFor(-1, 2, 3)};
         // An import cut with nothing of the mouse read is finished whole
-        // after a restart too; the battery option is owed on its own.
+        // after a restart too; the battery option is owed on its own, and
+        // Restore defaults with it.
         notes[0].beforeUnknown = true;
         notes[1].batteryOwed = true;
+        notes[1].clearOwed = true;
         QVERIFY(cutnote::save(kName, notes));
         const QList<cutnote::Note> back = cutnote::load(kName);
         QCOMPARE(back.size(), 2);
         QCOMPARE(back[0].slot, 1);
         QVERIFY(back[0].sets(40) && !back[0].sets(41));
         QCOMPARE(int(recordBytes(back[0].target)[40]), 7);
-        QVERIFY(back[0].beforeUnknown && !back[0].batteryOwed);
+        QVERIFY(back[0].beforeUnknown && !back[0].batteryOwed && !back[0].clearOwed);
         QCOMPARE(back[1].slot, -1);
-        QVERIFY(back[1].batteryOwed && !back[1].beforeUnknown);
+        QVERIFY(back[1].batteryOwed && back[1].clearOwed && !back[1].beforeUnknown);
+        // A clear owed alone is a note too.
+        notes[1].batteryOwed = false;
+        QVERIFY(cutnote::save(kName, {notes[1]}));
+        QCOMPARE(cutnote::load(kName).size(), 1);
+        QVERIFY(cutnote::load(kName).first().clearOwed);
         // Nothing owed: no file.
         QVERIFY(cutnote::save(kName, {}));
         QVERIFY(!QFileInfo::exists(cutnote::notePath(kName)));
@@ -213,7 +220,7 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::addColumn<bool>("battery");
         QTest::newRow("earlier kind, battery owed") << QByteArray("VELMORAX-CUT-2") << 1 << 0 << true << true;
-        QTest::newRow("a flag of no meaning") << QByteArray("VELMORAX-CUT-3") << 4 << 0 << false << false;
+        QTest::newRow("a flag of no meaning") << QByteArray("VELMORAX-CUT-3") << 8 << 0 << false << false;
         QTest::newRow("the last slot") << QByteArray("VELMORAX-CUT-3") << 0 << hidusb::kConfigSlots - 1 << true
                                        << false;
         QTest::newRow("no known slot") << QByteArray("VELMORAX-CUT-3") << 0 << -1 << true << false;

@@ -5,14 +5,17 @@
 // serving the GUI thread (a report may be waiting for it).
 
 #include "app/postmsg.h"
+#include "device/cutnote.h"
 #include "device/devicestate.h"
 #include "device/worker.h"
+#include "device/writer.h"
 #include "platform/hidusb/hidusb.h"
 #include "platform/hidusb/simcontrol.h"
 #include "support/writerwait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QString>
 #include <QTest>
 
@@ -74,6 +77,23 @@ struct MainWindowStandIn
     MainWindowStandIn &operator=(const MainWindowStandIn &) = delete;
     ~MainWindowStandIn() { QObject::disconnect(connection); }
 };
+
+// The program ended (killed, or after its quit) and started again on the
+// same folders, the mouse still attached: of the first run only what is in
+// the note file of `cacheName` outlives it (a kill comes before anything
+// more reaches the file or the mouse). The new start knows nothing else of
+// the mouse, and reads it. False when the notes could not be put back.
+inline bool startAgain(const QString &cacheName)
+{
+    Writer::instance()->waitForNotesForTests();
+    const QList<cutnote::Note> left = cutnote::load(cacheName);
+    Writer::instance()->resetForTests();
+    if (!cutnote::save(cacheName, left))
+        return false;
+    UsbServer_ReadAllFlashData();
+    UsbServer_ReadConfig();
+    return true;
+}
 
 // What choosing the mouse behind `receiver` (a simulated device's name) in
 // the list does at once: the worker takes its entry, of model `modelIndex`

@@ -17,6 +17,7 @@
 
 #include "app/macrostore.h"
 #include "app/textcatalogue.h"
+#include "app/widgets/notices.h"
 #include "device/cutnote.h"
 #include "device/firmwarecheck.h"
 #include "device/linkcontrols.h"
@@ -26,9 +27,12 @@
 #include "pages/buttons/debouncetime.h"
 #include "pages/macro/macro.h"
 #include "pages/settings/formsetting.h"
+#include "shell/dialogmain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -217,6 +221,34 @@ enum class OddMouse { None, Debounce31, SleepFF };
 // The setting a note owes.
 enum class NoteSets { Rate500, Rate255, Rate8000, StageCodeFF, LodFF };
 
+// What cuts a change before its finish is told.
+enum class CutBy {
+    Quit,             // a binding in its pause, the program closed
+    Kill,             // a binding in its pause, the program killed
+    ImportKilled,     // a file in its start pause, the program killed
+    ImportPulledOut,  // a file on its way, the receiver pulled out
+    OtherMouseOpened, // a binding in its pause, another mouse opened (and cut there)
+};
+
+// The main window as it tells of a finished change: not shown, so the list
+// of devices it would build never is (the tests open the mice themselves).
+// The offline notice a silence raises is closed.
+struct WindowWords
+{
+    DialogMain window;
+    ModalHandler modals;
+    ~WindowWords() { stopDeviceWatch(); }
+    // The words of the finish notices on screen.
+    static QStringList told()
+    {
+        QStringList words;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<CutFinished *>(w) && w->isVisible())
+                words << w->findChild<QLabel *>(QStringLiteral("label"))->text();
+        return words;
+    }
+};
+
 constexpr int kMacroButtons[] = {1, 2, 3, 4, 5};
 const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20ms\n0x04 1 1\n";
 
@@ -225,6 +257,7 @@ const QByteArray kFirstMacro = "1\n0x04 1 0\n20ms\n0x05 1 0\n20ms\n0x05 1 1\n20m
 Q_DECLARE_METATYPE(Crafted)
 Q_DECLARE_METATYPE(OddMouse)
 Q_DECLARE_METATYPE(NoteSets)
+Q_DECLARE_METATYPE(CutBy)
 Q_DECLARE_METATYPE(hidusb::sim::Cut)
 
 class TestCutNotes : public QObject
@@ -645,8 +678,11 @@ private slots:
         QCOMPARE(changeOutcome(lastChangeId()), 0);
         QVERIFY(writerwait::idle());
         if (switched) {
-            // Its slot button, pressed meanwhile; the writer hears of the
-            // switch as the report decoder tells it.
+            // Its slot button, pressed meanwhile, once the packets of the
+            // binding still on their way were dropped with the receiver (a
+            // button pressed before would take them into the other slot);
+            // the writer hears of the switch as the report decoder tells it.
+            QVERIFY(waitUntil([] { return sim::waitIdle(1); }, 30000));
             QVERIFY(sim::pressSlotButton(kMouse));
             Writer::instance()->slotChanged();
         }
@@ -1098,6 +1134,102 @@ private slots:
         // disk to do before the program is at rest.
         QVERIFY2(writes <= 4, qPrintable(QStringLiteral("%1 note files written").arg(writes.load())));
         settleLink();
+    }
+
+    void finishToldInTheWordsOfWhatCutIt_data()
+    {
+        QTest::addColumn<CutBy>("cut");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a binding, the program closed") << CutBy::Quit << "DialogCutFinishedEarlier";
+        QTest::newRow("a binding, the program killed") << CutBy::Kill << "DialogCutFinishedEarlier";
+        QTest::newRow("a file, the program killed") << CutBy::ImportKilled << "DialogCutFinishedEarlier";
+        QTest::newRow("a file, the receiver pulled out") << CutBy::ImportPulledOut << "DialogCutFinishedImport";
+        QTest::newRow("a binding, another mouse opened") << CutBy::OtherMouseOpened << "DialogCutFinishedEarlier";
+    }
+
+    // A change cut off and finished, told by the main window in the words of
+    // what happened as the writer remembers it: one cut before this start
+    // (a quit, a kill), or by another mouse opened meanwhile, names no
+    // silence, whatever else was cut on the other mouse; a file is told as a
+    // file.
+    void finishToldInTheWordsOfWhatCutIt()
+    {
+        QFETCH(CutBy, cut);
+        QFETCH(QString, key);
+        if (cut == CutBy::OtherMouseOpened)
+            useTwoMice();
+        Page page;
+        // The other mouse's button is on its factory function: a binding
+        // there takes its steps.
+        if (cut == CutBy::OtherMouseOpened)
+            QVERIFY(sim::factoryReset(QStringLiteral("mouse2")));
+        const QString notes = noteName();
+        WindowWords words;
+        MainWindowStandIn mainWindow;
+        FlashDataMap file = recordOf(kMouse);
+        file.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+        file.keyCombos[kButton] = altF4();
+        file.reportRate = file.reportRate == 1 ? 2 : 1;
+        // A pause far past the test: only the cut ends the wait.
+        const int pause = 3600 * 1000;
+        switch (cut) {
+        case CutBy::Quit:
+        case CutBy::Kill:
+        case CutBy::OtherMouseOpened: {
+            WriteAction action(WriteAction::OfflineNotice, pause);
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("Alt+F4"), action.token()));
+            break;
+        }
+        case CutBy::ImportKilled: {
+            WriteAction action(WriteAction::CallerTells, pause);
+            QCOMPARE(replaceRecord(file, action.token()), RecordWrite::Taken);
+            break;
+        }
+        case CutBy::ImportPulledOut: {
+            QVERIFY(sim::pullOutAfter(QStringLiteral("receiver"), 2));
+            WriteAction action(WriteAction::CallerTells);
+            QCOMPARE(replaceRecord(file, action.token()), RecordWrite::Taken);
+            const quint64 import = lastChangeId();
+            QVERIFY(writerwait::ended(import));
+            QCOMPARE(changeOutcome(import), 0);
+            QVERIFY(writerwait::idle());
+            break;
+        }
+        }
+        switch (cut) {
+        case CutBy::Quit:
+            endWritesForQuit();
+            QVERIFY(cutlink::startAgain(notes));
+            break;
+        case CutBy::Kill:
+        case CutBy::ImportKilled:
+            QVERIFY(cutlink::startAgain(notes));
+            break;
+        case CutBy::ImportPulledOut:
+            QVERIFY(sim::plug(QStringLiteral("receiver")));
+            openThrough(QStringLiteral("receiver"));
+            break;
+        case CutBy::OtherMouseOpened:
+            // The other mouse's own binding cut by its receiver pulled out.
+            openThrough(QStringLiteral("receiver2"));
+            QVERIFY(sim::pullOutAfter(QStringLiteral("receiver2"), 2));
+            QVERIFY(page.page->assignKeyCombination(kButton, QStringLiteral("F5")));
+            const quint64 binding = lastChangeId();
+            QVERIFY(writerwait::ended(binding));
+            QCOMPARE(changeOutcome(binding), 0);
+            QVERIFY(writerwait::idle());
+            QVERIFY(words.told().isEmpty());
+            openThrough(QStringLiteral("receiver"));
+            break;
+        }
+
+        const QString text = catalogueText(QStringLiteral("infoTips"), key, languageIndex);
+        QVERIFY(!text.isEmpty());
+        const bool told = waitUntil(
+            [] { return holds(recordOf(kMouse), altF4()) && !WindowWords::told().isEmpty() && linkAtRest(); }, 60000);
+        settleLink();
+        QVERIFY2(told, qPrintable(WindowWords::told().join(QLatin1Char('|'))));
+        QCOMPARE(WindowWords::told(), QStringList{text});
     }
 
 private:

@@ -21,6 +21,7 @@
 #include "app/macrostore.h"
 #include "device/cutnote.h"
 #include "device/devicecache.h"
+#include "device/discovery.h"
 #include "device/linkcontrols.h"
 #include "device/worker.h"
 #include "device/writer.h"
@@ -29,8 +30,12 @@
 #include "platform/hidusb/dumpformat.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,13 +65,19 @@ using slotpage::kMacroButton;
 
 // The button a binding re-keys ahead of a setting (three steps).
 constexpr int kButton = 1;
+// A second button the macro "first" may be bound to as well.
+constexpr int kAlsoBound = 6;
 
 // What the first slot holds: a used mouse's record, the macro "first" bound
-// to kMacroButton, kButton on Ctrl+Shift+A.
-FlashDataMap firstRecord()
+// to kMacroButton (and to kAlsoBound with `twice`), kButton on Ctrl+Shift+A.
+FlashDataMap firstRecord(bool twice = false)
 {
     FlashDataMap r = usedrecord::usedRecord(1);
     slotpage::bindFirstMacro(r);
+    if (twice) {
+        r.buttonFunctions[kAlsoBound] = ButtonFunction{buttonfn::Macro, quint8(kAlsoBound), 1};
+        r.macros[kAlsoBound] = macroOf(buttonpagetest::kFirstMacro, QStringLiteral("first"));
+    }
     r.buttonFunctions[kButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
     r.keyCombos[kButton] = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
     return r;
@@ -131,7 +142,9 @@ bool inSlotAndRead(int slot)
 // each holding a record of its own, and the macro page on "first".
 struct SavePage
 {
-    FlashDataMap first = firstRecord();
+    // `twice`: "first" is bound to kAlsoBound as well.
+    explicit SavePage(bool twice = false) : first(firstRecord(twice)) {}
+    FlashDataMap first;
     FlashDataMap second = secondRecord(first);
     buttonpagetest::Fixture page{[this](FlashDataMap &r) { r = first; }};
     std::unique_ptr<Macro> macro;
@@ -174,7 +187,10 @@ struct SavePage
     // `record` as the save leaves it.
     static FlashDataMap saved(FlashDataMap record)
     {
-        record.macros[kMacroButton] = macroOf(kSavedMacro, QStringLiteral("first"));
+        for (const int b : {kMacroButton, kAlsoBound})
+            if (record.buttonFunctions[b].type == buttonfn::Macro
+                && MacroStore::recordName(record.macros[b]) == QStringLiteral("first"))
+                record.macros[b] = macroOf(kSavedMacro, QStringLiteral("first"));
         return record;
     }
 
@@ -216,6 +232,16 @@ bool readChosen(const DeviceAllInfo &entry)
 
 // What is asked in the pause.
 enum class Asked { Debounce, KeyCombination };
+
+// What waits out its pause, and the user's later word on it given in the
+// pause.
+enum class Later {
+    SaveThenReKey,      // a bound macro saved, one of its buttons re-keyed
+    SaveThenOtherMacro, // ... bound to another macro
+    SaveThenDefaults,   // ... then Restore defaults
+    ImportThenSetting,  // a file imported, a setting it sets changed
+    BindingThenReKey,   // a button re-keyed, its first step on the link, and re-keyed again
+};
 
 // What cuts the pause with a setting in it.
 enum class Cut { SlotButton, OtherMouse, Quit };
@@ -724,18 +750,13 @@ private slots:
             QVERIFY(readChosen(chooseDevice(QStringLiteral("receiver"))));
             break;
         }
-        case Cut::Quit: {
+        case Cut::Quit:
             // A new start finds what the quit left in the file: nothing of
             // this run's memory outlives it.
             Writer::instance()->waitForNotesForTests();
-            const QList<cutnote::Note> left = cutnote::load(notes);
-            QVERIFY(!left.isEmpty());
-            Writer::instance()->resetForTests();
-            QVERIFY(cutnote::save(notes, left));
-            UsbServer_ReadAllFlashData();
-            UsbServer_ReadConfig();
+            QVERIFY(!cutnote::load(notes).isEmpty());
+            QVERIFY(cutlink::startAgain(notes));
             break;
-        }
         }
 
         const auto allThere = [&] {
@@ -766,6 +787,172 @@ private slots:
         Writer::instance()->waitForNotesForTests();
         QVERIFY(cutnote::load(notes).isEmpty());
         QCOMPARE(offline.count(), 0);
+    }
+
+    void killedInThePauseBehindALaterWord_data()
+    {
+        QTest::addColumn<Later>("later");
+        QTest::newRow("save, then a bound button re-keyed") << Later::SaveThenReKey;
+        QTest::newRow("save, then a bound button bound to another macro") << Later::SaveThenOtherMacro;
+        QTest::newRow("save, then Restore defaults") << Later::SaveThenDefaults;
+        QTest::newRow("import, then a setting of the file changed") << Later::ImportThenSetting;
+        QTest::newRow("a button re-keyed, then re-keyed again during its first step") << Later::BindingThenReKey;
+    }
+
+    // A change in its pause (a macro bound to two buttons saved, a file
+    // imported in its wait notice's start pause) or in its steps, the
+    // user's later word on what it sets given before it went, and the
+    // program killed then: the later word waits behind the first change,
+    // yet it is owed from its click. The next start leaves every slot as
+    // the user's last word has it, the first change's other bytes included,
+    // and nothing owed; the finish is told once, in the words of one cut
+    // before the start.
+    void killedInThePauseBehindALaterWord()
+    {
+        QFETCH(Later, later);
+        SavePage page(true);
+        QVERIFY(page.open());
+        const QString notes = cacheNameForId(currentDevice.get().id);
+        MainWindowStandIn mainWindow;
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QSignalSpy dropped(WriteNotices::instance(), &WriteNotices::cutChangeDropped);
+        sim::setRoundTrip(8);
+        sim::clearJournal();
+        QVector<FlashDataMap> wanted = page.before;
+        const quint64 before = lastChangeId();
+
+        // No event is served from the first change to the kill: its pause
+        // cannot end on a busy machine before the kill comes. A first change
+        // in steps is held in its first one: the library does not tell its
+        // end before the kill.
+        QSemaphore stepEnd;
+        std::atomic<bool> holdStep{false};
+        Writer::setStepEndHookForTests([&](int) {
+            if (holdStep.exchange(false))
+                stepEnd.tryAcquire(1, 60000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            stepEnd.release();
+            Writer::setStepEndHookForTests(nullptr);
+        });
+        std::unique_ptr<WriteAction> importing;
+        if (later == Later::BindingThenReKey) {
+            holdStep = true;
+            QVERIFY(page.page.page->assignKeyCombination(kMacroButton, QStringLiteral("F5")));
+            QVERIFY(waitUntil([] { return stepSends() == 1; }, 30000));
+        } else if (later == Later::ImportThenSetting) {
+            FlashDataMap file = usedrecord::usedRecord(2);
+            importing =
+                std::make_unique<WriteAction>(WriteAction::CallerTells, delays::ms(delays::Delay::WaitDialogStart));
+            QCOMPARE(replaceRecord(file, importing->token()), RecordWrite::Taken);
+            wanted[0] = file;
+        } else {
+            page.save();
+            wanted[0] = SavePage::saved(wanted[0]);
+        }
+        QVERIFY(lastChangeId() > before);
+        switch (later) {
+        case Later::SaveThenReKey:
+        case Later::BindingThenReKey:
+            QVERIFY(page.page.page->assignKeyCombination(kMacroButton, QStringLiteral("Alt+F4")));
+            wanted[0].buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
+            wanted[0].keyCombos[kMacroButton] = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+            break;
+        case Later::SaveThenOtherMacro: {
+            const ButtonFunction function{buttonfn::Macro, quint8(kMacroButton), 1};
+            const MacroRecord other = macroOf(kFirstMacro, QStringLiteral("other"));
+            QVERIFY(setButtonMacro(kMacroButton, &function, &other));
+            wanted[0].buttonFunctions[kMacroButton] = function;
+            wanted[0].macros[kMacroButton] = other;
+            break;
+        }
+        case Later::SaveThenDefaults:
+            requestSettingsClear();
+            break;
+        case Later::ImportThenSetting: {
+            const int debounce = debounceOtherThan({wanted[0].debounceTime, page.first.debounceTime});
+            page.setDebounce(debounce);
+            wanted[0].debounceTime = quint8(debounce);
+            break;
+        }
+        }
+        QCOMPARE(stepSends(), later == Later::BindingThenReKey ? 1 : 0);
+        QCOMPARE(changeOutcome(lastChangeId()), -1);
+        // The kill, and the next start.
+        QVERIFY(cutlink::startAgain(notes));
+        stepEnd.release();
+        importing.reset();
+
+        const auto allThere = [&] {
+            Writer::instance()->waitForNotesForTests();
+            return inSlotAndRead(0) && cutnote::load(notes).isEmpty() && finished.count() == 1
+                   && (later == Later::SaveThenDefaults || differingSlots(allSlots(), wanted).isEmpty());
+        };
+        const bool there = waitUntil(allThere, 60000);
+        settleLink();
+        const QVector<FlashDataMap> held = allSlots();
+        if (later == Later::SaveThenDefaults) {
+            // What Restore defaults leaves, as it leaves it with nothing else
+            // owed: the mouse held it already.
+            requestSettingsClear();
+            QVERIFY(waitUntil([] { return settingsClearAnswered && inSlotAndRead(0); }, 60000));
+            QVERIFY(writerwait::idle(60000));
+            settleLink();
+            QVERIFY(sim::batteryOptimize(kMouse));
+            wanted = allSlots();
+        }
+        QVERIFY2(there, qPrintable(QStringLiteral("%1; %2 finished, note %3")
+                                       .arg(differingSlots(held, wanted))
+                                       .arg(finished.count())
+                                       .arg(cutnote::load(notes).isEmpty() ? "gone" : "kept")));
+        QVERIFY2(differingSlots(held, wanted).isEmpty(), qPrintable(differingSlots(held, wanted)));
+        QVERIFY(sameRecord(currentFlashData, held.at(0)));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<CutFinish>().cause, CutFinish::Unknown);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(offline.count(), 0);
+    }
+
+    // A macro bound to two buttons saved, and the receiver pulled out before
+    // the save's pause is over: the device page has no device any more. The
+    // save is owed to the mouse it was made on, noted as it was taken:
+    // nothing is noted for no device, and once the receiver is back and the
+    // mouse opened again, the save is finished there, told once, and nothing
+    // is left owed.
+    void receiverPulledInThePause()
+    {
+        SavePage page(true);
+        QVERIFY(page.open());
+        const QFileInfo noteFile(cutnote::notePath(cacheNameForId(currentDevice.get().id)));
+        const auto noteFiles = [&noteFile] {
+            Writer::instance()->waitForNotesForTests();
+            return noteFile.dir().entryList({QStringLiteral("*.cut")}, QDir::Files);
+        };
+        MainWindowStandIn mainWindow;
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        QVector<FlashDataMap> wanted = page.before;
+        wanted[0] = SavePage::saved(wanted[0]);
+
+        page.save();
+        const quint64 save = lastChangeId();
+        QVERIFY(sim::unplug(QStringLiteral("receiver")));
+        onPageDeviceChanged();
+        QVERIFY(waitUntil([] { return currentDevice.get().path.isEmpty(); }, 30000));
+        QVERIFY(writerwait::ended(save, 30000));
+        QCOMPARE(changeOutcome(save), 0);
+        QVERIFY(writerwait::idle(60000));
+        QCOMPARE(noteFiles(), QStringList{noteFile.fileName()});
+
+        QVERIFY(sim::plug(QStringLiteral("receiver")));
+        QVERIFY(readChosen(chooseDevice(QStringLiteral("receiver"))));
+        const bool there = waitUntil(
+            [&] { return inSlotAndRead(0) && finished.count() == 1 && sameRecord(slotRecord(0), wanted[0]); }, 60000);
+        settleLink();
+        QVERIFY2(there, qPrintable(differingSlots(allSlots(), wanted)));
+        QVERIFY2(differingSlots(allSlots(), wanted).isEmpty(), qPrintable(differingSlots(allSlots(), wanted)));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(noteFiles(), QStringList());
     }
 
 private:
