@@ -537,7 +537,7 @@ void Writer::noteTaking(Job &job, const FlashDataMap *madeOver)
     // Made in a slot the mouse has left: over what it last confirmed there,
     // as a change set aside for it is.
     const FlashDataMap *over = &m_confirmed;
-    if (job.slot >= 0 && job.slot != m_shownSlot)
+    if (job.slot >= 0 && job.slot != m_conn.recordSlot)
         over = keptRecord(job.slot);
     const quint64 save = m_notebook->note(notedMouse(), edits, job.slot, over ? *over : m_confirmed,
                                           known && over != nullptr, &job.change.edit, madeOver);
@@ -2124,7 +2124,7 @@ void Writer::finishNoted()
         Job job;
         job.ids.push_back(++m_lastId);
         job.change.kind = Kind::SettingsClear;
-        job.slot = m_slot;
+        job.slot = at;
         job.finish = true;
         job.noted = true;
         job.saveOwner = finishOwner;

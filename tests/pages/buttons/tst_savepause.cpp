@@ -247,13 +247,14 @@ enum class Later {
 enum class Cut { SlotButton, OtherMouse, Quit };
 
 // A later word on bytes the save in its pause sets too.
-enum class Later { KeysOnSavedButton, RestoreDefaults };
+enum class OverSave { KeysOnSavedButton, RestoreDefaults };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Asked)
 Q_DECLARE_METATYPE(Cut)
 Q_DECLARE_METATYPE(Later)
+Q_DECLARE_METATYPE(OverSave)
 
 class TestSavePause : public QObject
 {
@@ -587,12 +588,12 @@ private slots:
 
     void laterWordOverTheSaveWins_data()
     {
-        QTest::addColumn<Later>("later");
+        QTest::addColumn<OverSave>("later");
         QTest::addColumn<int>("roundTrip");
         for (const int roundTrip : {8, 300})
             QTest::addRow("key combination on the saved button, round trip %d ms", roundTrip)
-                << Later::KeysOnSavedButton << roundTrip;
-        QTest::newRow("restore defaults, round trip 8 ms") << Later::RestoreDefaults << 8;
+                << OverSave::KeysOnSavedButton << roundTrip;
+        QTest::newRow("restore defaults, round trip 8 ms") << OverSave::RestoreDefaults << 8;
     }
 
     // 300 ms into the save's pause the user gives a later word on what the
@@ -602,7 +603,7 @@ private slots:
     // what the mouse holds.
     void laterWordOverTheSaveWins()
     {
-        QFETCH(Later, later);
+        QFETCH(OverSave, later);
         QFETCH(int, roundTrip);
         SavePage page;
         QVERIFY(page.open());
@@ -612,7 +613,7 @@ private slots:
 
         quint64 laterChange = 0;
         QTimer::singleShot(300, [&] {
-            if (later == Later::KeysOnSavedButton)
+            if (later == OverSave::KeysOnSavedButton)
                 QVERIFY(page.page.page->assignKeyCombination(kMacroButton, QStringLiteral("Alt+F4")));
             else
                 requestSettingsClear();
@@ -629,7 +630,7 @@ private slots:
         QVERIFY(waitUntil([] { return currentFlashDataIsOpenDevice() && linkAtRest(); }, 30000));
 
         QVector<FlashDataMap> wanted = page.before;
-        if (later == Later::KeysOnSavedButton) {
+        if (later == OverSave::KeysOnSavedButton) {
             wanted[0] = SavePage::saved(wanted[0]);
             wanted[0].buttonFunctions[kMacroButton] = ButtonFunction{buttonfn::KeyCombination, 0, 0};
             wanted[0].keyCombos[kMacroButton] = buttonpagetest::altF4();
@@ -645,7 +646,7 @@ private slots:
                                          ? "key combination"
                                          : "macro or another function")));
         QVERIFY(sameRecord(currentFlashData, held.at(sim::activeSlot(kMouse))));
-        if (later == Later::KeysOnSavedButton)
+        if (later == OverSave::KeysOnSavedButton)
             QCOMPARE(page.page.page->selector(kMacroButton)->text(), QStringLiteral("Alt+F4"));
         QCOMPARE(offline.count(), 0);
     }
