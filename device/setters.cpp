@@ -478,15 +478,6 @@ RecordWrite importRecord(const FlashDataMap &record, quint64 action, const Chang
     return RecordWrite::Taken;
 }
 
-WriteNotices *WriteNotices::instance()
-{
-    static WriteNotices notices;
-    // Its signal's argument, for the queued connections and spies on it.
-    static const int finishType = qRegisterMetaType<CutFinish>();
-    Q_UNUSED(finishType)
-    return &notices;
-}
-
 bool sendFlashDataIfOnline()
 {
     return takeChange(Writer::Kind::Resend, RecordEdit());

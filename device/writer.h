@@ -27,8 +27,8 @@
 // functions marked otherwise.
 
 #include "device/recordedit.h"
-#include "device/setters.h"
 #include "device/slotrecords.h"
+#include "device/writenotices.h"
 #include "platform/hidusb/records.h"
 
 #include <QByteArray>

@@ -93,6 +93,7 @@ DOOR = (
     'device/screensync.h',
     'device/setters.h',
     'device/upgraderecord.h',
+    'device/writenotices.h',
     'platform/hidusb/firmwareimage.h',
     'platform/hidusb/records.h',
 )
