@@ -111,10 +111,14 @@ void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
     selectedCacheName = cacheNameForId(SelectInfo.id);
     // The same mouse chosen again is attached anew at once: nobody listened
     // to it meanwhile, and a report still on its way from the last attach
-    // says nothing of the slot it is in now. (Another device's attach begins
-    // with its pass: until then nothing of the old device's is taken.)
-    if (same)
+    // says nothing of the slot it is in now. Its pass reads it in an attach
+    // of its own, also where nothing else tells it the mouse changed.
+    // (Another device's attach begins with its pass: until then nothing of
+    // the old device's is taken.)
+    if (same) {
         beginAttach(SelectInfo);
+        lastAttachOnline = false;
+    }
 }
 
 void Worker::SlotMainPageChange()

@@ -166,9 +166,21 @@ void openThrough(const QString &receiver)
     const DeviceAllInfo entry = cutlink::chooseListEntry(receiver, 0);
     runRequested = true;
     workerThread->start();
-    QVERIFY(waitUntil(
-        [&] { return currentDevice.get().path == entry.path && currentFlashDataIsOpenDevice() && linkAtRest(); },
-        60000));
+    QVERIFY2(
+        waitUntil(
+            [&] { return currentDevice.get().path == entry.path && currentFlashDataIsOpenDevice() && linkAtRest(); },
+            60000),
+        qPrintable(QStringLiteral("the device opened %1, its record read %2 (a slot read owed %3), a pass running "
+                                  "%4, a restart owed %5, a silence looked for %6, the writer idle %7, the mouse "
+                                  "answers %8")
+                       .arg(currentDevice.get().path == entry.path)
+                       .arg(currentFlashDataIsOpenDevice())
+                       .arg(slotReadPending())
+                       .arg(workerThread->isRunning())
+                       .arg(bool(restartPending))
+                       .arg(bool(offlinePending))
+                       .arg(writerIdle())
+                       .arg(openDeviceAnswers())));
     settleLink();
 }
 
