@@ -187,8 +187,13 @@ QStringList devicePathsWithId(const QString &vid, const QString &pid)
 void readDeviceAgain()
 {
     runRequested = true;
-    if (workerThread)
-        workerThread->start(QThread::InheritPriority);
+    if (!workerThread)
+        return;
+    // A pass still running may have decided what it does before this
+    // request: the online check starts the next one once it has ended.
+    if (workerThread->isRunning())
+        restartPending = true;
+    workerThread->start(QThread::InheritPriority);
 }
 
 namespace {

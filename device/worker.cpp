@@ -45,6 +45,17 @@ bool recordReadLost()
            && !currentFlashDataIsOpenDevice() && !slotReadPending()
            && reReadClockMs() - asked > delays::ms(delays::Delay::ReReadLimit) && openDeviceAnswers();
 }
+
+// The record is on its way in this attach: a pass asked the answering
+// mouse for it within the re-read interval. Another attach would only make
+// the answer to that read count for nothing, and read the mouse a second
+// time; should it never come, recordReadLost() asks again.
+bool recordReadUnderWay()
+{
+    const qint64 asked = recordAskedAt.load();
+    return asked != 0 && currentAttach().number == recordAskedIn.load()
+           && reReadClockMs() - asked <= delays::ms(delays::Delay::ReReadLimit);
+}
 } // namespace
 
 namespace {
@@ -146,9 +157,10 @@ void Worker::SlotCheckOnline()
             emit PostMsg::instance()->SigCloseOffOnline();
             offlinePending = false;
             // The mouse is back. Unless its own record has been read in
-            // this attach, a new attach reads it before anything is sent:
-            // the pages only show a cache or an earlier visit's record.
-            if (!currentFlashDataIsOpenDevice())
+            // this attach, or is on its way, a new attach reads it before
+            // anything is sent: the pages only show a cache or an earlier
+            // visit's record.
+            if (!currentFlashDataIsOpenDevice() && !recordReadUnderWay())
                 restartPending = true;
         }
     }
@@ -192,7 +204,8 @@ void Worker::run()
                            && lastAttachOnline.load() == deviceOnline.load() && !reReadRequested;
     if (!unchanged && devicePageActive == 1) {
         PostMsg *hub = PostMsg::instance();
-        if (openDeviceAnswers()) {
+        const bool answers = openDeviceAnswers();
+        if (answers) {
             currentDevice.update([](DeviceAllInfo &d) { d.online = true; });
             if (reReadRequested) {
                 emit hub->SigUpDataParam(1);
@@ -241,9 +254,11 @@ void Worker::run()
         // A read that cannot go out (the receiver is being pulled out as it
         // is asked) brings no record: the device is looked for as a silent
         // one, and read in a new attach once it answers again.
+        // A read asked of a silent mouse is not watched for: the mouse is
+        // read in a new attach once it answers.
         if (!UsbServer_ReadAllFlashData())
             offlinePending = true;
-        else
+        else if (answers)
             noteRecordAsked();
         lastAttachOnline = deviceOnline.load();
         qDebug() << "OnlinB";

@@ -1292,11 +1292,15 @@ void Writer::failRunning(bool silentNow)
     }
     if (!quittingNow()) {
         // Looked for as a silent mouse, even when the library has not heard
-        // yet that it went silent: the re-read asked for now may never come,
-        // and the online check reads it in a new attach once it answers.
+        // yet that it went silent: the online check looks, and tells of a
+        // silence it finds. The re-read asked for now is the failure's one
+        // read while the mouse answers (one lost on its way is asked again
+        // once the re-read interval has passed); a silent mouse is read in
+        // a new attach once it answers.
         offlinePending = true;
         reReadRequested = true;
-        restartPending = true;
+        if (silentNow)
+            restartPending = true;
         m_conn.owesRead = true;
         emit readAgainWanted();
         if (silentNow && !failed.change.quiet) {

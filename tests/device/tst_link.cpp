@@ -333,8 +333,10 @@ private slots:
     // again and the function is confirmed, with no notice. A write the mouse
     // refuses is not reported as written: its outcome says so, the held
     // record goes back to the old function, and the mouse is read again,
-    // which shows what it holds. The mouse answers all along, so it is not
-    // called offline.
+    // which shows what it holds, once: one new attach with one wait notice
+    // (the online check that looks for a silence it may have met finds the
+    // mouse answering and that read on its way). The mouse answers all
+    // along, so it is not called offline.
     void functionAfterALossOrARefusal_data()
     {
         QTest::addColumn<int>("fault");
@@ -365,6 +367,7 @@ private slots:
             QVERIFY(sim::rejectNextWrites("mouse", 1));
             break;
         }
+        const int attachesBefore = journalFunctions().count("UsbServerC_Start");
         // Taken either way, and shown at once; the outcome comes later.
         QVERIFY(setButtonFunction(3, 9, 0, 0));
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), 9);
@@ -379,14 +382,15 @@ private slots:
             return;
         }
         QCOMPARE(int(currentFlashData.buttonFunctions[3].type), int(before.type));
-        // The mouse is read again, and the online check that the failure
-        // asked for finds it answering and reads it in a new attach of its
-        // own: the record is the mouse's once both are done.
+        // The mouse is read again; the online check that the failure asked
+        // for finds it answering and starts nothing more.
         QTRY_VERIFY_WITH_TIMEOUT(f.pages->count("SigUpDataParam") >= 1 && !offlinePending && !restartPending
                                      && !f.worker->isRunning() && currentFlashDataIsOpenDevice(),
                                  30000);
         QVERIFY(settleLibrary());
         QVERIFY(sameRecord(currentFlashData, mouseFlash()));
+        QCOMPARE(f.pages->count("SigUpDataParam"), 1);
+        QCOMPARE(journalFunctions().count("UsbServerC_Start"), attachesBefore + 1);
         QCOMPARE(f.pages->count("SigMouseOffLineo"), 0);
         QVERIFY(setButtonFunction(3, 9, 0, 0));
         QVERIFY(writerwait::held());

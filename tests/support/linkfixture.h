@@ -124,6 +124,9 @@ public:
         sim::loadDefaultScenario();
         pages = new HubRecorder;
         worker = new Worker;
+        // The one worker, as the program's owner of it makes it: a read the
+        // writer asks for starts its pass.
+        workerThread = worker;
         sim::setJournalEnabled(true); // the link tests read the call journal
         sim::clearJournal();
         sim::resetCounters();
@@ -139,6 +142,8 @@ public:
 
     void tearDown()
     {
+        if (workerThread == worker)
+            workerThread = nullptr;
         releaseWorker(worker);
         worker = nullptr;
         UsbServer_Exit();
