@@ -25,6 +25,9 @@ int importResult = 0;
 namespace {
 
 constexpr int kSlices = 12;
+// How many profiles in a row one wait follows, the mouse's button pressed
+// again as each is read: more than a round of them.
+constexpr int kRoundsOfPresses = 8;
 constexpr int kImportSettleSlices = 5;
 
 int sliceMs()
@@ -181,18 +184,32 @@ bool UpDataParam::mouseRecordShown() const
     if (waitForClear)
         return settingsClearAnswered && pageRefillsDone();
     // A record read since the wait began reached every page, and it is still
-    // the mouse's (no slot change waits for its record): what a put-back or
-    // a finish shows after it, or a read refilling the pages again, does not
-    // make the mouse silent.
+    // the mouse's: what a put-back or a finish shows after it, or a read
+    // refilling the pages again, does not make the mouse silent. A slot the
+    // mouse went to since (its button pressed again, its read waiting out
+    // the re-read interval) is waited for too: one notice for the presses
+    // in a row, not one that closes and another that opens for the last.
+    if (slotReadPending())
+        return false;
     return pageRefillsDone() || (readRecordsShown() != m_readsAtStart && currentFlashDataIsOpenDevice());
 }
 
 bool UpDataParam::pollPageRefills()
 {
+    // A read shown meanwhile of a slot the mouse has left again (its button
+    // pressed in a row) gives the wait for the next one its whole time; the
+    // presses of one user end, and so does the wait, at kRoundsOfPresses.
+    quint64 reads = readRecordsShown();
+    int rounds = 0;
     for (int i = 0; i < kSlices && !cancelled && !supersededByImport(); ++i) {
         if (mouseRecordShown())
             return true;
         waitOnePoll();
+        if (readRecordsShown() != reads && rounds < kRoundsOfPresses) {
+            reads = readRecordsShown();
+            ++rounds;
+            i = -1;
+        }
     }
     return false;
 }
@@ -247,11 +264,19 @@ void UpDataParam::onTimeupDestroy()
 
 void UpDataParam::refreshWaitJob()
 {
-    const bool refilled = pollPageRefills();
+    bool refilled = pollPageRefills();
     // A short pause so the refilled pages settle before the notice goes;
     // events keep running so reports and repaints are not held up.
     if (!cancelled && !supersededByImport())
         waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
+    // The mouse's button pressed again meanwhile: the notice stays for that
+    // slot's record too, instead of closing and opening again for it.
+    for (int round = 0;
+         refilled && slotReadPending() && round < kRoundsOfPresses && !cancelled && !supersededByImport(); ++round) {
+        refilled = pollPageRefills();
+        if (!cancelled && !supersededByImport())
+            waitMs(delays::ms(delays::Delay::WaitDialogRefreshPause));
+    }
     close();
     if (!refilled && !cancelled && !supersededByImport())
         tellMouseSilent(action);

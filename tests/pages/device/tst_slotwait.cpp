@@ -2,8 +2,10 @@
 // the device page open in the real window: the page's wait notice waits for
 // the new slot's record and closes once it is read, whatever the program
 // shows after that read (what landed in the other slot put back, the cut
-// change finished when the mouse returns). The mouse answered throughout:
-// it is never told silent.
+// change finished when the mouse returns). Presses in a row faster than the
+// program reads each slot bring one notice, which closes once the slot the
+// mouse is in at the end is read. The mouse answered throughout: it is
+// never told silent.
 
 #include "support/cutlink.h"
 #include "support/noticewatch.h"
@@ -11,6 +13,8 @@
 
 #include "device/buttonfunction.h"
 #include "device/linkcontrols.h"
+#include "device/pagelink.h"
+#include "device/writenotices.h"
 #include "pages/buttons/buttoninterface.h"
 #include "pages/buttons/debouncetime.h"
 #include "pages/device/dialog.h"
@@ -68,6 +72,38 @@ struct PressDuringFirstStep
         });
         poll.start(0);
     }
+};
+
+// Presses the mouse's slot button until it is in `target`, each press as
+// soon as the program has read the slot the last one went to: the presses
+// of a user going round the profiles to one, faster than the re-read
+// interval lets the program read each. Driven by the event loop, so it goes
+// on while a notice is open.
+struct PressRoundTo
+{
+    QTimer poll;
+    int presses = 0;
+    bool done = false;
+    explicit PressRoundTo(int target)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, target] {
+            // The slot the last press went to, read since and shown.
+            const int slot = sim::activeSlot(kMouse);
+            if (done || !currentFlashDataIsOpenDevice() || (presses > 0 && readRecordsShown() == m_readsAtPress))
+                return;
+            if (slot == target) {
+                done = true;
+                return;
+            }
+            ++presses;
+            m_readsAtPress = readRecordsShown();
+            sim::pressSlotButton(kMouse);
+        });
+        poll.start(0);
+    }
+
+private:
+    quint64 m_readsAtPress = 0;
 };
 
 using noticewatch::inSlotAtRest;
@@ -172,6 +208,70 @@ private slots:
             // after it.
             QVERIFY2(job.pollsAtRead >= 0 && job.polls <= job.pollsAtRead + 1 && job.polls < kAllPolls,
                      qPrintable(QStringLiteral("polls %1, a read after %2").arg(job.polls).arg(job.pollsAtRead)));
+        }
+    }
+
+    void pressesInARowBringOneNotice_data()
+    {
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("round the profiles") << false;
+        QTest::newRow("round to the profile a re-key was set aside for") << true;
+    }
+
+    // The user goes round the profiles with the mouse's button, each press
+    // as soon as the page shows the last one's profile; the last one's read
+    // waits out the re-read interval. The notice the first press opened
+    // stays until the profile the mouse is in at the end is read and shown:
+    // one notice for the presses, not one that closes and another that
+    // opens a few seconds later. Going round to a profile a change was set
+    // aside for finishes the change, with the same one notice.
+    void pressesInARowBringOneNotice()
+    {
+        QFETCH(bool, setAside);
+        UpDataParam *notice = page->waitNotice();
+        if (sim::activeSlot(kMouse) != 0)
+            QVERIFY(chooseConfigSlot(0));
+        QVERIFY(waitUntil([&] { return inSlotAtRest(0, notice); }, 60000));
+        const KeyComboRecord altF4 = *buttonfn::parseKeyCombination(QStringLiteral("Alt+F4"));
+        const KeyComboRecord ctrlShiftA = *buttonfn::parseKeyCombination(QStringLiteral("Ctrl+Shift+A"));
+        const bool holdsAltF4 = currentFlashData.buttonFunctions[kButton].type == buttonfn::KeyCombination
+                                && std::memcmp(&currentFlashData.keyCombos[kButton], &altF4, sizeof altF4) == 0;
+        const KeyComboRecord keys = holdsAltF4 ? ctrlShiftA : altF4;
+        int target = 3;
+        if (setAside) {
+            // A re-key cut by the slot button as its first step goes: it
+            // waits for the first profile, where it is finished.
+            sim::clearJournal();
+            sim::setRoundTrip(40);
+            PressDuringFirstStep presser;
+            QVERIFY(buttons->assignKeyCombination(kButton, holdsAltF4 ? QStringLiteral("Ctrl+Shift+A")
+                                                                      : QStringLiteral("Alt+F4")));
+            QVERIFY(waitUntil([&] { return presser.pressed && inSlotAtRest(1, notice); }, 60000));
+            settleLink();
+            sim::setRoundTrip(0);
+            target = 0;
+        }
+        QVERIFY(waitUntil([&] { return inSlotAtRest(setAside ? 1 : 0, notice); }, 60000));
+        NoticeWatch watch(notice);
+        QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
+        QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+
+        PressRoundTo round(target);
+        QVERIFY(waitUntil([&] { return round.done && inSlotAtRest(target, notice); }, 60000));
+        settleLink();
+        QVERIFY(waitUntil([&] { return inSlotAtRest(target, notice); }, 30000));
+
+        QCOMPARE(round.presses, 3);
+        QVERIFY2(watch.jobs.size() == 1, qPrintable(QStringLiteral("%1 notices").arg(watch.jobs.size())));
+        QVERIFY(watch.jobs.first().pollsAtRead >= 0);
+        FlashDataMap held{};
+        QVERIFY(sim::flashRecord(kMouse, &held, target));
+        QVERIFY(std::memcmp(&currentFlashData, &held, sizeof held) == 0);
+        QCOMPARE(offline.count(), 0);
+        QVERIFY2(!watch.closed.contains(QStringLiteral("MouseOffLine")), qPrintable(watch.closed.join(", ")));
+        if (setAside) {
+            QCOMPARE(finished.count(), 1);
+            QVERIFY(std::memcmp(&held.keyCombos[kButton], &keys, sizeof keys) == 0);
         }
     }
 

@@ -341,8 +341,10 @@ void WaitDialogTest::readRecordEndsTheWait()
     runNotice(notice);
 
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), stillHeld ? 0 : 1);
-    // Seen at the first look after the read, or waited out.
-    QCOMPARE(notice.pollsWaited(), stillHeld ? 1 : kAllPolls);
+    // Seen at the first look after the read, or waited out: a read shown
+    // while the new slot's record is still owed (in the first poll) gives
+    // the wait for that record its whole time again.
+    QCOMPARE(notice.pollsWaited(), stillHeld ? 1 : 1 + kAllPolls);
 }
 
 void WaitDialogTest::reloadSilentDevice_data()
