@@ -51,6 +51,8 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui::Dialog)
     // Without a parent it takes no font from the page (it scales its own),
     // but it is the page's: it goes with it (see the destructor).
     updateNotice = new UpDataParam(nullptr);
+    // Modal, but shown without a loop of its own (see SlotUpDataParam).
+    updateNotice->setWindowModality(Qt::ApplicationModal);
     qDebug() << "Start";
 
     look::setSheet(ui->label_2, look::colorSheet(QStringLiteral("QLabel")));
@@ -312,12 +314,22 @@ void Dialog::SlotUpDataParam(int index)
             updateNotice->startJobTimer();
         return;
     }
+    if (updateNotice->jobRunning()) {
+        // Closed, its job still tells what it found (the mouse silent): the
+        // new wait begins as that job ends.
+        updateNotice->waitAgainAfterJob();
+        return;
+    }
     updateNotice->startJobTimer();
     qDebug() << "q";
     qDebug() << "w";
     look::centreOn(updateNotice, this, 0, -20);
     qDebug() << "t1";
-    updateNotice->exec();
+    // Without a loop of its own: a notice opened while it shows (an
+    // import's, the offline notice) would hold that loop until it closed,
+    // and every announcement meanwhile would find this notice closed but
+    // still in its loop, and show nothing.
+    updateNotice->show();
 }
 
 void Dialog::saveOpenDeviceCache()

@@ -138,6 +138,7 @@ void UpDataParam::ownerGone()
 
 void UpDataParam::cancel()
 {
+    m_againAfterJob = false;
     if (!isVisible())
         return;
     jobTimer->stop();
@@ -258,8 +259,17 @@ void UpDataParam::onTimeupDestroy()
     runningJob = false;
     // Its owner went while the job ran: nothing of the job is on the stack
     // any more.
-    if (m_ownerGone)
+    if (m_ownerGone) {
         deleteLater();
+        return;
+    }
+    // Nothing is waited for any more once the program closes.
+    const bool again = m_againAfterJob && !writerQuitting();
+    m_againAfterJob = false;
+    if (again) {
+        startJobTimer();
+        show();
+    }
 }
 
 void UpDataParam::refreshWaitJob()

@@ -52,6 +52,9 @@ public:
     static void waitMs(int ms);
     // True from the moment the job has started until it has closed the notice.
     bool jobRunning() const { return runningJob; }
+    // Asked while the job still runs, the notice closed already: once the
+    // job has ended, the notice shows again and its job starts over.
+    void waitAgainAfterJob() { m_againAfterJob = true; }
     // The polls (each WaitDialogPoll long) the job since startJobTimer() has
     // waited out: a job that got what it waited for at once from one that
     // waited to its limit, whatever the machine's speed.
@@ -106,6 +109,7 @@ private:
     bool runningJob = false;
     bool cancelled = false;
     bool m_ownerGone = false;
+    bool m_againAfterJob = false;
     int polls = 0;
     int confirmPolls = 0;
     quint64 m_importsAtStart = 0;

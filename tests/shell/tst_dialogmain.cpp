@@ -1033,16 +1033,24 @@ private slots:
             shown = openNotices(before).first();
             return QTest::qWaitForWindowExposed(shown);
         };
-        // Opens the wait notice and runs `inside` in its own loop, which the
-        // announcement enters; ends it whatever happens.
+        // Opens the wait notice and runs `inside` while it is open; ends it
+        // whatever happens. The notice has no loop of its own: the
+        // announcement returns at once, and `inside` runs from the events
+        // waited for here.
         const auto inWait = [&](const std::function<void()> &inside) {
-            QTimer::singleShot(0, &window, [&, inside] {
+            bool insideDone = false;
+            QObject during; // what it runs goes with this wait
+            QTimer::singleShot(0, &during, [&, inside] {
                 ran = true;
-                const auto endWait = qScopeGuard([wait] { wait->cancel(); });
-                if (QTest::qWaitForWindowExposed(wait))
-                    inside();
+                {
+                    const auto endWait = qScopeGuard([wait] { wait->cancel(); });
+                    if (QTest::qWaitForWindowExposed(wait))
+                        inside();
+                }
+                insideDone = true;
             });
             emit PostMsg::instance()->SigUpDataParam(1);
+            QTest::qWaitFor([&insideDone] { return insideDone; }, 30000);
         };
 
         if (waitFirst) {

@@ -115,6 +115,13 @@ void refillDuringTheJob()
     inTheNextJobsFirstPoll([] { lightPageRefreshed = sensorPageRefreshed = buttonPageRefreshed = true; });
 }
 
+// The notice an announcement opened, waited out: closed, and its job over.
+// (It has no loop of its own: the announcement returns at once.)
+bool waitedOut(UpDataParam *notice)
+{
+    return QTest::qWaitFor([notice] { return !notice->isVisible() && !notice->jobRunning(); }, 30000);
+}
+
 bool sameColour(QRgb a, QRgb b, int tolerance)
 {
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
@@ -170,6 +177,8 @@ private slots:
     void closeSavesCacheThenQuits();
     void cacheNotSavedIsSaid();
     void noticeFollowsEachAnnouncement();
+    void announcedUnderAnotherNoticeItShows();
+    void announcedAsTheWaitTellsASilenceItWaitsAgain();
     void leavingEndsTheWait_data();
     void leavingEndsTheWait();
     // Last: it replaces the shared page by one of its own.
@@ -595,20 +604,114 @@ void DevicePageTest::noticeFollowsEachAnnouncement()
     UpDataParam *notice = page->waitNotice();
     passOnline = true;
     deviceOnline = true;
+    QObject scope; // the looks below go with the case
     bool refreshSeen = false;
-    QTimer::singleShot(noticeStartMs() / 5, [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
+    QTimer::singleShot(noticeStartMs() / 5, &scope,
+                       [&] { refreshSeen = notice->isVisible() && notice->waitForRefresh; });
     refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(1);
+    QVERIFY(waitedOut(notice));
     QVERIFY(refreshSeen);
-    QVERIFY(!notice->isVisible());
 
     bool reloadSeen = false;
-    QTimer::singleShot(noticeStartMs() / 5, [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
+    QTimer::singleShot(noticeStartMs() / 5, &scope,
+                       [&] { reloadSeen = notice->isVisible() && !notice->waitForRefresh; });
     refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
+    QVERIFY(waitedOut(notice));
     QVERIFY(reloadSeen);
     // The reload job cleared the flags it waited for.
     QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !buttonPageRefreshed);
+}
+
+// Another notice with a loop of its own (an import's, saying what its file
+// waits for) opens while the wait notice is open and stays after the wait
+// closed; the mouse's button is pressed meanwhile. The announcement that
+// follows opens the wait notice again, on top, and its job runs to its end.
+// A notice in a loop of its own could not: its loop would still be on the
+// stack under the other notice's, and the announcement would show nothing.
+void DevicePageTest::announcedUnderAnotherNoticeItShows()
+{
+    UpDataParam *notice = page->waitNotice();
+    passOnline = true;
+    deviceOnline = true;
+    QObject scope; // what runs below goes with the case
+    QDialog other;
+    other.setWindowModality(Qt::ApplicationModal);
+    int step = 0;
+    bool shownAgain = false;
+    bool onTop = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &scope, [&] {
+        const bool waitOver = !notice->isVisible() && !notice->jobRunning();
+        if (step == 0 && waitOver) {
+            step = 1;
+            refillDuringTheJob();
+            emit PostMsg::instance()->SigUpDataParam(1);
+            shownAgain = notice->isVisible();
+            onTop = QApplication::activeModalWidget() == notice;
+        } else if (step == 1 && waitOver) {
+            step = 2;
+            other.close();
+        }
+    });
+    QTimer::singleShot(noticeStartMs() / 5, &scope, [&] {
+        poll.start(5);
+        other.exec();
+    });
+    refillDuringTheJob();
+    emit PostMsg::instance()->SigUpDataParam(1);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 2 && !other.isVisible(), 30000);
+    QVERIFY(waitedOut(notice));
+    QVERIFY(shownAgain);
+    QVERIFY(onTop);
+}
+
+// The wait ran out and tells of a silent mouse, in a notice with a loop of
+// its own; the mouse answers again meanwhile and its read is announced. The
+// wait notice, closed, does not start over inside the job still telling:
+// it opens again once that job has ended, and waits for the read.
+void DevicePageTest::announcedAsTheWaitTellsASilenceItWaitsAgain()
+{
+    UpDataParam *notice = page->waitNotice();
+    passOnline = true;
+    deviceOnline = true;
+    QObject scope; // what runs below goes with the case
+    bool toldSilent = false;
+    bool openInTheTelling = true;
+    connect(PostMsg::instance(), &PostMsg::SigMouseOffLineo, &scope, [&](int) {
+        toldSilent = true;
+        QDialog offline;
+        offline.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &offline, [&] {
+            refillDuringTheJob();
+            emit PostMsg::instance()->SigUpDataParam(1);
+            openInTheTelling = notice->isVisible();
+            offline.close();
+        });
+        offline.exec();
+    });
+    int shows = 0;
+    struct Shows : QObject
+    {
+        QObject *watched;
+        int *count;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            *count += o == watched && e->type() == QEvent::Show;
+            return false;
+        }
+    } watch;
+    watch.watched = notice;
+    watch.count = &shows;
+    notice->installEventFilter(&watch);
+    // Nothing refills the pages: the wait runs out.
+    emit PostMsg::instance()->SigUpDataParam(1);
+    QTRY_VERIFY_WITH_TIMEOUT(toldSilent && shows == 2 && !notice->isVisible() && !notice->jobRunning(), 30000);
+    notice->removeEventFilter(&watch);
+    QVERIFY(!openInTheTelling);
+    // The second wait saw the read it was opened for: no second silence.
+    QCOMPARE(notice->pollsWaited(), 1);
 }
 
 void DevicePageTest::leavingEndsTheWait_data()
@@ -636,15 +739,17 @@ void DevicePageTest::leavingEndsTheWait()
     else
         QTimer::singleShot(0, leave);
     emit PostMsg::instance()->SigUpDataParam(refresh);
-    QVERIFY(!page->waitNotice()->isVisible());
+    QVERIFY(waitedOut(page->waitNotice()));
     // The poll under way ends; the rest of the wait does not run.
     QCOMPARE(page->waitNotice()->pollsWaited(), inTheWait ? 1 : 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
     // The next announcement waits again as usual.
+    QObject scope;
     bool shown = false;
-    QTimer::singleShot(noticeStartMs() / 5, [&] { shown = page->waitNotice()->isVisible(); });
+    QTimer::singleShot(noticeStartMs() / 5, &scope, [&] { shown = page->waitNotice()->isVisible(); });
     refillDuringTheJob();
     emit PostMsg::instance()->SigUpDataParam(0);
+    QVERIFY(waitedOut(page->waitNotice()));
     QVERIFY(shown);
     QCOMPARE(hub.count("SigMouseOffLineo(1)"), 0);
 }
@@ -762,17 +867,18 @@ void DevicePageTest::aQuitEndsTheWait()
     HubRecorder hub;
     std::unique_ptr<noticewatch::OpenAPollLater> pauseSatOut;
     bool openAtTheQuit = false;
+    QObject scope; // the look below goes with the case
     if (inTheWait) {
         inTheNextJobsFirstPoll([] { endWritesForQuit(); });
     } else {
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &scope, [&] {
             openAtTheQuit = own->waitNotice()->isVisible();
             endWritesForQuit();
             pauseSatOut = std::make_unique<noticewatch::OpenAPollLater>(own->waitNotice());
         });
     }
     emit PostMsg::instance()->SigUpDataParam(refresh);
-    QVERIFY(!own->waitNotice()->isVisible());
+    QVERIFY(waitedOut(own->waitNotice()));
     QCOMPARE(own->waitNotice()->pollsWaited(), inTheWait ? 1 : 0);
     QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
     if (!inTheWait) {
