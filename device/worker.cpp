@@ -153,6 +153,10 @@ void Worker::SlotCheckOnline()
                 adaptCheckInterval();
                 return;
             }
+            // A pass under way may be the one that reads the record (the
+            // read a failure asked for): looked at again once it ended.
+            if (isRunning())
+                return;
             Writer::instance()->mouseAnswersAgain();
             emit PostMsg::instance()->SigCloseOffOnline();
             offlinePending = false;

@@ -1050,7 +1050,7 @@ private slots:
                 insideDone = true;
             });
             emit PostMsg::instance()->SigUpDataParam(1);
-            QTest::qWaitFor([&insideDone] { return insideDone; }, 30000);
+            QVERIFY(QTest::qWaitFor([&insideDone] { return insideDone; }, 30000));
         };
 
         if (waitFirst) {
@@ -1128,10 +1128,11 @@ private slots:
         LOAD_DEVICES(listtest::receiverWithMouse(QStringLiteral("rx"), 8, 29));
         const auto openTheMouse = [](DialogMain &window) {
             QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+            const noticewatch::OpenedAndWaitedOut opened;
             window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
             Dialog *page = window.devicePageIfBuilt();
             QVERIFY(page);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(opened(page->waitNotice()), 15000);
         };
         // The file's name is the mouse's: taken from its first save.
         const QDir folder = QFileInfo(slotrecords::path(QStringLiteral("x"))).dir();
@@ -1306,12 +1307,13 @@ private slots:
         DialogMain window;
         window.show();
         QTRY_VERIFY(window.findChild<QToolButton *>(QStringLiteral("btn0")));
+        const noticewatch::OpenedAndWaitedOut opened;
         window.findChild<QToolButton *>(QStringLiteral("btn0"))->click();
         Dialog *page = window.devicePageIfBuilt();
         QVERIFY(page);
         auto *icon = page->findChild<QLabel *>(QStringLiteral("label_4"));
         QVERIFY(icon);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened(page->waitNotice()), 15000);
         QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("label_2"))->text() != QLatin1String("100%"));
         QVERIFY(icon->isVisibleTo(page));
 

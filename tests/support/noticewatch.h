@@ -102,6 +102,27 @@ private:
     QPointer<QWidget> m_notice;
 };
 
+// Made before a device is opened: whether its pass announced its read, the
+// notice that announcement opened has closed with its job over, and the
+// record is the mouse's. Counting the announcement keeps what an earlier
+// opening left from passing for it (the notice opens without a loop of its
+// own, so nothing holds the caller until it closed).
+class OpenedAndWaitedOut : public QObject
+{
+public:
+    OpenedAndWaitedOut()
+    {
+        connect(PostMsg::instance(), &PostMsg::SigUpDataParam, this, [this](int) { ++m_announced; });
+    }
+    bool operator()(UpDataParam *notice) const
+    {
+        return m_announced > 0 && !notice->isVisible() && !notice->jobRunning() && currentFlashDataIsOpenDevice();
+    }
+
+private:
+    int m_announced = 0;
+};
+
 // The mouse in configuration `slot`, its record read and shown, the link
 // and the wait notice at rest.
 inline bool inSlotAtRest(int slot, UpDataParam *notice)

@@ -3,6 +3,7 @@
 // plug in again, and a cabled mouse taking over from its receiver.
 
 #include "app/widgets/look.h"
+#include "support/noticewatch.h"
 #include "support/pagefixture.h"
 #include "support/testmain.h"
 
@@ -108,8 +109,9 @@ void DeviceRoadTest::unplugReturnsToListAndPlugListsAgain()
 
 void DeviceRoadTest::cableTakesOverFromReceiver()
 {
+    const noticewatch::OpenedAndWaitedOut opened;
     chooseFirstDevice();
-    QTRY_VERIFY_WITH_TIMEOUT(!devicePage->waitNotice()->isVisible() && currentFlashDataIsOpenDevice(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(opened(devicePage->waitNotice()), 15000);
     const QString receiverPath = hidusb::sim::pathOf(QStringLiteral("receiver"));
     QCOMPARE(currentDevice.get().path, receiverPath);
 

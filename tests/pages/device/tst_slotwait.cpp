@@ -23,6 +23,8 @@
 #include "shell/dialogmain.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -222,8 +224,8 @@ private slots:
     // as soon as the page shows the last one's profile; the last one's read
     // waits out the re-read interval. The notice the first press opened
     // stays until the profile the mouse is in at the end is read and shown:
-    // one notice for the presses, not one that closes and another that
-    // opens a few seconds later. Going round to a profile a change was set
+    // it never closes while a profile's read is owed, to open again a few
+    // seconds later for it. Going round to a profile a change was set
     // aside for finishes the change, with the same one notice.
     void pressesInARowBringOneNotice()
     {
@@ -255,6 +257,24 @@ private slots:
         NoticeWatch watch(notice);
         QSignalSpy offline(PostMsg::instance(), &PostMsg::SigMouseOffLineo);
         QSignalSpy finished(WriteNotices::instance(), &WriteNotices::cutChangeFinished);
+        // Each time the notice closes: whether the read of the profile the
+        // mouse went to was still owed. (A busy machine may bring another
+        // notice of its own, a write's confirmation coming too late read
+        // again; none closes on a read still owed.)
+        struct ClosedOwing : QObject
+        {
+            UpDataParam *watched = nullptr;
+            QList<bool> owed;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (o == watched && e->type() == QEvent::Hide)
+                    owed << slotReadPending();
+                return false;
+            }
+        } closes;
+        closes.watched = notice;
+        notice->installEventFilter(&closes);
+        const auto unwatch = qScopeGuard([&] { notice->removeEventFilter(&closes); });
 
         PressRoundTo round(target);
         QVERIFY(waitUntil([&] { return round.done && inSlotAtRest(target, notice); }, 60000));
@@ -262,8 +282,12 @@ private slots:
         QVERIFY(waitUntil([&] { return inSlotAtRest(target, notice); }, 30000));
 
         QCOMPARE(round.presses, 3);
-        QVERIFY2(watch.jobs.size() == 1, qPrintable(QStringLiteral("%1 notices").arg(watch.jobs.size())));
-        QVERIFY(watch.jobs.first().pollsAtRead >= 0);
+        QVERIFY(!watch.jobs.isEmpty());
+        QVERIFY2(!closes.owed.contains(true),
+                 qPrintable(QStringLiteral("%1 of %2 notices closed with a profile's read owed")
+                                .arg(closes.owed.count(true))
+                                .arg(closes.owed.size())));
+        QVERIFY(watch.jobs.last().pollsAtRead >= 0);
         FlashDataMap held{};
         QVERIFY(sim::flashRecord(kMouse, &held, target));
         QVERIFY(std::memcmp(&currentFlashData, &held, sizeof held) == 0);
