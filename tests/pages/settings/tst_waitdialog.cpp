@@ -154,6 +154,8 @@ private slots:
     void reloadAnsweringDevice();
     void readRecordEndsTheWait_data();
     void readRecordEndsTheWait();
+    void slotReadStillOwedKeepsTheWait_data();
+    void slotReadStillOwedKeepsTheWait();
     void reloadSilentDevice_data();
     void reloadSilentDevice();
     void importGoodFile();
@@ -345,6 +347,45 @@ void WaitDialogTest::readRecordEndsTheWait()
     // while the new slot's record is still owed (in the first poll) gives
     // the wait for that record its whole time again.
     QCOMPARE(notice.pollsWaited(), stillHeld ? 1 : 1 + kAllPolls);
+}
+
+void WaitDialogTest::slotReadStillOwedKeepsTheWait_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("refresh wait") << true;
+    QTest::newRow("reload") << false;
+}
+
+// The pages were refilled, but the mouse's button took it to another
+// profile whose read is still owed: the wait goes on until that record has
+// been read and shown, and then ends without telling a silence.
+void WaitDialogTest::slotReadStillOwedKeepsTheWait()
+{
+    QFETCH(bool, refresh);
+    openSimulatedMouse();
+    takeSimulatedMouseRecord();
+    const auto slotRead = qScopeGuard([] { takeSlotRead(); });
+    HubRecorder hub;
+    UpDataParam notice;
+    notice.startJobTimer();
+    notice.waitForRefresh = refresh;
+    QObject scope;
+    int pollsAtRead = -1;
+    AtJobStart pressedAgain([&] {
+        slotChangeReported();
+        refill();
+        // Three polls later the new profile's record is read and shown.
+        QTimer::singleShot(3 * pollMs(), &scope, [&] {
+            pollsAtRead = notice.pollsWaited();
+            takeSlotRead();
+            refill();
+        });
+    });
+    runNotice(notice);
+
+    QVERIFY(pollsAtRead >= 2);
+    QVERIFY(notice.pollsWaited() >= pollsAtRead);
+    QCOMPARE(hub.count("SigMouseOffLineo(0)") + hub.count("SigMouseOffLineo(1)"), 0);
 }
 
 void WaitDialogTest::reloadSilentDevice_data()
